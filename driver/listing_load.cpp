@@ -1,0 +1,7 @@
+#include "driver/listing_load.h"
+
+namespace kovalix {
+
+void LoadListing() {}
+
+}  // namespace kovalix

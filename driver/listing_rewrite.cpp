@@ -1,0 +1,7 @@
+#include "driver/listing_rewrite.h"
+
+namespace kovalix {
+
+void RewriteListing() {}
+
+}  // namespace kovalix

@@ -1,0 +1,7 @@
+#include "driver/move_pass.h"
+
+namespace kovalix {
+
+void MoveListedFiles() {}
+
+}  // namespace kovalix

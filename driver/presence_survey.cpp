@@ -1,0 +1,7 @@
+#include "driver/presence_survey.h"
+
+namespace kovalix {
+
+void SurveyPresence() {}
+
+}  // namespace kovalix

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kovalix {
+
+// The five arguments of the command line, upper case, set once by the start-up.
+struct RunArguments {
+  std::string INPUTDIR;
+  std::string OUTPUTDIR;
+  std::string READMASTER;
+  std::string DESCLEN;
+  std::string FILEAREA;
+};
+
+enum class EntryMark : std::uint8_t { Unplaced = 0, InInputDir = 1, InOutputDir = 2 };
+
+// One accepted listing line: the first 12 bytes (padding blanks kept) and the bytes from the
+// 14th on, both upper-cased.
+struct ListingEntry {
+  std::string nameField;
+  std::string description;
+  EntryMark mark = EntryMark::Unplaced;
+};
+
+inline constexpr std::size_t kEntryTableRows = 1000;
+
+// The accepted listing lines in listing order; row i of the listing is rows[i - 1], and the entry
+// count is rows.size(), never above kEntryTableRows.
+struct EntryTable {
+  std::vector<ListingEntry> rows;
+};
+
+// The run's own tables, made empty at the start of every run.
+RunArguments& Arguments();
+EntryTable& Entries();
+void ResetRunState();
+
+}  // namespace kovalix

@@ -1,0 +1,7 @@
+#include "driver/text_files.h"
+
+namespace kovalix {
+
+void CloseEveryFile() {}
+
+}  // namespace kovalix

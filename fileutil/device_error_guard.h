@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+
+#include "fileutil/utility_result.h"
+#include "platform/dos_services.h"
+
+namespace kovalix {
+
+// Keeps device errors from reaching the user while a utility routine runs, and records them.
+// Install saves the handler in force (unless the guard is already installed) and clears the
+// recorded number; Remove puts the saved handler back.
+void InstallDeviceErrorGuard();
+void RemoveDeviceErrorGuard();
+
+// The guard's handler: records the low 8 bits of the device error number and answers "fail".
+std::uint8_t DeviceErrorGuardHandler(std::uint16_t deviceErrorInfo);
+
+// The number of the last device error recorded since the guard was installed; 0 for none.
+[[nodiscard]] std::uint16_t RecordedDeviceError();
+
+// The check after a platform call: 256 + n when it failed with DOS error n; otherwise the
+// recorded device error, which is 0 when none was seen.
+[[nodiscard]] UtilityResult CheckDeviceErrorGuard(DosError callError);
+
+template <class T>
+[[nodiscard]] UtilityResult CheckDeviceErrorGuard(const DosResult<T>& outcome) {
+  return CheckDeviceErrorGuard(outcome ? DosError::None : outcome.error());
+}
+
+}  // namespace kovalix

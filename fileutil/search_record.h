@@ -1,0 +1,31 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "platform/dos_services.h"
+
+namespace kovalix {
+
+// The 43-byte directory-search record: 21 bytes of search state kept by the platform between a
+// find first and its find next calls, then the match's attribute, packed time and date, size
+// (low 16 bits first) and NUL-ended name.
+struct SearchRecord {
+  std::array<std::uint8_t, kTransferAreaSize> bytes{};
+
+  [[nodiscard]] TransferArea Area() { return TransferArea(bytes); }
+  [[nodiscard]] std::uint8_t Attribute() const { return bytes[kTransferAreaAttribute]; }
+  [[nodiscard]] std::uint16_t PackedTime() const { return Word(kTransferAreaTime); }
+  [[nodiscard]] std::uint16_t PackedDate() const { return Word(kTransferAreaDate); }
+  [[nodiscard]] std::uint32_t Size() const {
+    return static_cast<std::uint32_t>(Word(kTransferAreaSize32)) |
+           static_cast<std::uint32_t>(Word(kTransferAreaSize32 + 2)) << 16;
+  }
+
+ private:
+  [[nodiscard]] std::uint16_t Word(std::size_t offset) const {
+    return static_cast<std::uint16_t>(bytes[offset] | bytes[offset + 1] << 8);
+  }
+};
+
+}  // namespace kovalix

@@ -1,0 +1,8 @@
+#pragma once
+
+namespace kovalix {
+
+// The simulated pool of conventional memory paragraphs.
+class ConventionalMemoryPool {};
+
+}  // namespace kovalix

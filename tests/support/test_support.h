@@ -1,0 +1,45 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace kovalix::testing {
+
+// A fresh directory under the system's temporary directory, removed with all it holds.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  [[nodiscard]] const std::filesystem::path& path() const { return path_; }
+  // The host path of a name below the directory, as text.
+  [[nodiscard]] std::string operator/(const std::string& relative) const { return (path_ / relative).string(); }
+
+ private:
+  std::filesystem::path path_;
+};
+
+[[nodiscard]] std::string ReadFileBytes(const std::filesystem::path& path);
+void WriteFileBytes(const std::filesystem::path& path, const std::string& bytes);
+
+// What a run of the real kovalix binary wrote and how it ended.
+struct ProgramRun {
+  std::string standardOutput;
+  std::string standardError;
+  int exitCode = -1;
+};
+
+struct RunOptions {
+  std::vector<std::pair<std::string, std::string>> environment;  // added to the test's own
+  std::filesystem::path workingDirectory;                        // empty: the test's own
+};
+
+// Runs the built kovalix binary with these arguments, standard input empty, standard output and
+// standard error captured byte for byte (so there is no display).
+[[nodiscard]] ProgramRun RunKovalix(const std::vector<std::string>& arguments, const RunOptions& options = {});
+
+}  // namespace kovalix::testing
