@@ -1,0 +1,58 @@
+#include "driver/master_record.h"
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "driver/listing_load.h"
+#include "driver/read_number.h"
+#include "driver/text_files.h"
+#include "platform/dos_services.h"
+
+namespace kovalix {
+namespace {
+
+constexpr int kFillColumn = 77;
+constexpr int kSizeWidth = 7;
+constexpr std::uint32_t kLargestFittingSize = 9'999'999;
+
+// DESCLEN's number rounded to the nearest whole number, halves going to the even one (the
+// default rounding mode of the floating-point environment).
+std::size_t DescriptionWidth(const std::string& desclen) {
+  return static_cast<std::size_t>(std::nearbyint(ReadNumber(desclen)));
+}
+
+// The size right-aligned in 7 columns; a size that does not fit is "%" and all its digits. The
+// search record holds the size as an unsigned 32-bit count, so it is shown as one.
+std::string SizeField(std::int32_t size) {
+  const auto bytes = static_cast<std::uint32_t>(size);
+  const std::string digits = std::to_string(bytes);
+  if (bytes > kLargestFittingSize) return "%" + digits;
+  return std::string(kSizeWidth - digits.size(), ' ') + digits;
+}
+
+std::string TodayAsText() {
+  const DosDate today = Dos().GetSystemDate();
+  char text[9];
+  std::snprintf(text, sizeof text, "%02u-%02u-%02u", unsigned{today.month}, unsigned{today.day},
+                unsigned{today.year} % 100u);
+  return text;
+}
+
+}  // namespace
+
+void AppendMasterRecord(const ListingEntry& entry, std::int32_t size) {
+  const RunArguments& arguments = Arguments();
+  const TextFile master = MasterDirectoryFile();
+  WriteText(master, entry.nameField + "  ");
+  WriteText(master, SizeField(size));
+  WriteText(master, "  " + TodayAsText() + "  " + entry.description.substr(0, DescriptionWidth(arguments.DESCLEN)));
+  // The file area begins at column 78: on this line when the description ends before it, on a
+  // line of its own otherwise. The writer's column count decides, so a TAB counts for nothing.
+  const int column = TextColumn(master);
+  const std::string fill = column <= kFillColumn ? std::string(kFillColumn - column, ' ')
+                                                 : "\r\n" + std::string(kFillColumn, ' ');
+  WriteText(master, fill + arguments.FILEAREA + "\r\n");
+}
+
+}  // namespace kovalix

@@ -1,0 +1,235 @@
+// Whole import runs through the real binary, comparing whole files and whole standard output.
+#include <sys/stat.h>
+
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/test_support.h"
+
+namespace kovalix {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ReadFileBytes;
+using testing::WriteFileBytes;
+
+const std::string kBanner =
+    "Kovalix  Version 1.2\r\n"
+    "Copyright (C) 2026 The Kovalix developers\r\n"
+    "Distributed under the MIT License\r\n\r\n"
+    "Import Opus/Fido Files.Bbs Listing Into A RBBS System Master.Dir Type File\r\n\r\n";
+const std::string kNotFound = "\aMajor Error, Could Not Find File Listed In FILES.BBS, File Skiped!";
+const std::string kWritingReport75 =
+    "Oops, Catastrophic Error!  Error # 75\r\n  In Writing To Master.Dir File.\r\n  Program Aborted.\r\n";
+
+// Today as the master directory file writes it: MM-DD-YY in local time.
+std::string Today() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[9];
+  std::strftime(text, sizeof text, "%m-%d-%y", &local);
+  return text;
+}
+
+std::string Blanks(std::size_t count) { return std::string(count, ' '); }
+
+// An input and an output directory with a listing, and the master directory file beside them.
+class ImportRun : public ::testing::Test {
+ protected:
+  ImportRun() {
+    fs::create_directory(in());
+    fs::create_directory(out());
+  }
+
+  fs::path in() const { return root_.path() / "in"; }
+  fs::path out() const { return root_.path() / "out"; }
+  fs::path master() const { return root_.path() / "master.dir"; }
+
+  void List(const std::string& listing) { WriteFileBytes(in() / "files.bbs", listing); }
+  static void Make(const fs::path& path, std::size_t size) { WriteFileBytes(path, std::string(size, 'x')); }
+
+  testing::ProgramRun Import(const std::string& desclen = "46", const std::string& fileArea = "004") {
+    return Import(in().string(), out().string(), desclen, fileArea);
+  }
+  testing::ProgramRun Import(const std::string& input, const std::string& output, const std::string& desclen,
+                             const std::string& fileArea) {
+    auto run = testing::RunKovalix({input, output, master().string(), desclen, fileArea});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.standardOutput.substr(0, kBanner.size()), kBanner);
+    run.standardOutput.erase(0, kBanner.size());
+    return run;
+  }
+
+  std::string Listing() const { return ReadFileBytes(in() / "files.bbs"); }
+  std::string Master() const { return ReadFileBytes(master()); }
+
+ private:
+  testing::TempDir root_;
+};
+
+TEST_F(ImportRun, MovesAFileAndWritesItsRecordColumnForColumn) {
+  Make(in() / "sample.zip", 123456);
+  List("SAMPLE.ZIP   A sample archive\r\n");
+  const auto run = Import();
+  EXPECT_EQ(run.standardOutput, "Moving: SAMPLE.ZIP  , Errased.\r\n");
+  EXPECT_EQ(Master(), "SAMPLE.ZIP  " "   123456" "  " + Today() + "  A SAMPLE ARCHIVE" + Blanks(28) + "004\r\n");
+  EXPECT_EQ(Listing(), "");
+  EXPECT_FALSE(fs::exists(in() / "sample.zip"));
+  EXPECT_EQ(fs::file_size(out() / "sample.zip"), 123456u);
+}
+
+// Each row: the listing line (name at columns 1-12), the file's size, DESCLEN, and the record
+// expected after the name field and the size.
+struct RecordCase {
+  const char* what;
+  std::string line;
+  std::size_t size;
+  std::string desclen;
+  std::string expected;
+};
+
+TEST_F(ImportRun, RecordFieldsFollowTheColumnRules) {
+  // Columns: name 1-12, size 15-21, date 24-31, description from 34, file area from 78.
+  const std::string date = "  " + Today() + "  ";
+  const std::string d43(43, 'D');
+  const std::string d45(45, 'E');
+  const std::string secondLine = "\r\n" + Blanks(77) + "004\r\n";
+  const std::vector<RecordCase> cases = {
+      {"description cut to DESCLEN", "A.ZIP        " + std::string(50, 'L'), 1, "46",
+       "A.ZIP       " "        1" + date + std::string(46, 'L') + secondLine},
+      {"shorter description filled to column 77", "B.ZIP        SHORT", 1, "46",
+       "B.ZIP       " "        1" + date + "SHORT" + Blanks(39) + "004\r\n"},
+      {"empty description", "C.ZIP       ", 1, "46", "C.ZIP       " "        1" + date + Blanks(44) + "004\r\n"},
+      {"45 characters at DESCLEN 45 take two lines", "D.ZIP        " + d45, 1, "45",
+       "D.ZIP       " "        1" + date + d45 + secondLine},
+      {"DESCLEN 44.5 rounds to the even 44", "E.ZIP        " + d45, 1, "44.5",
+       "E.ZIP       " "        1" + date + d45.substr(0, 44) + "004\r\n"},
+      {"size 0", "F.ZIP        ZERO", 0, "46", "F.ZIP       " "        0" + date + "ZERO" + Blanks(40) + "004\r\n"},
+      {"size 9,999,999 fits", "G.ZIP        NINES", 9'999'999, "46",
+       "G.ZIP       " "  9999999" + date + "NINES" + Blanks(39) + "004\r\n"},
+      {"size 10,000,000 widens the field", "H.ZIP        " + d43, 10'000'000, "46",
+       "H.ZIP       " "  %10000000" + date + d43 + secondLine},
+      {"7-character name", "SEVEN.Z", 5, "46", "SEVEN.Z" "        5" + date + Blanks(49) + "004\r\n"},
+      {"a TAB adds no column", "I.ZIP        A\tB", 1, "46",
+       "I.ZIP       " "        1" + date + "A\tB" + Blanks(42) + "004\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(master());
+    Make(in() / c.line.substr(0, c.line.find(' ')), c.size);
+    List(c.line + "\r\n");
+    Import(c.desclen);
+    EXPECT_EQ(Master(), c.expected);
+    EXPECT_EQ(Listing(), "");
+  }
+}
+
+TEST_F(ImportRun, RecordsOverwriteTheFirstCtrlZOfTheMasterFile) {
+  Make(in() / "a.zip", 1);
+  List("A.ZIP        X\r\n");
+  const std::string record = "A.ZIP       " "        1" "  " + Today() + "  X" + Blanks(43) + "004\r\n";
+
+  WriteFileBytes(master(), "OLD LINE\r\n\x1a");
+  Import();
+  EXPECT_EQ(Master(), "OLD LINE\r\n" + record);
+
+  // Several Ctrl-Z: writing starts at the first; those the new text does not reach remain.
+  Make(in() / "a.zip", 1);
+  List("A.ZIP        X\r\n");
+  const std::string tail = "\x1a" + std::string(100, '\x1a');
+  WriteFileBytes(master(), "OLD\r\n" + tail);
+  Import();
+  EXPECT_EQ(Master(), "OLD\r\n" + record + std::string(tail.size() - record.size(), '\x1a'));
+}
+
+TEST_F(ImportRun, ReportsEveryOutcomeOfAnEntry) {
+  Make(in() / "moved.zip", 10);
+  Make(out() / "only.out", 10);
+  Make(in() / "both.zip", 20);
+  Make(out() / "both.zip", 99);
+  Make(in() / "twice.zip", 30);
+  List("MOVED.ZIP    MOVED\r\n"
+       "ONLY.OUT     ONLY IN OUTPUT\r\n"
+       "BOTH.ZIP     IN BOTH\r\n"
+       "TWICE.ZIP    FIRST\r\n"
+       "TWICE.ZIP    SECOND\r\n"
+       "ABSENT.ZIP   NOWHERE\r\n");
+  const auto run = Import();
+  EXPECT_EQ(run.standardOutput,
+            "Moving: MOVED.ZIP   , Errased.\r\n" + kNotFound +
+                "Moving: BOTH.ZIP    , File Already Existed, Not Errased.\r\n"
+                "Moving: TWICE.ZIP   , Errased.\r\n" +
+                kNotFound);
+  EXPECT_EQ(Listing(), "ONLY.OUT     ONLY IN OUTPUT\r\nTWICE.ZIP    SECOND\r\nABSENT.ZIP   NOWHERE\r\n");
+  EXPECT_TRUE(fs::exists(in() / "both.zip"));
+  EXPECT_EQ(fs::file_size(out() / "both.zip"), 20u);
+  EXPECT_EQ(ReadFileBytes(out() / "only.out"), std::string(10, 'x'));
+  const std::string d = "  " + Today() + "  ";
+  EXPECT_EQ(Master(), "MOVED.ZIP   " "       10" + d + "MOVED" + Blanks(39) + "004\r\n" +
+                          "BOTH.ZIP    " "       20" + d + "IN BOTH" + Blanks(37) + "004\r\n" +
+                          "TWICE.ZIP   " "       30" + d + "FIRST" + Blanks(39) + "004\r\n");
+}
+
+TEST_F(ImportRun, FailedCopiesShowTheirResultAndKeepTheirLines) {
+  // A directory where a file is listed cannot be opened as a source: access denied, 261.
+  fs::create_directory(in() / "dir.one");
+  fs::create_directory(in() / "dir.two");
+  List("DIR.ONE      FIRST\r\nDIR.TWO      SECOND\r\n");
+  const auto run = Import();
+  EXPECT_EQ(run.standardOutput,
+            "\aCould Not Copy DIR.ONE     , File Not Moved!\aCould Not Copy DIR.TWO     , File Not Moved!");
+  // With no display the number lines go to standard error.
+  EXPECT_EQ(run.standardError, " 261 \r\n 261 \r\n");
+  EXPECT_EQ(Listing(), "DIR.ONE      FIRST\r\nDIR.TWO      SECOND\r\n");
+  EXPECT_FALSE(fs::exists(master()) && !Master().empty());
+}
+
+TEST_F(ImportRun, TheSameDirectoryForInputAndOutputLeavesEveryFileIntact) {
+  Make(in() / "same.zip", 1000);
+  List("SAME.ZIP     SELF\r\n");
+  const auto run = Import(in().string(), in().string(), "46", "004");
+  EXPECT_NE(run.standardOutput.find("Could Not Copy SAME.ZIP    , File Not Moved!"), std::string::npos);
+  EXPECT_EQ(ReadFileBytes(in() / "same.zip"), std::string(1000, 'x'));
+  EXPECT_EQ(Listing(), "SAME.ZIP     SELF\r\n");
+}
+
+TEST_F(ImportRun, ADollarSignCutsTheMessageButNotTheRecord) {
+  Make(in() / "a$b.zip", 3);
+  List("A$B.ZIP      DOLLAR\r\n");
+  const auto run = Import();
+  EXPECT_EQ(run.standardOutput, "Moving: A, Errased.\r\n");
+  EXPECT_EQ(Master(), "A$B.ZIP     " "        3" "  " + Today() + "  DOLLAR" + Blanks(38) + "004\r\n");
+  EXPECT_FALSE(fs::exists(in() / "a$b.zip"));
+}
+
+TEST_F(ImportRun, AReadOnlySourceIsRecordedThenRefused) {
+  Make(in() / "ro.zip", 7);
+  fs::permissions(in() / "ro.zip", fs::perms::owner_read | fs::perms::group_read);
+  const std::string listing = "RO.ZIP       READ ONLY\r\nOTHER.ZIP    NEXT\r\n";
+  List(listing);
+  const auto run = Import();
+  EXPECT_EQ(run.standardOutput, "Moving: RO.ZIP      , Errased.\r\n" + kWritingReport75);
+  EXPECT_EQ(Listing(), listing);
+  EXPECT_TRUE(fs::exists(in() / "ro.zip"));
+  EXPECT_EQ(fs::file_size(out() / "ro.zip"), 7u);
+  EXPECT_EQ(Master(), "RO.ZIP      " "        7" "  " + Today() + "  READ ONLY" + Blanks(35) + "004\r\n");
+}
+
+TEST_F(ImportRun, AListingThatListsItselfIsCopiedThenRefused) {
+  const std::string listing = "FILES.BBS    THE LISTING\r\n";
+  List(listing);
+  const auto run = Import();
+  EXPECT_EQ(run.standardOutput, "Moving: FILES.BBS   , Errased.\r\n"
+                                "Oops, Catastrophic Error!  Error # 55\r\n"
+                                "  In Writing To Master.Dir File.\r\n  Program Aborted.\r\n");
+  EXPECT_EQ(Listing(), listing);
+  EXPECT_EQ(ReadFileBytes(out() / "files.bbs"), listing);
+}
+
+}  // namespace
+}  // namespace kovalix
