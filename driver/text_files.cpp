@@ -60,24 +60,25 @@ TextFile EnterOpenFile(TextFile slot, FileHandle handle, std::string_view path, 
   return slot;
 }
 
-// Where appending begins: the first Ctrl-Z within the last 128 bytes, or else the end.
-DosResult<std::uint32_t> AppendPosition(FileHandle handle) {
+// How far before the end appending begins: at the first Ctrl-Z within the last 128 bytes, or at
+// the end itself. Leaves the file's position anywhere.
+DosResult<std::uint32_t> AppendDistanceFromEnd(FileHandle handle) {
   const auto size = Dos().SeekFile(handle, 0, SeekOrigin::End);
   if (!size) return size;
-  const std::uint32_t start = *size > kAppendSearchSize ? *size - kAppendSearchSize : 0;
-  if (const auto moved = Dos().SeekFile(handle, static_cast<std::int32_t>(start), SeekOrigin::Start); !moved) return moved;
+  const std::uint32_t examined = std::min(*size, kAppendSearchSize);
+  if (const auto moved = Dos().SeekFile(handle, -static_cast<std::int32_t>(examined), SeekOrigin::End); !moved) return moved;
   std::array<std::uint8_t, kAppendSearchSize> tail{};
   std::size_t held = 0;
-  while (held < *size - start) {
-    const auto read = Dos().ReadFile(handle, std::span(tail).subspan(held, *size - start - held));
+  while (held < examined) {
+    const auto read = Dos().ReadFile(handle, std::span(tail).subspan(held, examined - held));
     if (!read) return std::unexpected(read.error());
     if (*read == 0) break;
     held += *read;
   }
-  const std::span<const std::uint8_t> examined = std::span(tail).first(held);
-  const auto ctrlZ = std::ranges::find(examined, kCtrlZ);
-  if (ctrlZ == examined.end()) return *size;
-  return start + static_cast<std::uint32_t>(ctrlZ - examined.begin());
+  const std::span<const std::uint8_t> bytes = std::span(tail).first(held);
+  const auto ctrlZ = std::ranges::find(bytes, kCtrlZ);
+  if (ctrlZ == bytes.end()) return 0;
+  return examined - static_cast<std::uint32_t>(ctrlZ - bytes.begin());
 }
 
 // The directory part of a path: up to its last separator, or its drive.
@@ -104,9 +105,9 @@ TextFile OpenForAppend(std::string_view path) {
     if (!handle) RaiseFileError(FileStatement::Create, handle.error(), kOpenStep);
   }
   if (!handle) RaiseFileError(FileStatement::OpenForAppend, handle.error(), kOpenStep);
-  const auto position = AppendPosition(*handle);
-  if (!position) GiveUpHandle(*handle, FileStatement::Transfer, position.error());
-  const auto placed = Dos().SeekFile(*handle, static_cast<std::int32_t>(*position), SeekOrigin::Start);
+  const auto distance = AppendDistanceFromEnd(*handle);
+  if (!distance) GiveUpHandle(*handle, FileStatement::Transfer, distance.error());
+  const auto placed = Dos().SeekFile(*handle, -static_cast<std::int32_t>(*distance), SeekOrigin::End);
   if (!placed) GiveUpHandle(*handle, FileStatement::Transfer, placed.error());
   return EnterOpenFile(slot, *handle, path, {});
 }

@@ -34,6 +34,8 @@ void ExpectRewrite(const ListingCase& c) {
 
 TEST(ListingLoad, ReadsLinesByTheByteRules) {
   const std::string longLine = "L" + std::string(99'999, 'x');
+  // The reader takes the file 4,096 bytes at a time: these put a line end across that boundary.
+  const std::string upToBoundary = "A" + std::string(4094, 'B');
   const ListingCase cases[] = {
       {"CR alone", "AAA\rBBB\r", "AAA \r\nBBB \r\n"},
       {"LF alone is text", "AAA\nBBB\n", "AAA\nBBB\n \r\n"},
@@ -47,6 +49,8 @@ TEST(ListingLoad, ReadsLinesByTheByteRules) {
       {"Ctrl-Z first", "\x1A" "AAA\r\n", ""},
       {"empty listing", "", ""},
       {"no final line end", "AAA\r\nBBB", "AAA \r\nBBB \r\n"},
+      {"CR LF across a read", upToBoundary + "\r\nCCC", "ABBBBBBBBBBB " + std::string(4082, 'B') + "\r\nCCC \r\n"},
+      {"LF CR across a read", upToBoundary + "\n\rCCC", "ABBBBBBBBBBB " + std::string(4082, 'B') + "\n\rCCC \r\n"},
       {"a line of 100,000 bytes", longLine + "\r\n", "LXXXXXXXXXXX " + std::string(99'987, 'X') + "\r\n"},
   };
   for (const auto& c : cases) ExpectRewrite(c);
