@@ -54,19 +54,19 @@ UtilityResult CheckMemoryCall(const std::expected<Segment, MemoryRefusal>& outco
 }
 
 UtilityResult ObtainConventionalMemory(CopyState& state) {
-  std::uint16_t largest = kImpossibleRequest;
-  const auto probe = Dos().AllocateMemory(kImpossibleRequest);
-  if (probe) {
-    state.conventionalBlock = *probe;
-  } else {
-    largest = probe.error().largestBlock;
-    if (largest < kSmallestBufferParagraphs) return PlatformFailure(probe.error().error);
-    const auto block = Dos().AllocateMemory(largest);
-    if (block) state.conventionalBlock = *block;
-    if (const UtilityResult outcome = CheckMemoryCall(block); outcome != kUtilitySuccess) return outcome;
+  std::uint16_t paragraphs = kImpossibleRequest;
+  auto block = Dos().AllocateMemory(paragraphs);
+  // The refusal tells the size of the largest free block; a system that granted the request
+  // would have given the buffer already.
+  if (!block) {
+    paragraphs = block.error().largestBlock;
+    if (paragraphs < kSmallestBufferParagraphs) return PlatformFailure(block.error().error);
+    block = Dos().AllocateMemory(paragraphs);
   }
-  state.blockParagraphs = largest;
-  state.conventionalUnits = largest / kConventionalUnitParagraphs;
+  if (block) state.conventionalBlock = *block;
+  if (const UtilityResult outcome = CheckMemoryCall(block); outcome != kUtilitySuccess) return outcome;
+  state.blockParagraphs = paragraphs;
+  state.conventionalUnits = paragraphs / kConventionalUnitParagraphs;
   return kUtilitySuccess;
 }
 
@@ -129,7 +129,7 @@ UtilityResult ObtainBuffer(std::int16_t mode, CopyState& state) {
 }
 
 // Writes one filled chunk or window: the guard's check, then a short count means a full disk.
-UtilityResult WriteBufferPart(CopyState& state, std::span<const std::uint8_t> data) {
+UtilityResult WriteBufferPart(const CopyState& state, std::span<const std::uint8_t> data) {
   const auto written = Dos().WriteFile(*state.destination, data);
   if (const UtilityResult outcome = CheckDeviceErrorGuard(written); outcome != kUtilitySuccess) return outcome;
   if (*written < data.size()) return kDiskFull;
