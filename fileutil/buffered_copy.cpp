@@ -1,9 +1,282 @@
 #include "fileutil/buffered_copy.h"
 
-namespace kovalix {
+#include <algorithm>
+#include <cstddef>
+#include <expected>
+#include <optional>
+#include <span>
+#include <string_view>
 
-void CopyFileBuffered(const std::int16_t&, const std::string&, const std::string&, UtilityResult& result) {
-  result = PlatformFailure(DosError::InvalidFunction);
+#include "fileutil/device_error_guard.h"
+#include "platform/dos_services.h"
+
+namespace kovalix {
+namespace {
+
+constexpr std::uint16_t kSmallestBufferParagraphs = 256;
+constexpr std::uint16_t kChunkParagraphs = 3840;
+constexpr std::size_t kChunkBytes = kChunkParagraphs * kParagraphSize;  // the most one read or write moves
+constexpr std::uint16_t kConventionalUnitParagraphs = 1024;
+constexpr std::uint16_t kImpossibleRequest = 65535;
+constexpr std::uint16_t kPagesPerWindow = kPageFramePages;
+constexpr std::size_t kBytesPerPage = 15360;  // of a page's 16,384, so that a full window moves one chunk
+constexpr std::uint8_t kLeastManagerVersion = 0x32;
+constexpr std::string_view kManagerDevice = "EMMXXXX0";
+
+constexpr UtilityResult kDiskFull = 10;  // the device error number of a write fault
+// The manager has no free page. The value is no DOS error, device error, status byte or version
+// failure (256 x status + version, the version below 0x32) that the routine can give otherwise.
+constexpr UtilityResult kNoFreeExpandedPage = 512;
+// The source and the destination are one host file: 256 + 32, a sharing violation.
+constexpr UtilityResult kSameFile = 256 + DosErrorNumber(DosError::SharingViolation);
+
+enum class BufferKind : std::uint8_t { Conventional, Expanded };
+
+// Everything one call holds; each call starts with nothing held.
+struct CopyState {
+  std::optional<FileHandle> source;
+  std::optional<FileHandle> destination;
+  bool endFlag = false;
+  BufferKind bufferKind = BufferKind::Conventional;
+  std::optional<Segment> conventionalBlock;
+  std::uint16_t blockParagraphs = 0;  // P
+  std::uint16_t conventionalUnits = 0;
+  std::optional<std::uint16_t> expandedHandle;
+  std::uint16_t pageCount = 0;  // N
+  Segment pageFrame = 0;
+};
+
+// The path a routine receives ends at its first NUL.
+std::string_view PathText(const std::string& path) { return std::string_view(path).substr(0, path.find('\0')); }
+
+UtilityResult CheckMemoryCall(const std::expected<Segment, MemoryRefusal>& outcome) {
+  return CheckDeviceErrorGuard(outcome ? DosError::None : outcome.error().error);
+}
+
+UtilityResult ObtainConventionalMemory(CopyState& state) {
+  std::uint16_t paragraphs = kImpossibleRequest;
+  auto block = Dos().AllocateMemory(paragraphs);
+  // The refusal tells the size of the largest free block; a system that granted the request
+  // would have given the buffer already.
+  if (!block) {
+    paragraphs = block.error().largestBlock;
+    if (paragraphs < kSmallestBufferParagraphs) return PlatformFailure(block.error().error);
+    block = Dos().AllocateMemory(paragraphs);
+  }
+  if (block) state.conventionalBlock = *block;
+  if (const UtilityResult outcome = CheckMemoryCall(block); outcome != kUtilitySuccess) return outcome;
+  state.blockParagraphs = paragraphs;
+  state.conventionalUnits = paragraphs / kConventionalUnitParagraphs;
+  return kUtilitySuccess;
+}
+
+// Whether a manager is present: its device opens and answers an output status query. Errors are
+// DOS error numbers as they come, with no 256 added.
+UtilityResult ProbeManagerDevice() {
+  const auto device = Dos().OpenFile(kManagerDevice, OpenAccess::Read);
+  if (!device) return DosErrorNumber(device.error());
+  const auto status = Dos().GetDeviceOutputStatus(*device);
+  const auto closed = Dos().CloseFile(*device);
+  if (!status) return DosErrorNumber(status.error());
+  if (!closed) return DosErrorNumber(closed.error());
+  return kUtilitySuccess;
+}
+
+UtilityResult ObtainExpandedMemory(CopyState& state) {
+  if (const UtilityResult outcome = ProbeManagerDevice(); outcome != kUtilitySuccess) return outcome;
+
+  const ExpandedMemoryReply version = Dos().GetExpandedMemoryVersion();
+  const auto versionByte = static_cast<std::uint8_t>(version.value);
+  if (versionByte < kLeastManagerVersion) {
+    return static_cast<UtilityResult>(static_cast<std::uint16_t>(version.status << 8 | versionByte));
+  }
+
+  const ExpandedMemoryReply unallocated = Dos().GetUnallocatedPageCount();
+  if (unallocated.status != 0) return unallocated.status;
+  if (unallocated.value == 0) return kNoFreeExpandedPage;
+
+  const ExpandedMemoryReply allocated = Dos().AllocatePages(unallocated.value);
+  if (allocated.status != 0) return allocated.status;
+  state.expandedHandle = allocated.value;
+  state.pageCount = unallocated.value;
+
+  const ExpandedMemoryReply frame = Dos().GetPageFrame();
+  if (frame.status != 0) return frame.status;
+  state.pageFrame = frame.value;
+  return kUtilitySuccess;
+}
+
+// Mode 1 conventional only, mode 2 expanded only; otherwise conventional, with expanded memory
+// preferred when it offers more, and as the last resort. What is obtained is held either way.
+UtilityResult ObtainBuffer(std::int16_t mode, CopyState& state) {
+  if (mode == 1) {
+    state.bufferKind = BufferKind::Conventional;
+    return ObtainConventionalMemory(state);
+  }
+  if (mode == 2) {
+    state.bufferKind = BufferKind::Expanded;
+    return ObtainExpandedMemory(state);
+  }
+  const UtilityResult conventional = ObtainConventionalMemory(state);
+  const UtilityResult expanded = ObtainExpandedMemory(state);
+  if (conventional != kUtilitySuccess) {
+    state.bufferKind = BufferKind::Expanded;
+    return expanded;
+  }
+  const bool expandedOffersMore = expanded == kUtilitySuccess && state.conventionalUnits < state.pageCount;
+  state.bufferKind = expandedOffersMore ? BufferKind::Expanded : BufferKind::Conventional;
+  return kUtilitySuccess;
+}
+
+// Writes one filled chunk or window: the guard's check, then a short count means a full disk.
+UtilityResult WriteBufferPart(const CopyState& state, std::span<const std::uint8_t> data) {
+  const auto written = Dos().WriteFile(*state.destination, data);
+  if (const UtilityResult outcome = CheckDeviceErrorGuard(written); outcome != kUtilitySuccess) return outcome;
+  if (*written < data.size()) return kDiskFull;
+  return kUtilitySuccess;
+}
+
+// One chunk of 16 x P bytes for a block of at most one chunk; otherwise as many whole chunks as
+// the block holds, one after another from its start.
+UtilityResult ConventionalLoop(CopyState& state) {
+  const std::span<std::uint8_t> block = Dos().MemoryAt(*state.conventionalBlock);
+  const bool oneChunk = state.blockParagraphs <= kChunkParagraphs;
+  const std::size_t chunkBytes = oneChunk ? std::size_t{state.blockParagraphs} * kParagraphSize : kChunkBytes;
+  const std::size_t chunkCount = oneChunk ? 1 : state.blockParagraphs / kChunkParagraphs;
+
+  while (!state.endFlag) {
+    std::size_t chunksRead = 0;
+    std::uint16_t lastCount = 0;
+    while (chunksRead < chunkCount) {
+      const auto read = Dos().ReadFile(*state.source, block.subspan(chunksRead * chunkBytes, chunkBytes));
+      if (const UtilityResult outcome = CheckDeviceErrorGuard(read); outcome != kUtilitySuccess) return outcome;
+      ++chunksRead;
+      lastCount = *read;
+      if (lastCount < chunkBytes) {
+        state.endFlag = true;
+        break;
+      }
+    }
+    for (std::size_t chunk = 0; chunk < chunksRead; ++chunk) {
+      const std::size_t count = chunk + 1 == chunksRead ? lastCount : chunkBytes;
+      if (count == 0) break;
+      if (const UtilityResult outcome = WriteBufferPart(state, block.subspan(chunk * chunkBytes, count));
+          outcome != kUtilitySuccess) {
+        return outcome;
+      }
+    }
+  }
+  return kUtilitySuccess;
+}
+
+// Window w holds logical pages 4w to 4w + 3, the last window only the pages there are.
+std::uint16_t PagesInWindow(const CopyState& state, std::size_t window) {
+  const std::size_t firstPage = window * kPagesPerWindow;
+  return static_cast<std::uint16_t>(std::min<std::size_t>(kPagesPerWindow, state.pageCount - firstPage));
+}
+
+bool HoldsLastPage(const CopyState& state, std::size_t window) {
+  return (window + 1) * kPagesPerWindow >= state.pageCount;
+}
+
+// Puts the window's pages at physical pages 0 to 3; gives the data area at the frame's start, or
+// the manager's status when a mapping fails.
+std::expected<std::span<std::uint8_t>, std::uint8_t> MapWindow(const CopyState& state, std::size_t window) {
+  const std::uint16_t pages = PagesInWindow(state, window);
+  for (std::uint16_t page = 0; page < pages; ++page) {
+    const auto logicalPage = static_cast<std::uint16_t>(window * kPagesPerWindow + page);
+    if (const std::uint8_t status = Dos().MapPage(static_cast<std::uint8_t>(page), logicalPage, *state.expandedHandle);
+        status != 0) {
+      return std::unexpected(status);
+    }
+  }
+  return Dos().MemoryAt(state.pageFrame).first(pages * kBytesPerPage);
+}
+
+UtilityResult ExpandedLoop(CopyState& state) {
+  while (!state.endFlag) {
+    std::size_t windowsRead = 0;
+    std::uint16_t lastCount = 0;
+    for (;;) {
+      const std::size_t window = windowsRead;
+      const auto data = MapWindow(state, window);
+      if (!data) return data.error();
+      const auto read = Dos().ReadFile(*state.source, *data);
+      if (const UtilityResult outcome = CheckDeviceErrorGuard(read); outcome != kUtilitySuccess) return outcome;
+      ++windowsRead;
+      lastCount = *read;
+      // The buffer is full after its last window, whatever that read returned.
+      if (HoldsLastPage(state, window)) break;
+      if (lastCount < data->size()) {
+        state.endFlag = true;
+        break;
+      }
+    }
+    for (std::size_t window = 0; window < windowsRead; ++window) {
+      const std::size_t count = window + 1 == windowsRead ? lastCount : PagesInWindow(state, window) * kBytesPerPage;
+      if (count == 0) return kUtilitySuccess;
+      const auto data = MapWindow(state, window);
+      if (!data) return data.error();
+      if (const UtilityResult outcome = WriteBufferPart(state, data->first(count)); outcome != kUtilitySuccess) {
+        return outcome;
+      }
+    }
+  }
+  return kUtilitySuccess;
+}
+
+// The destination is known to be the source only when both identities can be had.
+bool IsSourceFile(const CopyState& state, std::string_view destination) {
+  const auto sourceFile = Dos().IdentifyOpenFile(*state.source);
+  const auto destinationFile = Dos().IdentifyPath(destination);
+  return sourceFile && destinationFile && *sourceFile == *destinationFile;
+}
+
+UtilityResult Copy(CopyState& state, std::string_view source, std::string_view destination) {
+  const auto opened = Dos().OpenFile(source, OpenAccess::Read);
+  if (opened) state.source = *opened;
+  if (const UtilityResult outcome = CheckDeviceErrorGuard(opened); outcome != kUtilitySuccess) return outcome;
+
+  // Creating the destination would empty the source.
+  if (IsSourceFile(state, destination)) return kSameFile;
+
+  const auto created = Dos().CreateFile(destination, 0);
+  if (created) state.destination = *created;
+  if (const UtilityResult outcome = CheckDeviceErrorGuard(created); outcome != kUtilitySuccess) return outcome;
+
+  return state.bufferKind == BufferKind::Expanded ? ExpandedLoop(state) : ConventionalLoop(state);
+}
+
+void ReleaseBuffers(const CopyState& state) {
+  if (state.expandedHandle) (void)Dos().ReleasePages(*state.expandedHandle);
+  if (state.conventionalBlock) (void)Dos().FreeMemory(*state.conventionalBlock);
+}
+
+// The destination gets the source's date and time, on success and failure alike.
+void StampAndClose(const CopyState& state) {
+  std::optional<DosFileStamp> sourceStamp;
+  if (state.source) {
+    if (const auto stamp = Dos().GetFileStamp(*state.source)) sourceStamp = *stamp;
+    (void)Dos().CloseFile(*state.source);
+  }
+  if (state.destination) {
+    if (sourceStamp) (void)Dos().SetFileStamp(*state.destination, *sourceStamp);
+    (void)Dos().CloseFile(*state.destination);
+  }
+}
+
+}  // namespace
+
+void CopyFileBuffered(const std::int16_t& mode, const std::string& source, const std::string& destination,
+                      UtilityResult& result) {
+  InstallDeviceErrorGuard();
+  CopyState state;
+  UtilityResult outcome = ObtainBuffer(mode, state);
+  if (outcome == kUtilitySuccess) outcome = Copy(state, PathText(source), PathText(destination));
+  result = outcome;
+  ReleaseBuffers(state);
+  StampAndClose(state);
+  RemoveDeviceErrorGuard();
 }
 
 }  // namespace kovalix

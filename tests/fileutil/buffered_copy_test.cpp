@@ -1,0 +1,449 @@
+#include "fileutil/buffered_copy.h"
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <ctime>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/device_error.h"
+#include "platform/expanded_memory_simulator.h"
+#include "platform/forwarding_dos_services.h"
+#include "platform/host_dos_services.h"
+#include "tests/support/test_support.h"
+
+namespace kovalix {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::uint32_t kShippedPool = 4096;  // paragraphs handed back at start-up
+constexpr std::size_t kChunk = 61440;
+
+// Hands every call on to the host and notes what the copy asked of it. A limit on the bytes
+// written stands for a disk that fills up.
+class RecordingDosServices : public ForwardingDosServices {
+ public:
+  using ForwardingDosServices::ForwardingDosServices;
+
+  struct Transfer {
+    char kind;  // 'R' read, 'W' write
+    std::size_t asked;
+    std::size_t moved;
+    friend bool operator==(const Transfer&, const Transfer&) = default;
+  };
+
+  DosResult<FileHandle> OpenFile(std::string_view path, OpenAccess access) override {
+    const auto handle = ForwardingDosServices::OpenFile(path, access);
+    opened.emplace_back(path);
+    if (handle && path != "EMMXXXX0") opens.push_back(*handle);
+    return handle;
+  }
+  DosResult<FileHandle> CreateFile(std::string_view path, std::uint8_t attribute) override {
+    opened.emplace_back(path);
+    return ForwardingDosServices::CreateFile(path, attribute);
+  }
+  DosResult<std::uint16_t> ReadFile(FileHandle handle, std::span<std::uint8_t> buffer) override {
+    const auto count = ForwardingDosServices::ReadFile(handle, buffer);
+    transfers.push_back({'R', buffer.size(), count.value_or(0)});
+    return count;
+  }
+  DosResult<std::uint16_t> WriteFile(FileHandle handle, std::span<const std::uint8_t> data) override {
+    const std::size_t storable = std::min(data.size(), diskSpace.value_or(data.size()));
+    const auto count = ForwardingDosServices::WriteFile(handle, data.first(storable));
+    if (count && diskSpace) *diskSpace -= *count;
+    transfers.push_back({'W', data.size(), count.value_or(0)});
+    return count;
+  }
+  DosStatus CloseFile(FileHandle handle) override {
+    closed.push_back(handle);
+    return ForwardingDosServices::CloseFile(handle);
+  }
+  DosStatus SetFileStamp(FileHandle handle, DosFileStamp stamp) override {
+    ++stampsSet;
+    return ForwardingDosServices::SetFileStamp(handle, stamp);
+  }
+  std::uint8_t MapPage(std::uint8_t physicalPage, std::uint16_t logicalPage, std::uint16_t handle) override {
+    ++mappings;
+    return ForwardingDosServices::MapPage(physicalPage, logicalPage, handle);
+  }
+
+  void Forget() {
+    transfers.clear();
+    opened.clear();
+    opens.clear();
+    closed.clear();
+    stampsSet = 0;
+    mappings = 0;
+  }
+
+  std::vector<Transfer> transfers;
+  std::vector<std::string> opened;  // every path opened or created, the manager's device included
+  std::vector<FileHandle> opens;    // handles of opened files
+  std::vector<FileHandle> closed;
+  int stampsSet = 0;
+  int mappings = 0;
+  std::optional<std::size_t> diskSpace;
+};
+
+std::string PatternBytes(std::size_t size) {
+  std::string bytes(size, '\0');
+  std::uint32_t state = 12345;
+  for (char& byte : bytes) {
+    state = state * 1103515245 + 12345;
+    byte = static_cast<char>(state >> 16);
+  }
+  return bytes;
+}
+
+// 3 February 2001, 04:05:06 local time: a stamp DOS can hold exactly (even seconds).
+std::time_t SampleTime() {
+  std::tm local{};
+  local.tm_year = 101;
+  local.tm_mon = 1;
+  local.tm_mday = 3;
+  local.tm_hour = 4;
+  local.tm_min = 5;
+  local.tm_sec = 6;
+  local.tm_isdst = -1;
+  return std::mktime(&local);
+}
+
+void SetHostTime(const std::string& path, std::time_t time) {
+  const timespec times[2] = {{time, 0}, {time, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+std::time_t HostTime(const std::string& path) {
+  struct stat status{};
+  EXPECT_EQ(::stat(path.c_str(), &status), 0);
+  return status.st_mtime;
+}
+
+class BufferedCopyTest : public ::testing::Test {
+ protected:
+  BufferedCopyTest() { UseDosServices(&services_); }
+  ~BufferedCopyTest() override { UseDosServices(nullptr); }
+
+  void GivePool(std::uint32_t paragraphs) { host_.ReleaseProgramMemory(paragraphs); }
+  void InstallManager(std::uint16_t freePages, std::uint8_t version = 0x40,
+                      std::map<ExpandedMemoryFunction, std::uint8_t> failures = {}) {
+    host_.InstallExpandedMemoryManager(std::make_unique<ExpandedMemorySimulator>(version, freePages, std::move(failures)));
+  }
+
+  // A source file of this content, stamped with SampleTime().
+  std::string MakeSource(const std::string& bytes, const std::string& name = "source.dat") {
+    const std::string path = dir_ / name;
+    testing::WriteFileBytes(path, bytes);
+    SetHostTime(path, SampleTime());
+    return path;
+  }
+
+  UtilityResult Copy(std::int16_t mode, const std::string& source, const std::string& destination) {
+    UtilityResult result = -1;
+    CopyFileBuffered(mode, source + '\0', destination + '\0', result);
+    return result;
+  }
+
+  // Copies a source of this content with the buffer in place and checks that it arrived whole,
+  // with the source's time.
+  void ExpectWholeCopy(std::int16_t mode, const std::string& bytes) {
+    const std::string source = MakeSource(bytes);
+    const std::string destination = dir_ / "dest.dat";
+    EXPECT_EQ(Copy(mode, source, destination), 0);
+    EXPECT_TRUE(testing::ReadFileBytes(destination) == bytes) << "the destination differs from the source";
+    EXPECT_EQ(HostTime(destination), SampleTime());
+  }
+
+  // The sizes of the reads ('R') or writes ('W'), asked or moved.
+  std::vector<std::size_t> Sizes(char kind, bool moved) const {
+    std::vector<std::size_t> sizes;
+    for (const auto& transfer : services_.transfers) {
+      if (transfer.kind == kind) sizes.push_back(moved ? transfer.moved : transfer.asked);
+    }
+    return sizes;
+  }
+  // Reads and writes in the order made, e.g. "RRRWWW".
+  std::string TransferOrder() const {
+    std::string order;
+    for (const auto& transfer : services_.transfers) order += transfer.kind;
+    return order;
+  }
+
+  testing::TempDir dir_;
+  HostDosServices host_;
+  RecordingDosServices services_{host_};
+};
+
+TEST_F(BufferedCopyTest, EmptySourceGivesEmptyDestinationWithItsTime) {
+  GivePool(kShippedPool);
+  ExpectWholeCopy(0, "");
+  EXPECT_EQ(Sizes('W', false), std::vector<std::size_t>{});
+}
+
+TEST_F(BufferedCopyTest, OneChunkOfExactlyTheBufferTakesTwoCycles) {
+  GivePool(kShippedPool);
+  ExpectWholeCopy(0, PatternBytes(kChunk));
+  EXPECT_EQ(TransferOrder(), "RWR");
+  EXPECT_EQ(Sizes('R', true), (std::vector<std::size_t>{kChunk, 0}));
+}
+
+TEST_F(BufferedCopyTest, ConventionalBufferOfSeveralChunksFillsThemAllBeforeWriting) {
+  GivePool(3 * 3840 + 500);  // three chunks; the rest of the block stays idle
+  ExpectWholeCopy(1, PatternBytes(7 * kChunk + 1000));
+  EXPECT_EQ(TransferOrder(), "RRRWWWRRRWWWRRWW");
+  EXPECT_EQ(Sizes('W', false).back(), 1000u);
+  EXPECT_EQ(std::ranges::max(Sizes('R', false)), kChunk);
+}
+
+TEST_F(BufferedCopyTest, SmallBlockIsOneChunkOfItsWholeSize) {
+  GivePool(300);
+  ExpectWholeCopy(1, PatternBytes(10000));
+  EXPECT_EQ(Sizes('R', false), (std::vector<std::size_t>{4800, 4800, 4800}));
+  EXPECT_EQ(Sizes('W', false), (std::vector<std::size_t>{4800, 4800, 400}));
+}
+
+TEST_F(BufferedCopyTest, ExpandedBufferCopiesInSeveralCycles) {
+  InstallManager(6);  // a full window and a window of two pages: 92,160 bytes a cycle
+  ExpectWholeCopy(2, PatternBytes(300000));
+  EXPECT_EQ(TransferOrder(), "RRWWRRWWRRWWRW");
+}
+
+TEST_F(BufferedCopyTest, ExpandedBufferOfOneWindowEndsOnAnEmptyRead) {
+  InstallManager(2);
+  ExpectWholeCopy(2, PatternBytes(3 * 30720));
+  EXPECT_EQ(Sizes('R', true), (std::vector<std::size_t>{30720, 30720, 30720, 0}));
+}
+
+TEST_F(BufferedCopyTest, FivePagesReadAFullWindowAndOnePageThenTheRest) {
+  InstallManager(5);
+  ExpectWholeCopy(2, PatternBytes(100000));
+  EXPECT_EQ(Sizes('R', true), (std::vector<std::size_t>{61440, 15360, 23200}));
+  EXPECT_EQ(Sizes('W', false), (std::vector<std::size_t>{61440, 15360, 23200}));
+}
+
+TEST_F(BufferedCopyTest, ModeZeroPrefersExpandedMemoryOnlyWhenItOffersMore) {
+  struct Case {
+    std::uint16_t freePages;
+    bool expanded;
+  };
+  // The 4,096-paragraph block counts as 4 units of 16 KiB.
+  constexpr Case kCases[] = {{20, true}, {5, true}, {4, false}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.freePages);
+    HostDosServices host;
+    RecordingDosServices services(host);
+    UseDosServices(&services);
+    host.ReleaseProgramMemory(kShippedPool);
+    host.InstallExpandedMemoryManager(std::make_unique<ExpandedMemorySimulator>(0x40, c.freePages));
+    const std::string source = MakeSource(PatternBytes(70000));
+    EXPECT_EQ(Copy(0, source, dir_ / "dest.dat"), 0);
+    EXPECT_EQ(services.mappings > 0, c.expanded);
+    EXPECT_EQ(host.GetUnallocatedPageCount().value, c.freePages) << "the pages are given back";
+    EXPECT_EQ(host.AllocateMemory(65535).error().largestBlock, kShippedPool) << "the block is given back";
+  }
+}
+
+TEST_F(BufferedCopyTest, ModeZeroFallsBackToExpandedMemoryWithoutConventionalMemory) {
+  InstallManager(3);
+  ExpectWholeCopy(0, PatternBytes(100000));
+  EXPECT_GT(services_.mappings, 0);
+}
+
+TEST_F(BufferedCopyTest, ModeZeroKeepsConventionalMemoryWhenTheManagerFails) {
+  GivePool(kShippedPool);
+  InstallManager(20, 0x40, {{ExpandedMemoryFunction::GetPageFrame, 0x80}});
+  ExpectWholeCopy(0, PatternBytes(100000));
+  EXPECT_EQ(services_.mappings, 0);
+  EXPECT_EQ(host_.GetUnallocatedPageCount().value, 20);
+}
+
+TEST_F(BufferedCopyTest, NoBufferOpensNoFile) {
+  struct Case {
+    const char* what;
+    std::int16_t mode;
+    std::uint32_t pool;
+    UtilityResult result;
+  };
+  constexpr Case kCases[] = {
+      {"mode 1, a block below 4,096 bytes", 1, 255, 264},
+      {"mode 2 without a manager", 2, kShippedPool, 2},
+      {"mode 0 without either", 0, 255, 2},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    HostDosServices host;
+    RecordingDosServices services(host);
+    UseDosServices(&services);
+    host.ReleaseProgramMemory(c.pool);
+    const std::string source = MakeSource("data");
+    EXPECT_EQ(Copy(c.mode, source, dir_ / "dest.dat"), c.result);
+    EXPECT_TRUE(services.opens.empty());
+    EXPECT_TRUE(std::ranges::none_of(services.opened, [](const std::string& path) { return path != "EMMXXXX0"; }));
+    EXPECT_FALSE(fs::exists(dir_ / "dest.dat"));
+    EXPECT_EQ(host.AllocateMemory(65535).error().largestBlock, c.pool);
+  }
+}
+
+TEST_F(BufferedCopyTest, ExpandedMemoryFailuresAreTheResult) {
+  struct Case {
+    const char* what;
+    std::uint8_t version;
+    std::uint16_t freePages;
+    std::map<ExpandedMemoryFunction, std::uint8_t> failures;
+    UtilityResult result;
+  };
+  const Case cases[] = {
+      {"version 3.1", 0x31, 8, {}, 0x31},
+      {"version query failing", 0x31, 8, {{ExpandedMemoryFunction::GetVersion, 0x80}}, static_cast<UtilityResult>(0x8031)},
+      {"page count failing", 0x40, 8, {{ExpandedMemoryFunction::GetUnallocatedPageCount, 0x81}}, 0x81},
+      {"no free page", 0x40, 0, {}, 512},
+      {"allocation failing", 0x40, 8, {{ExpandedMemoryFunction::AllocatePages, 0x85}}, 0x85},
+      {"page frame failing", 0x40, 8, {{ExpandedMemoryFunction::GetPageFrame, 0x80}}, 0x80},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HostDosServices host;
+    RecordingDosServices services(host);
+    UseDosServices(&services);
+    host.InstallExpandedMemoryManager(std::make_unique<ExpandedMemorySimulator>(c.version, c.freePages, c.failures));
+    EXPECT_EQ(Copy(2, MakeSource("data"), dir_ / "dest.dat"), c.result);
+    EXPECT_TRUE(services.opens.empty());
+  }
+}
+
+TEST_F(BufferedCopyTest, FailedMappingEndsTheCopyWithItsStatus) {
+  InstallManager(8, 0x40, {{ExpandedMemoryFunction::MapPage, 0x8B}});
+  const std::string bytes = PatternBytes(1000);
+  const std::string source = MakeSource(bytes);
+  const std::string destination = dir_ / "dest.dat";
+  EXPECT_EQ(Copy(2, source, destination), 0x8B);
+  EXPECT_EQ(testing::ReadFileBytes(destination), "");
+  EXPECT_EQ(HostTime(destination), SampleTime());
+  EXPECT_TRUE(testing::ReadFileBytes(source) == bytes);
+  EXPECT_EQ(host_.GetUnallocatedPageCount().value, 8);
+}
+
+TEST_F(BufferedCopyTest, ExistingDestinationIsReplaced) {
+  GivePool(kShippedPool);
+  testing::WriteFileBytes(dir_ / "dest.dat", PatternBytes(200000));
+  ExpectWholeCopy(0, "short");
+}
+
+TEST_F(BufferedCopyTest, ReadOnlySourceGivesAnOrdinaryDestination) {
+  GivePool(kShippedPool);
+  const std::string source = MakeSource("guarded");
+  fs::permissions(source, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  SetHostTime(source, SampleTime());
+  const std::string destination = dir_ / "dest.dat";
+  EXPECT_EQ(Copy(0, source, destination), 0);
+  EXPECT_NE(fs::status(destination).permissions() & fs::perms::owner_write, fs::perms::none);
+  EXPECT_EQ(HostTime(destination), SampleTime());
+}
+
+TEST_F(BufferedCopyTest, MissingSourceCreatesNoDestination) {
+  GivePool(kShippedPool);
+  EXPECT_EQ(Copy(0, dir_ / "absent.dat", dir_ / "dest.dat"), 258);
+  EXPECT_FALSE(fs::exists(dir_ / "dest.dat"));
+  EXPECT_EQ(services_.stampsSet, 0);
+}
+
+TEST_F(BufferedCopyTest, DestinationThatCannotBeCreatedLeavesTheSourceClosedAndUnchanged) {
+  struct Case {
+    const char* destination;
+    UtilityResult result;
+  };
+  constexpr Case kCases[] = {{"nodir/dest.dat", 259}, {"readonly.dat", 261}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.destination);
+    GivePool(kShippedPool);
+    services_.Forget();
+    const std::string bytes = PatternBytes(5000);
+    const std::string source = MakeSource(bytes);
+    testing::WriteFileBytes(dir_ / "readonly.dat", "kept");
+    fs::permissions(dir_ / "readonly.dat", fs::perms::owner_write, fs::perm_options::remove);
+    EXPECT_EQ(Copy(0, source, dir_ / c.destination), c.result);
+    ASSERT_EQ(services_.opens.size(), 1u);
+    EXPECT_EQ(services_.closed, services_.opens);
+    EXPECT_TRUE(testing::ReadFileBytes(source) == bytes);
+    EXPECT_EQ(HostTime(source), SampleTime());
+    EXPECT_EQ(testing::ReadFileBytes(dir_ / "readonly.dat"), "kept");
+    fs::permissions(dir_ / "readonly.dat", fs::perms::owner_write, fs::perm_options::add);
+    ASSERT_TRUE(host_.ReclaimProgramMemory(kShippedPool));
+  }
+}
+
+TEST_F(BufferedCopyTest, FullDiskGives10AndKeepsWhatWasWrittenWithTheSourceTime) {
+  GivePool(kShippedPool);
+  services_.diskSpace = 100000;
+  const std::string bytes = PatternBytes(200000);
+  const std::string source = MakeSource(bytes);
+  const std::string destination = dir_ / "dest.dat";
+  EXPECT_EQ(Copy(0, source, destination), 10);
+  EXPECT_TRUE(testing::ReadFileBytes(destination) == bytes.substr(0, 100000));
+  EXPECT_EQ(HostTime(destination), SampleTime());
+  EXPECT_TRUE(testing::ReadFileBytes(source) == bytes);
+  EXPECT_EQ(host_.AllocateMemory(65535).error().largestBlock, kShippedPool);
+}
+
+TEST_F(BufferedCopyTest, SecondCopyFailingAtItsCreateClosesOnlyItsOwnSource) {
+  GivePool(kShippedPool);
+  const std::string first = MakeSource("first", "first.dat");
+  const std::string second = MakeSource("second", "second.dat");
+  ASSERT_EQ(Copy(0, first, dir_ / "copy.dat"), 0);
+  services_.Forget();
+  EXPECT_EQ(Copy(0, second, dir_ / "nodir/copy.dat"), 259);
+  ASSERT_EQ(services_.opens.size(), 1u);
+  EXPECT_EQ(services_.closed, services_.opens);
+  EXPECT_EQ(services_.stampsSet, 0);
+  EXPECT_EQ(testing::ReadFileBytes(dir_ / "copy.dat"), "first");
+}
+
+TEST_F(BufferedCopyTest, SourceAsItsOwnDestinationIsRefusedAndLeftIntact) {
+  GivePool(kShippedPool);
+  const std::string bytes = PatternBytes(70000);
+  const std::string source = MakeSource(bytes, "same.dat");
+  fs::create_hard_link(source, dir_ / "alias.dat");
+  std::string dosSpelling = dir_.path().string() + "/SAME.DAT";
+  std::ranges::replace(dosSpelling, '/', '\\');
+  const std::string spellings[] = {source, dosSpelling, dir_ / "alias.dat"};
+  for (const std::string& destination : spellings) {
+    SCOPED_TRACE(destination);
+    EXPECT_EQ(Copy(0, source, destination), 288);
+    EXPECT_TRUE(testing::ReadFileBytes(source) == bytes);
+    EXPECT_EQ(HostTime(source), SampleTime());
+  }
+}
+
+// A read that meets a device error the platform recovers from: the call succeeds, the guard has
+// recorded the error, and the copy ends with its number.
+class ReadWithDeviceError : public RecordingDosServices {
+ public:
+  using RecordingDosServices::RecordingDosServices;
+  DosResult<std::uint16_t> ReadFile(FileHandle handle, std::span<std::uint8_t> buffer) override {
+    (void)RaiseDeviceError(DeviceError::ReadFault);
+    return RecordingDosServices::ReadFile(handle, buffer);
+  }
+};
+
+TEST_F(BufferedCopyTest, DeviceErrorDuringASuccessfulCallIsTheResult) {
+  ReadWithDeviceError services(host_);
+  UseDosServices(&services);
+  GivePool(kShippedPool);
+  const std::string destination = dir_ / "dest.dat";
+  EXPECT_EQ(Copy(0, MakeSource(PatternBytes(100000)), destination), 11);
+  EXPECT_EQ(testing::ReadFileBytes(destination), "");
+  EXPECT_EQ(HostTime(destination), SampleTime());
+  EXPECT_EQ(GetDeviceErrorHandler(), nullptr) << "the guard is removed";
+}
+
+}  // namespace
+}  // namespace kovalix
