@@ -1,7 +1,6 @@
 #include "driver/master_record.h"
 
 #include <cmath>
-#include <cstdio>
 #include <string>
 
 #include "driver/listing_load.h"
@@ -31,12 +30,14 @@ std::string SizeField(std::int32_t size) {
   return std::string(kSizeWidth - digits.size(), ' ') + digits;
 }
 
+std::string TwoDigits(unsigned value) {
+  return {static_cast<char>('0' + value / 10 % 10), static_cast<char>('0' + value % 10)};
+}
+
+// MM-DD-YY: the year is its last two digits.
 std::string TodayAsText() {
   const DosDate today = Dos().GetSystemDate();
-  char text[9];
-  std::snprintf(text, sizeof text, "%02u-%02u-%02u", unsigned{today.month}, unsigned{today.day},
-                unsigned{today.year} % 100u);
-  return text;
+  return TwoDigits(today.month) + "-" + TwoDigits(today.day) + "-" + TwoDigits(today.year % 100u);
 }
 
 }  // namespace
