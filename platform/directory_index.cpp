@@ -46,11 +46,14 @@ std::optional<std::string> DirectoryNames::FindIgnoringCase(std::string_view nam
 }
 
 std::vector<std::string> DirectoryNames::Matching(std::string_view pattern) const {
-  std::vector<std::string> matches;
+  std::vector<std::pair<std::string_view, std::string_view>> found;  // folded, name
   for (const auto& [folded, name] : byFoldedName_) {
-    if (MatchesSearchPattern(pattern, name)) matches.push_back(name);
+    if (MatchesSearchPattern(pattern, name)) found.emplace_back(folded, name);
   }
-  std::ranges::sort(matches);
+  std::ranges::sort(found);
+  std::vector<std::string> matches;
+  matches.reserve(found.size());
+  for (const auto& [folded, name] : found) matches.emplace_back(name);
   return matches;
 }
 

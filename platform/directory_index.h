@@ -20,7 +20,8 @@ class DirectoryNames {
  public:
   // The first name in byte order that equals name ignoring the case of a to z.
   [[nodiscard]] std::optional<std::string> FindIgnoringCase(std::string_view name) const;
-  // Every name that matches a search pattern's last component, in byte order.
+  // Every name that matches a search pattern's last component, in the byte order of the names
+  // as a search shows them (upper case), names that differ only in case in their own order.
   [[nodiscard]] std::vector<std::string> Matching(std::string_view pattern) const;
 
   // True when a change made in the same clock tick as the read may not be in these names: the

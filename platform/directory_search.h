@@ -7,7 +7,8 @@
 
 namespace kovalix {
 
-// A wildcard search under way: the names that matched its pattern when it began, in byte order.
+// A wildcard search under way: the names that matched its pattern when it began, in the order
+// they are shown.
 // The position within them lives in the search record, as DOS keeps its position there.
 struct DirectorySearch {
   std::string directory;  // host path
