@@ -39,36 +39,43 @@ constexpr std::size_t kCachedDirectories = 8;
 
 }  // namespace
 
+std::size_t DirectoryNames::FoldedHash::operator()(std::string_view name) const {
+  std::size_t hash = 14695981039346656037u;  // FNV-1a
+  for (const char c : name) hash = (hash ^ static_cast<unsigned char>(FoldCase(c))) * 1099511628211u;
+  return hash;
+}
+
+bool DirectoryNames::FoldedEqual::operator()(std::string_view a, std::string_view b) const {
+  return EqualIgnoringCase(a, b);
+}
+
 std::optional<std::string> DirectoryNames::FindIgnoringCase(std::string_view name) const {
-  const auto [first, last] = byFoldedName_.equal_range(FoldCase(name));
+  const auto [first, last] = names_.equal_range(name);
   if (first == last) return std::nullopt;
-  return std::min_element(first, last, [](const auto& a, const auto& b) { return a.second < b.second; })->second;
+  return *std::min_element(first, last);
 }
 
 std::vector<std::string> DirectoryNames::Matching(std::string_view pattern) const {
-  std::vector<std::pair<std::string_view, std::string_view>> found;  // folded, name
-  for (const auto& [folded, name] : byFoldedName_) {
-    if (MatchesSearchPattern(pattern, name)) found.emplace_back(folded, name);
+  std::vector<std::pair<std::string, std::string_view>> found;  // as shown, as on the host
+  for (const std::string& name : names_) {
+    if (MatchesSearchPattern(pattern, name)) found.emplace_back(FoldCase(name), name);
   }
   std::ranges::sort(found);
   std::vector<std::string> matches;
   matches.reserve(found.size());
-  for (const auto& [folded, name] : found) matches.emplace_back(name);
+  for (const auto& [shown, name] : found) matches.emplace_back(name);
   return matches;
 }
 
 void DirectoryNames::Add(std::string_view name) {
-  std::string folded = FoldCase(name);
-  const auto [first, last] = byFoldedName_.equal_range(folded);
-  if (std::none_of(first, last, [&](const auto& entry) { return entry.second == name; })) {
-    byFoldedName_.emplace(std::move(folded), std::string(name));
-  }
+  const auto [first, last] = names_.equal_range(name);
+  if (std::find(first, last, name) == last) names_.emplace(name);
 }
 
 void DirectoryNames::Remove(std::string_view name) {
-  const auto [first, last] = byFoldedName_.equal_range(FoldCase(name));
-  const auto found = std::find_if(first, last, [&](const auto& entry) { return entry.second == name; });
-  if (found != last) byFoldedName_.erase(found);
+  const auto [first, last] = names_.equal_range(name);
+  const auto found = std::find(first, last, name);
+  if (found != last) names_.erase(found);
 }
 
 DosResult<const DirectoryNames*> DirectoryIndex::NamesOf(const std::string& path, const struct stat& status) {
@@ -98,7 +105,7 @@ DosResult<const DirectoryNames*> DirectoryIndex::Reread(const std::string& path)
     const dirent* entry = ::readdir(directory);
     if (entry == nullptr) break;
     const std::string_view name = entry->d_name;
-    if (name != "." && name != "..") names.byFoldedName_.emplace(FoldCase(name), std::string(name));
+    if (name != "." && name != "..") names.names_.emplace(name);
   }
   const int readError = errno;
   ::closedir(directory);

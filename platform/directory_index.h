@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -34,7 +34,17 @@ class DirectoryNames {
   void Add(std::string_view name);
   void Remove(std::string_view name);
 
-  std::unordered_multimap<std::string, std::string> byFoldedName_;
+  // Hashed and compared ignoring case, so that names that differ only in case share a key.
+  struct FoldedHash {
+    using is_transparent = void;
+    [[nodiscard]] std::size_t operator()(std::string_view name) const;
+  };
+  struct FoldedEqual {
+    using is_transparent = void;
+    [[nodiscard]] bool operator()(std::string_view a, std::string_view b) const;
+  };
+
+  std::unordered_multiset<std::string, FoldedHash, FoldedEqual> names_;
   bool mayMissChanges_ = false;
 };
 

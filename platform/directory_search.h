@@ -8,8 +8,7 @@
 namespace kovalix {
 
 // A wildcard search under way: the names that matched its pattern when it began, in the order
-// they are shown.
-// The position within them lives in the search record, as DOS keeps its position there.
+// they are shown. The position within them lives in the search record, as DOS keeps it there.
 struct DirectorySearch {
   std::string directory;  // host path
   std::vector<std::string> names;
