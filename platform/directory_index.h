@@ -15,7 +15,7 @@
 
 namespace kovalix {
 
-// The names one host directory held when it was read, keyed by their case-folded form.
+// The names one host directory held when it was read, hashed ignoring case.
 class DirectoryNames {
  public:
   // The first name in byte order that equals name ignoring the case of a to z.
