@@ -48,7 +48,8 @@ class ImportRun : public ::testing::Test {
 
   fs::path in() const { return root_.path() / "in"; }
   fs::path out() const { return root_.path() / "out"; }
-  fs::path master() const { return root_.path() / "master.dir"; }
+  // The program creates files with the names it is given, upper-cased like its command line.
+  fs::path master() const { return root_.path() / "MASTER.DIR"; }
 
   void List(const std::string& listing) { WriteFileBytes(in() / "files.bbs", listing); }
   static void Make(const fs::path& path, std::size_t size) { WriteFileBytes(path, std::string(size, 'x')); }
@@ -80,7 +81,7 @@ TEST_F(ImportRun, MovesAFileAndWritesItsRecordColumnForColumn) {
   EXPECT_EQ(Master(), "SAMPLE.ZIP  " "   123456" "  " + Today() + "  A SAMPLE ARCHIVE" + Blanks(28) + "004\r\n");
   EXPECT_EQ(Listing(), "");
   EXPECT_FALSE(fs::exists(in() / "sample.zip"));
-  EXPECT_EQ(fs::file_size(out() / "sample.zip"), 123456u);
+  EXPECT_EQ(fs::file_size(out() / "SAMPLE.ZIP"), 123456u);
 }
 
 // Each row: the listing line (name at columns 1-12), the file's size, DESCLEN, and the record
@@ -216,7 +217,7 @@ TEST_F(ImportRun, AReadOnlySourceIsRecordedThenRefused) {
   EXPECT_EQ(run.standardOutput, "Moving: RO.ZIP      , Errased.\r\n" + kWritingReport75);
   EXPECT_EQ(Listing(), listing);
   EXPECT_TRUE(fs::exists(in() / "ro.zip"));
-  EXPECT_EQ(fs::file_size(out() / "ro.zip"), 7u);
+  EXPECT_EQ(fs::file_size(out() / "RO.ZIP"), 7u);
   EXPECT_EQ(Master(), "RO.ZIP      " "        7" "  " + Today() + "  READ ONLY" + Blanks(35) + "004\r\n");
 }
 
@@ -228,7 +229,7 @@ TEST_F(ImportRun, AListingThatListsItselfIsCopiedThenRefused) {
                                 "Oops, Catastrophic Error!  Error # 55\r\n"
                                 "  In Writing To Master.Dir File.\r\n  Program Aborted.\r\n");
   EXPECT_EQ(Listing(), listing);
-  EXPECT_EQ(ReadFileBytes(out() / "files.bbs"), listing);
+  EXPECT_EQ(ReadFileBytes(out() / "FILES.BBS"), listing);
 }
 
 }  // namespace

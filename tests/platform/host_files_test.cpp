@@ -243,7 +243,7 @@ TEST_F(HostFiles, OpensTheExpandedMemoryDeviceOnlyWithAManager) {
   EXPECT_EQ(host_.OpenFile("EMMXXXX0", OpenAccess::Read).error(), DosError::FileNotFound);
   EXPECT_EQ(host_.OpenFile("C:\\EMMXXXX0", OpenAccess::Read).error(), DosError::FileNotFound);
 
-  host_.InstallExpandedMemoryManager(std::make_unique<ExpandedMemorySimulator>());
+  host_.InstallExpandedMemoryManager(std::make_unique<ExpandedMemorySimulator>(0x40, 4));
   auto device = host_.OpenFile("emmxxxx0", OpenAccess::Read);
   ASSERT_TRUE(device.has_value());
   EXPECT_TRUE(host_.GetDeviceOutputStatus(*device).has_value());
