@@ -26,9 +26,6 @@ struct ImportTree {
   std::filesystem::path master;
 };
 
-// What the binary writes before anything of the run: the banner.
-[[nodiscard]] std::string BannerText();
-
 // The whole standard output of a run that ends through the reading or the writing report.
 [[nodiscard]] std::string ReadingReportRun(int errorNumber);
 [[nodiscard]] std::string WritingReportRun(int errorNumber);
