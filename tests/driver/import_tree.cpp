@@ -14,7 +14,7 @@ std::string FatalReportRun(int errorNumber, const std::string& place) {
 
 }  // namespace
 
-ImportTree::ImportTree() : in(root.path() / "in"), out(root.path() / "out"), master(root.path() / "master.dir") {
+ImportTree::ImportTree() : in(root.path() / "in"), out(root.path() / "out"), master(root.path() / "MASTER.DIR") {
   std::filesystem::create_directory(in);
   std::filesystem::create_directory(out);
 }

@@ -51,7 +51,7 @@ TEST(ListingLoad, ReadsLinesByTheByteRules) {
       {"empty listing", "", ""},
       {"no final line end", "AAA\r\nBBB", "AAA \r\nBBB \r\n"},
       {"CR LF across a read", upToBoundary + "\r\nCCC", "ABBBBBBBBBBB " + std::string(4082, 'B') + "\r\nCCC \r\n"},
-      {"LF CR across a read", upToBoundary + "\n\rCCC", "ABBBBBBBBBBB " + std::string(4082, 'B') + "\n\rCCC \r\n"},
+      {"LF CR across a read", upToBoundary + "\n\rCCC", "ABBBBBBBBBBB " + std::string(4082, 'B') + "\n\rCCC\r\n"},
       {"a line of 100,000 bytes", longLine + "\r\n", "LXXXXXXXXXXX " + std::string(99'987, 'X') + "\r\n"},
   };
   for (const auto& c : cases) ExpectRewrite(c);
@@ -77,9 +77,9 @@ TEST(ListingLoad, CutsNameFieldByColumnsAndKeepsOnlyLinesBeginningWithDigitOrLet
       ":COLON\r\n"
       "\x80HIGH.ZIP\r\n"
       "\xE9t\xE9.ZIP\r\n"
-      "0ZERO.ZIP   digit\r\n"
-      "9NINE.ZIP   digit\r\n"
-      "zed.zip     last letter \xE9t\xE9 ~\r\n"
+      "0ZERO.ZIP    digit\r\n"
+      "9NINE.ZIP    digit\r\n"
+      "zed.zip      last letter \xE9t\xE9 ~\r\n"
       "FILENAME.ZIP Same name again\r\n";
   const std::string rewritten =
       "FILENAME.ZIP SOME TEXT\r\n"

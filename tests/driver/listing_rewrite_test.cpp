@@ -33,7 +33,7 @@ TEST(ListingRewrite, ReadOnlyListingIsLoadedButNotRewritten) {
 TEST(ListingRewrite, KeepsTheListingsHostNameAndPermissions) {
   const ImportTree tree;
   const auto listing = tree.in / "Files.Bbs";
-  WriteFileBytes(listing, "aaa.zip     first\r\n");
+  WriteFileBytes(listing, "aaa.zip      first\r\n");
   const auto perms = std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
                      std::filesystem::perms::group_read;
   std::filesystem::permissions(listing, perms);
