@@ -39,7 +39,7 @@ TEST(ListingRewrite, KeepsTheListingsHostNameAndPermissions) {
   std::filesystem::permissions(listing, perms);
   const auto run = tree.Run();
   EXPECT_EQ(run.standardOutput, testing::kBanner);
-  EXPECT_EQ(ReadFileBytes(listing), "AAA.ZIP     FIRST\r\n");
+  EXPECT_EQ(ReadFileBytes(listing), "AAA.ZIP      FIRST\r\n");
   EXPECT_EQ(std::filesystem::status(listing).permissions(), perms);
   EXPECT_EQ(tree.InputNames(), std::vector<std::string>{"Files.Bbs"});
 }
