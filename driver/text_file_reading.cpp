@@ -55,12 +55,14 @@ TextLine ReadTextLine(TextFile file, std::size_t room) {
   };
   while (ByteWaiting(file)) {
     // Bytes other than CR, NUL and Ctrl-Z are text: take as many as the buffer holds at once.
-    const std::span<const std::uint8_t> waiting = std::span(open.readBuffer).subspan(open.readNext, open.readEnd - open.readNext);
-    const auto plain = std::ranges::find_if(waiting, [](std::uint8_t b) { return b == kCr || b == kNul || b == kCtrlZ; });
-    if (plain != waiting.begin()) {
-      keep({waiting.begin(), plain});
-      open.lastByteWasTextLf = *(plain - 1) == kLf;
-      open.readNext += static_cast<std::size_t>(plain - waiting.begin());
+    const std::uint8_t* const first = open.readBuffer.data() + open.readNext;
+    const std::uint8_t* const last = open.readBuffer.data() + open.readEnd;
+    const std::uint8_t* plainEnd = first;
+    while (plainEnd != last && *plainEnd != kCr && *plainEnd != kNul && *plainEnd != kCtrlZ) ++plainEnd;
+    if (plainEnd != first) {
+      keep({first, plainEnd});
+      open.lastByteWasTextLf = plainEnd[-1] == kLf;
+      open.readNext += static_cast<std::size_t>(plainEnd - first);
       continue;
     }
     const std::uint8_t byte = open.readBuffer[open.readNext++];
