@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
 #include <string>
 
 #include "driver/run_error.h"
@@ -167,6 +168,25 @@ TEST_F(TextFiles, ReadsLinesWithoutALimitOfTheirOwnAndCutsAtTheRoomAsked) {
   EXPECT_EQ(whole.bytes, "AB");
   EXPECT_TRUE(whole.whole);
   EXPECT_TRUE(AtEndOfText(listing));
+}
+
+TEST_F(TextFiles, AReplacementNotCommittedIsDeletedWhenClosed) {
+  WriteFileBytes(Path("FILES.BBS"), "OLD\r\n");
+  const TextFile listing = OpenForReplacement(Path("FILES.BBS"));
+  WriteText(listing, "NEW\r\n");
+  EXPECT_EQ(RunErrorOf(CloseEveryFile), 0);
+  EXPECT_EQ(ReadFileBytes(Path("FILES.BBS")), "OLD\r\n");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+}
+
+TEST_F(TextFiles, ACommittedReplacementTakesThePlaceOfItsTarget) {
+  WriteFileBytes(Path("FILES.BBS"), "OLD\r\n");
+  const TextFile listing = OpenForReplacement(Path("files.bbs"));
+  WriteText(listing, "NEW\r\n");
+  CommitReplacement(listing);
+  EXPECT_EQ(ReadFileBytes(Path("FILES.BBS")), "NEW\r\n");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+  EXPECT_EQ(faulty.CallCount(DosCall::CommitFile), 1);
 }
 
 TEST_F(TextFiles, RefusesDeviceNamesAndBadNamesBeforeAskingThePlatform) {
