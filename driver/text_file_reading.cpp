@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <span>
 #include <utility>
 
@@ -47,23 +48,32 @@ bool AtEndOfText(TextFile file) { return !ByteWaiting(file); }
 TextLine ReadTextLine(TextFile file, std::size_t room) {
   OpenTextFile& open = FileInSlot(file);
   TextLine line;
-  const auto keep = [&](std::uint8_t byte) {
-    if (line.bytes.size() < room) {
-      line.bytes.push_back(static_cast<char>(byte));
-    } else {
-      line.whole = false;
-    }
+  const auto keep = [&](std::span<const std::uint8_t> bytes) {
+    const std::size_t kept = std::min(bytes.size(), room - line.bytes.size());
+    line.bytes.append(reinterpret_cast<const char*>(bytes.data()), kept);
+    if (kept < bytes.size()) line.whole = false;
   };
   while (ByteWaiting(file)) {
+    // Bytes other than CR, NUL and Ctrl-Z are text: take as many as the buffer holds at once.
+    const std::uint8_t* const first = open.readBuffer.data() + open.readNext;
+    const std::uint8_t* const last = open.readBuffer.data() + open.readEnd;
+    const std::uint8_t* plainEnd = first;
+    while (plainEnd != last && *plainEnd != kCr && *plainEnd != kNul && *plainEnd != kCtrlZ) ++plainEnd;
+    if (plainEnd != first) {
+      keep({first, plainEnd});
+      open.lastByteWasTextLf = plainEnd[-1] == kLf;
+      open.readNext += static_cast<std::size_t>(plainEnd - first);
+      continue;
+    }
     const std::uint8_t byte = open.readBuffer[open.readNext++];
     const bool afterTextLf = std::exchange(open.lastByteWasTextLf, false);
     if (byte == kNul) continue;
-    if (byte == kCr && !afterTextLf) {
+    // A CR: text right after an LF kept as text, else the end of the line with its LF.
+    if (!afterTextLf) {
       if (ByteWaiting(file) && open.readBuffer[open.readNext] == kLf) ++open.readNext;
       break;
     }
-    keep(byte);
-    open.lastByteWasTextLf = byte == kLf;
+    keep(std::span(&byte, 1));
   }
   return line;
 }

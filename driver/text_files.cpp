@@ -114,11 +114,15 @@ TextFile OpenForAppend(std::string_view path) {
 
 TextFile OpenForReplacement(std::string_view target) {
   const TextFile slot = PrepareOpen(target);
-  if (const auto check = Dos().OpenFile(target, OpenAccess::Write); check) {
-    if (const auto closed = Dos().CloseFile(*check); !closed) RaiseFileError(FileStatement::Transfer, closed.error(), kOpenStep);
-  } else if (check.error() != DosError::FileNotFound) {
-    RaiseFileError(FileStatement::OpenForWrite, check.error(), kOpenStep);
+  auto check = Dos().OpenFile(target, OpenAccess::Write);
+  if (!check && check.error() == DosError::FileNotFound) {
+    // A target that has gone is made again, empty, so that there is a file to put the new one in
+    // place of.
+    check = Dos().CreateFile(target, 0);
+    if (!check) RaiseFileError(FileStatement::Create, check.error(), kOpenStep);
   }
+  if (!check) RaiseFileError(FileStatement::OpenForWrite, check.error(), kOpenStep);
+  if (const auto closed = Dos().CloseFile(*check); !closed) RaiseFileError(FileStatement::Transfer, closed.error(), kOpenStep);
   std::string createdPath;
   const auto handle = Dos().CreateUniqueFile(DirectoryOf(target), createdPath);
   if (!handle) RaiseFileError(FileStatement::Create, handle.error(), kOpenStep);

@@ -31,7 +31,8 @@ struct TextFile {
 // complete (CommitReplacement). Before the new file is made in target's directory, target is
 // opened for writing, without being emptied, and closed again, so that a target that may not be
 // written (75), is locked (70) or lies in a missing directory (76) is refused while it is whole;
-// a target that does not exist is fine. Closing the new file in any other way deletes it.
+// a target that does not exist is created empty. Closing the new file in any other way deletes
+// it.
 [[nodiscard]] TextFile OpenForReplacement(std::string_view target);
 
 // True when no byte is left to read or the next byte is a Ctrl-Z, which ends the text.

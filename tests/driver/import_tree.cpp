@@ -2,17 +2,19 @@
 
 #include <algorithm>
 
+#include "tests/driver/console_texts.h"
+
 namespace kovalix::testing {
 namespace {
 
 std::string FatalReportRun(int errorNumber, const std::string& place) {
-  return BannerText() + "Oops, Catastrophic Error!  Error # " + std::to_string(errorNumber) + "\r\n" + place +
+  return kBanner + "Oops, Catastrophic Error!  Error # " + std::to_string(errorNumber) + "\r\n" + place +
          "  Program Aborted.\r\n";
 }
 
 }  // namespace
 
-ImportTree::ImportTree() : in(root.path() / "in"), out(root.path() / "out"), master(root.path() / "master.dir") {
+ImportTree::ImportTree() : in(root.path() / "in"), out(root.path() / "out"), master(root.path() / "MASTER.DIR") {
   std::filesystem::create_directory(in);
   std::filesystem::create_directory(out);
 }
@@ -26,15 +28,6 @@ std::vector<std::string> ImportTree::InputNames() const {
   for (const auto& entry : std::filesystem::directory_iterator(in)) names.push_back(entry.path().filename().string());
   std::ranges::sort(names);
   return names;
-}
-
-std::string BannerText() {
-  // The usage path shows the banner, then sounds the bell before its own text.
-  static const std::string banner = [] {
-    const std::string usage = RunKovalix({}).standardOutput;
-    return usage.substr(0, usage.find('\x07'));
-  }();
-  return banner;
 }
 
 std::string ReadingReportRun(int errorNumber) {

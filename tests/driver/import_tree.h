@@ -8,8 +8,9 @@
 
 namespace kovalix::testing {
 
-// A fresh tree for one import run: the host directories in/ and out/ and the master directory
-// file's path beside them, all spelt in lower case (the program upper-cases its command line).
+// A fresh tree for one import run: the host directories in/ and out/, spelt in lower case (the
+// program upper-cases its command line), and the master directory file's path beside them, spelt
+// as the program creates it.
 struct ImportTree {
   ImportTree();
 
@@ -25,9 +26,6 @@ struct ImportTree {
   std::filesystem::path out;
   std::filesystem::path master;
 };
-
-// What the binary writes before anything of the run: the banner.
-[[nodiscard]] std::string BannerText();
 
 // The whole standard output of a run that ends through the reading or the writing report.
 [[nodiscard]] std::string ReadingReportRun(int errorNumber);

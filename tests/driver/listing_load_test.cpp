@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/driver/console_texts.h"
 #include "tests/driver/import_tree.h"
 
 namespace kovalix {
@@ -26,7 +27,7 @@ void ExpectRewrite(const ListingCase& c) {
   const ImportTree tree;
   WriteFileBytes(tree.Listing(), c.listing);
   const auto run = tree.Run();
-  EXPECT_EQ(run.standardOutput, testing::BannerText());
+  EXPECT_EQ(run.standardOutput, testing::kBanner);
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(ReadFileBytes(tree.Listing()), c.rewritten);
   EXPECT_EQ(tree.InputNames(), std::vector<std::string>{"files.bbs"});
@@ -50,7 +51,7 @@ TEST(ListingLoad, ReadsLinesByTheByteRules) {
       {"empty listing", "", ""},
       {"no final line end", "AAA\r\nBBB", "AAA \r\nBBB \r\n"},
       {"CR LF across a read", upToBoundary + "\r\nCCC", "ABBBBBBBBBBB " + std::string(4082, 'B') + "\r\nCCC \r\n"},
-      {"LF CR across a read", upToBoundary + "\n\rCCC", "ABBBBBBBBBBB " + std::string(4082, 'B') + "\n\rCCC \r\n"},
+      {"LF CR across a read", upToBoundary + "\n\rCCC", "ABBBBBBBBBBB " + std::string(4082, 'B') + "\n\rCCC\r\n"},
       {"a line of 100,000 bytes", longLine + "\r\n", "LXXXXXXXXXXX " + std::string(99'987, 'X') + "\r\n"},
   };
   for (const auto& c : cases) ExpectRewrite(c);
@@ -76,9 +77,9 @@ TEST(ListingLoad, CutsNameFieldByColumnsAndKeepsOnlyLinesBeginningWithDigitOrLet
       ":COLON\r\n"
       "\x80HIGH.ZIP\r\n"
       "\xE9t\xE9.ZIP\r\n"
-      "0ZERO.ZIP   digit\r\n"
-      "9NINE.ZIP   digit\r\n"
-      "zed.zip     last letter \xE9t\xE9 ~\r\n"
+      "0ZERO.ZIP    digit\r\n"
+      "9NINE.ZIP    digit\r\n"
+      "zed.zip      last letter \xE9t\xE9 ~\r\n"
       "FILENAME.ZIP Same name again\r\n";
   const std::string rewritten =
       "FILENAME.ZIP SOME TEXT\r\n"
@@ -147,7 +148,7 @@ TEST(ListingLoad, MissingMasterFileIsCreatedEmpty) {
   const ImportTree tree;
   WriteFileBytes(tree.Listing(), "AAA.ZIP     a\r\n");
   const auto run = tree.Run();
-  EXPECT_EQ(run.standardOutput, testing::BannerText());
+  EXPECT_EQ(run.standardOutput, testing::kBanner);
   EXPECT_EQ(ReadFileBytes(tree.master), "");
 }
 
@@ -157,7 +158,7 @@ TEST(ListingLoad, MasterFileWithCtrlZIsNeitherShortenedNorChanged) {
   const std::string master = std::string(300, 'M') + "\r\n\x1A\x1Atail\x1A";
   WriteFileBytes(tree.master, master);
   const auto run = tree.Run();
-  EXPECT_EQ(run.standardOutput, testing::BannerText());
+  EXPECT_EQ(run.standardOutput, testing::kBanner);
   EXPECT_EQ(ReadFileBytes(tree.master), master);
 }
 
@@ -169,7 +170,7 @@ TEST(ListingLoad, A1001stAcceptedLineEndsTheRunBeforeAnythingIsWritten) {
     SCOPED_TRACE("1000 lines fit");
     WriteFileBytes(tree.Listing(), thousand);
     const auto run = tree.Run();
-    EXPECT_EQ(run.standardOutput, testing::BannerText());
+    EXPECT_EQ(run.standardOutput, testing::kBanner);
     std::string kept;
     for (int i = 0; i < 1000; ++i) kept += "F" + std::to_string(1000 + i) + ".ZIP    X\r\n";
     EXPECT_EQ(ReadFileBytes(tree.Listing()), kept);
@@ -193,7 +194,7 @@ TEST(ListingLoad, ListingTextBeyondTheBudgetRunsOutOfStringSpace) {
     const std::string line = "A" + std::string(kBudget, 'B');
     WriteFileBytes(tree.Listing(), line + "\r\n");
     const auto run = tree.Run();
-    EXPECT_EQ(run.standardOutput, testing::BannerText());
+    EXPECT_EQ(run.standardOutput, testing::kBanner);
     EXPECT_EQ(std::filesystem::file_size(tree.Listing()), kBudget + 3);
   }
   const std::string tooLong[] = {

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/driver/console_texts.h"
 #include "tests/driver/import_tree.h"
 
 namespace kovalix {
@@ -32,13 +33,13 @@ TEST(ListingRewrite, ReadOnlyListingIsLoadedButNotRewritten) {
 TEST(ListingRewrite, KeepsTheListingsHostNameAndPermissions) {
   const ImportTree tree;
   const auto listing = tree.in / "Files.Bbs";
-  WriteFileBytes(listing, "aaa.zip     first\r\n");
+  WriteFileBytes(listing, "aaa.zip      first\r\n");
   const auto perms = std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
                      std::filesystem::perms::group_read;
   std::filesystem::permissions(listing, perms);
   const auto run = tree.Run();
-  EXPECT_EQ(run.standardOutput, testing::BannerText());
-  EXPECT_EQ(ReadFileBytes(listing), "AAA.ZIP     FIRST\r\n");
+  EXPECT_EQ(run.standardOutput, testing::kBanner);
+  EXPECT_EQ(ReadFileBytes(listing), "AAA.ZIP      FIRST\r\n");
   EXPECT_EQ(std::filesystem::status(listing).permissions(), perms);
   EXPECT_EQ(tree.InputNames(), std::vector<std::string>{"Files.Bbs"});
 }
