@@ -2,10 +2,13 @@
 
 namespace kovalix {
 
-// Takes memory back and puts the cursor on the bottom row after a complete run.
+// After a complete run: takes memory back into the program's storage (RunError 7 when the
+// operating system refuses twice) and puts the cursor at row 25, column 1. EndRun follows.
 void NormalEnd();
 
-// Closes every file the program holds, writing out what is buffered, and gives exit code 0.
+// Closes every file the program holds, writing out what is buffered, and gives exit code 0. A run
+// error raised while closing is answered with the standard error report, and closing goes on with
+// the files still open.
 [[nodiscard]] int EndRun();
 
 }  // namespace kovalix

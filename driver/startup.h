@@ -7,7 +7,8 @@ namespace kovalix {
 enum class StartUpOutcome { ArgumentsTaken, UsageShown };
 
 // Hands memory back, clears the screen, shows the banner and takes the run arguments from the
-// command tail; a blank command line shows the usage text instead.
+// command tail, DESCLEN brought into 40 to 46; a blank command line shows the usage text instead.
+// Raises RunError 5 when the command line cannot be split and RunError 6 when DESCLEN overflows.
 [[nodiscard]] StartUpOutcome StartUp(std::string_view commandTail);
 
 }  // namespace kovalix

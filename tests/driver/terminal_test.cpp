@@ -1,0 +1,97 @@
+// The program on a terminal: clearing the screen and placing the cursor reach the display as
+// escape sequences, in order with the text.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/driver/console_texts.h"
+#include "tests/support/test_support.h"
+
+namespace kovalix {
+namespace {
+
+struct TerminalRun {
+  std::string output;
+  int exitCode = -1;
+};
+
+// Runs kovalix with standard output on a raw pseudo-terminal and collects what reaches it. The
+// test holds the terminal open itself, so reading never meets a hang-up before the child opens it.
+TerminalRun RunKovalixOnTerminal(const std::vector<std::string>& arguments, const std::filesystem::path& directory) {
+  TerminalRun run;
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
+    ADD_FAILURE() << "no pseudo-terminal";
+    return run;
+  }
+  const int terminal = ::open(::ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  termios mode{};
+  ::tcgetattr(terminal, &mode);
+  ::cfmakeraw(&mode);
+  ::tcsetattr(terminal, TCSANOW, &mode);
+
+  std::vector<std::string> argvText{KOVALIX_BINARY};
+  argvText.insert(argvText.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (auto& a : argvText) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::dup2(terminal, STDOUT_FILENO);
+    if (::chdir(directory.c_str()) != 0) ::_exit(126);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+
+  int status = 0;
+  bool ended = false;
+  for (;;) {
+    pollfd ready{master, POLLIN, 0};
+    if (::poll(&ready, 1, ended ? 0 : 50) > 0) {
+      char buffer[4096];
+      const ssize_t n = ::read(master, buffer, sizeof buffer);
+      if (n > 0) {
+        run.output.append(buffer, static_cast<std::size_t>(n));
+        continue;
+      }
+    }
+    if (ended) break;
+    ended = ::waitpid(child, &status, WNOHANG) == child;
+  }
+  ::close(terminal);
+  ::close(master);
+  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return run;
+}
+
+constexpr const char* kClear = "\x1b[2J\x1b[H";
+
+TEST(Terminal, UsagePathClearsTheScreenAndLeavesTheCursorOnRow20) {
+  testing::TempDir directory;
+  const auto run = RunKovalixOnTerminal({}, directory.path());
+  EXPECT_EQ(run.output, kClear + testing::kBanner + testing::kUsage + "\x1b[20;1H");
+  EXPECT_EQ(run.exitCode, 0);
+}
+
+TEST(Terminal, NormalEndLeavesTheCursorOnRow25) {
+  testing::TempDir tree;
+  std::filesystem::create_directory(tree.path() / "IN");
+  std::filesystem::create_directory(tree.path() / "OUT");
+  testing::WriteFileBytes(tree.path() / "IN" / "FILES.BBS", "");
+  const auto run = RunKovalixOnTerminal({"IN", "OUT", "MASTER.DIR", "46", "004"}, tree.path());
+  EXPECT_EQ(run.output, kClear + testing::kBanner + "\x1b[25;1H");
+  EXPECT_EQ(run.exitCode, 0);
+}
+
+}  // namespace
+}  // namespace kovalix
