@@ -3,9 +3,9 @@
 #include <optional>
 #include <string>
 
-#include "fileutil/file_facts.h"
 #include "fileutil/file_presence.h"
 #include "platform/device_error.h"
+#include "tests/fileutil/facts_call.h"
 #include "tests/support/faulty_dos_services.h"
 #include "tests/support/test_support.h"
 
@@ -14,6 +14,7 @@ namespace {
 
 using testing::AfterDeviceError;
 using testing::DosCall;
+using testing::FactsCall;
 using testing::FaultyDosServices;
 using testing::TempDir;
 
@@ -46,21 +47,6 @@ constexpr DeviceErrorCase kDeviceErrorCases[] = {
     {"no device error, a directory missing", "NODIR\\FOO.ZIP", std::nullopt, AfterDeviceError::Fail, 259, 259},
 };
 
-// The driver's arguments to one facts query, each output starting from a recognisable value.
-struct FactsCall {
-  std::int16_t attribute = 63;
-  std::string timeText = "HH:MM:SS";
-  std::string dateText = "MM-DD-YY";
-  std::int32_t size = -1;
-  std::string name = std::string(13, '#');
-  UtilityResult result = -1;
-
-  [[nodiscard]] bool Untouched() const {
-    return attribute == 63 && timeText == "HH:MM:SS" && dateText == "MM-DD-YY" && size == -1 &&
-           name == std::string(13, '#');
-  }
-};
-
 class SearchDeviceErrors : public ::testing::Test {
  protected:
   void SetUp() override { testing::WriteFileBytes(dir_ / "foo.zip", "x"); }
@@ -70,12 +56,11 @@ class SearchDeviceErrors : public ::testing::Test {
   }
 
   // Puts fresh faulty services in force that raise the case's device error on the first find first.
-  FaultyDosServices& FaultsFor(const DeviceErrorCase& c) {
+  void RaiseOnFirstSearch(const DeviceErrorCase& c) {
     UseDosServices(nullptr);
     faults_.emplace(Dos());
     if (c.raised) faults_->RaiseDeviceErrorOn(DosCall::FindFirst, 1, *c.raised, c.after);
     UseDosServices(&*faults_);
-    return *faults_;
   }
   [[nodiscard]] std::string SearchPath(const char* name) const { return dir_.path().string() + "\\" + name + '\0'; }
 
@@ -87,7 +72,7 @@ TEST_F(SearchDeviceErrors, PresenceTestPutsTheFailedCallFirst) {
   SetDeviceErrorHandler(OuterHandler);
   for (const auto& c : kDeviceErrorCases) {
     SCOPED_TRACE(c.what);
-    (void)FaultsFor(c);
+    RaiseOnFirstSearch(c);
     UtilityResult result = -1;
     TestFilePresence(SearchPath(c.name), result);
     EXPECT_EQ(result, c.presence);
@@ -100,10 +85,9 @@ TEST_F(SearchDeviceErrors, FactsQueryPutsTheDeviceErrorFirstAndTouchesNothingOnF
   SetDeviceErrorHandler(OuterHandler);
   for (const auto& c : kDeviceErrorCases) {
     SCOPED_TRACE(c.what);
-    (void)FaultsFor(c);
+    RaiseOnFirstSearch(c);
     FactsCall call;
-    QueryFileFacts(call.attribute, call.timeText, call.dateText, call.size, SearchPath(c.name), call.name, 1,
-                   call.result);
+    call.FindFirst(SearchPath(c.name));
     EXPECT_EQ(call.result, c.facts);
     EXPECT_EQ(call.Untouched(), c.facts != 0);
     EXPECT_EQ(GetDeviceErrorHandler(), &OuterHandler);
@@ -116,16 +100,15 @@ TEST_F(SearchDeviceErrors, NoHandlerBeforeMeansNoHandlerAfter) {
   ASSERT_EQ(GetDeviceErrorHandler(), nullptr);
   const DeviceErrorCase& notReady = kDeviceErrorCases[0];
 
-  (void)FaultsFor(notReady);
+  RaiseOnFirstSearch(notReady);
   UtilityResult result = -1;
   TestFilePresence(SearchPath(notReady.name), result);
   EXPECT_EQ(result, notReady.presence);
   EXPECT_EQ(GetDeviceErrorHandler(), nullptr);
 
-  (void)FaultsFor(notReady);
+  RaiseOnFirstSearch(notReady);
   FactsCall call;
-  QueryFileFacts(call.attribute, call.timeText, call.dateText, call.size, SearchPath(notReady.name), call.name, 1,
-                 call.result);
+  call.FindFirst(SearchPath(notReady.name));
   EXPECT_EQ(call.result, notReady.facts);
   EXPECT_EQ(GetDeviceErrorHandler(), nullptr);
 }
