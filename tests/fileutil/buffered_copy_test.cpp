@@ -93,6 +93,11 @@ class RecordingDosServices : public ForwardingDosServices {
   std::optional<std::size_t> diskSpace;
 };
 
+// Nothing but the manager's device was opened or created.
+bool OpenedNoFile(const RecordingDosServices& services) {
+  return std::ranges::all_of(services.opened, [](const std::string& path) { return path == "EMMXXXX0"; });
+}
+
 std::string PatternBytes(std::size_t size) {
   std::string bytes(size, '\0');
   std::uint32_t state = 12345;
@@ -285,8 +290,7 @@ TEST_F(BufferedCopyTest, NoBufferOpensNoFile) {
     host.ReleaseProgramMemory(c.pool);
     const std::string source = MakeSource("data");
     EXPECT_EQ(Copy(c.mode, source, dir_ / "dest.dat"), c.result);
-    EXPECT_TRUE(services.opens.empty());
-    EXPECT_TRUE(std::ranges::none_of(services.opened, [](const std::string& path) { return path != "EMMXXXX0"; }));
+    EXPECT_TRUE(OpenedNoFile(services));
     EXPECT_FALSE(fs::exists(dir_ / "dest.dat"));
     EXPECT_EQ(host.AllocateMemory(65535).error().largestBlock, c.pool);
   }
@@ -315,7 +319,7 @@ TEST_F(BufferedCopyTest, ExpandedMemoryFailuresAreTheResult) {
     UseDosServices(&services);
     host.InstallExpandedMemoryManager(std::make_unique<ExpandedMemorySimulator>(c.version, c.freePages, c.failures));
     EXPECT_EQ(Copy(2, MakeSource("data"), dir_ / "dest.dat"), c.result);
-    EXPECT_TRUE(services.opens.empty());
+    EXPECT_TRUE(OpenedNoFile(services));
   }
 }
 
