@@ -19,6 +19,7 @@ constexpr RunErrorEntry kRunErrorTexts[] = {
     {RunErrorNumber::IllegalFunctionCall, "Illegal function call"},
     {RunErrorNumber::Overflow, "Overflow"},
     {RunErrorNumber::OutOfMemory, "Out of memory"},
+    {RunErrorNumber::SubscriptOutOfRange, "Subscript out of range"},
     {RunErrorNumber::OutOfStringSpace, "Out of string space"},
     {RunErrorNumber::FileNotFound, "File not found"},
     {RunErrorNumber::FileAlreadyOpen, "File already open"},

@@ -1,7 +1,68 @@
 #include "driver/listing_load.h"
 
-namespace kovalix {
+#include <utility>
 
-void LoadListing() {}
+#include "driver/fatal_reports.h"
+#include "driver/run_error.h"
+#include "driver/run_state.h"
+
+namespace kovalix {
+namespace {
+
+constexpr const char* kLoadStep = "listing load";
+constexpr std::size_t kNameFieldSize = 12;
+constexpr std::size_t kDescriptionStart = 13;
+
+TextFile masterDirectoryFile;
+
+void UpperCase(std::string& line) {
+  for (char& c : line) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+}
+
+bool IsAccepted(const std::string& line) {
+  if (line.empty()) return false;
+  const auto first = static_cast<unsigned char>(line.front());
+  return (first >= '0' && first <= '9') || (first >= 'A' && first <= 'Z');
+}
+
+// The name field is the first 12 bytes, padding kept; the 13th byte separates, whatever it is.
+ListingEntry EntryOfLine(const std::string& line) {
+  ListingEntry entry;
+  entry.nameField = line.substr(0, kNameFieldSize);
+  if (line.size() > kDescriptionStart) entry.description = line.substr(kDescriptionStart);
+  return entry;
+}
+
+}  // namespace
+
+std::string ListingPath() { return Arguments().INPUTDIR + "\\FILES.BBS"; }
+
+TextFile MasterDirectoryFile() { return masterDirectoryFile; }
+
+void LoadListing() {
+  ArmReport(ActiveReport::ReadingReport);
+  const TextFile listing = OpenForInput(ListingPath());
+  ArmReport(ActiveReport::WritingReport);
+  masterDirectoryFile = OpenForAppend(Arguments().READMASTER);
+  ArmReport(ActiveReport::ReadingReport);
+
+  auto& rows = Entries().rows;
+  rows.clear();
+  std::size_t textHeld = 0;
+  while (!AtEndOfText(listing)) {
+    // A line may be one byte longer than the room left, as its separator is not kept.
+    TextLine line = ReadTextLine(listing, kListingTextBudget - textHeld + 1);
+    UpperCase(line.bytes);
+    if (!IsAccepted(line.bytes)) continue;
+    // Never drop an accepted line: the rewrite would lose it from the listing.
+    if (rows.size() == kEntryTableRows) throw RunError{RunErrorNumber::SubscriptOutOfRange, kLoadStep};
+    ListingEntry entry = EntryOfLine(line.bytes);
+    textHeld += entry.nameField.size() + entry.description.size();
+    if (!line.whole || textHeld > kListingTextBudget) throw RunError{RunErrorNumber::OutOfStringSpace, kLoadStep};
+    rows.push_back(std::move(entry));
+  }
+}
 
 }  // namespace kovalix

@@ -1,8 +1,24 @@
 #pragma once
 
+#include <cstddef>
+#include <string>
+
+#include "driver/text_files.h"
+
 namespace kovalix {
 
-// Opens the listing and the master directory file and reads the listing into the entry table.
+// The most text the entry table holds: the bytes of every name field and description together.
+inline constexpr std::size_t kListingTextBudget = 16 * 1024 * 1024;
+
+// INPUTDIR followed by "\FILES.BBS", exactly.
+[[nodiscard]] std::string ListingPath();
+
+// Opens the listing for reading and the master directory file for appending, and reads the
+// listing's accepted lines into the entry table. Both files stay open. Leaves ReadingReport armed.
+// A 1001st accepted line ends the run with 9, listing text beyond the budget with 14.
 void LoadListing();
+
+// The master directory file the load left open for appending.
+[[nodiscard]] TextFile MasterDirectoryFile();
 
 }  // namespace kovalix

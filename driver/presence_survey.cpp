@@ -1,7 +1,42 @@
 #include "driver/presence_survey.h"
 
-namespace kovalix {
+#include "driver/run_state.h"
+#include "fileutil/file_presence.h"
 
-void SurveyPresence() {}
+namespace kovalix {
+namespace {
+
+// The name field comes from the listing, outside input. One holding a separator or a drive colon
+// would make the joined path name a file outside the directory searched, and the move pass would
+// then copy and delete there; such an entry counts as absent.
+[[nodiscard]] bool NameFieldLeavesDirectory(const std::string& nameField) {
+  return nameField.find_first_of("\\/:") != std::string::npos;
+}
+
+// The directory text, one backslash and the name field as it stands, padding blanks and all, with
+// the NUL the presence test reads up to.
+[[nodiscard]] bool IsPresentIn(const std::string& directory, const std::string& nameField) {
+  if (NameFieldLeavesDirectory(nameField)) return false;
+  UtilityResult result = kUtilitySuccess;
+  TestFilePresence(directory + "\\" + nameField + '\0', result);
+  return result == kUtilitySuccess;
+}
+
+void MarkEntriesPresentIn(const std::string& directory, EntryMark mark) {
+  std::vector<ListingEntry>& rows = Entries().rows;
+  const std::size_t entryCount = rows.size();
+  for (std::size_t row = 0; row < entryCount; ++row) {
+    if (IsPresentIn(directory, rows[row].nameField)) rows[row].mark = mark;
+  }
+}
+
+}  // namespace
+
+// Every entry is tested in INPUTDIR before any is tested in OUTPUTDIR; a file found in both ends
+// up marked InOutputDir.
+void SurveyPresence() {
+  MarkEntriesPresentIn(Arguments().INPUTDIR, EntryMark::InInputDir);
+  MarkEntriesPresentIn(Arguments().OUTPUTDIR, EntryMark::InOutputDir);
+}
 
 }  // namespace kovalix

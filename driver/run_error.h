@@ -9,6 +9,7 @@ enum class RunErrorNumber : std::uint8_t {
   IllegalFunctionCall = 5,
   Overflow = 6,
   OutOfMemory = 7,
+  SubscriptOutOfRange = 9,
   OutOfStringSpace = 14,
   FileNotFound = 53,
   FileAlreadyOpen = 55,

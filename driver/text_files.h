@@ -1,8 +1,74 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
 namespace kovalix {
 
-// Closes every file the driver holds open, writing out what is buffered for it.
+// The driver's file statements. Every one either completes or throws the RunError of the failure;
+// a failed read or write closes that file at once, without writing what is still buffered for it.
+// Paths are DOS path texts; a path that begins with a device name (68) or is not a valid file
+// name (64) is refused before the platform is asked.
+
+// A file the driver holds open: its place in the table of open files.
+struct TextFile {
+  std::uint8_t slot = 0;
+};
+
+// Opens an existing file for reading lines (53 when it does not exist). 55 when the file is one
+// the driver already holds open.
+[[nodiscard]] TextFile OpenForInput(std::string_view path);
+
+// Opens a file for reading and writing and places the writer for appending: at the first Ctrl-Z
+// within its last 128 bytes, which will be overwritten, or else at its end. A missing file is
+// created empty; the file is never shortened. The column count starts at 0. 55 when the file is
+// one the driver already holds open.
+[[nodiscard]] TextFile OpenForAppend(std::string_view path);
+
+// Opens for output a new file that is to take the place of the file at target once it is
+// complete (CommitReplacement). Before the new file is made in target's directory, target is
+// opened for writing, without being emptied, and closed again, so that a target that may not be
+// written (75), is locked (70) or lies in a missing directory (76) is refused while it is whole;
+// a target that does not exist is created empty. Closing the new file in any other way deletes
+// it.
+[[nodiscard]] TextFile OpenForReplacement(std::string_view target);
+
+// True when no byte is left to read or the next byte is a Ctrl-Z, which ends the text.
+[[nodiscard]] bool AtEndOfText(TextFile file);
+
+// One line as read: at most the room asked for is kept, and whole is false when there was more.
+struct TextLine {
+  std::string bytes;
+  bool whole = true;
+};
+
+// Reads the next line. A CR ends it, with an LF right behind it; a CR right after an LF kept as
+// text is text too. Any other LF is text, a NUL is dropped, and a Ctrl-Z or the end of the file
+// ends the line and the text. The line ends are not kept.
+[[nodiscard]] TextLine ReadTextLine(TextFile file, std::size_t room);
+
+// Writes the bytes through the file's 512-byte buffer, which goes to the disk whenever it is full
+// (61 when the disk takes fewer bytes than the buffer held).
+void WriteText(TextFile file, std::string_view text);
+
+// The number of bytes of value 32 or more written to the file since the last CR (or its open).
+[[nodiscard]] int TextColumn(TextFile file);
+
+// Writes out what is buffered, commits the new file to the disk and puts it in place of its
+// target, which keeps its host name and permission bits. On any failure the new file is deleted
+// and the target is left as it was.
+void CommitReplacement(TextFile file);
+
+// Closes the file, writing out what is buffered for it; a replacement not committed is deleted.
+void CloseTextFile(TextFile file);
+
+// Closes every file the driver holds open, as CloseTextFile does, then throws the first failure.
 void CloseEveryFile();
+
+// Deletes an ordinary file: 53 when there is none of that name (hidden and system files count as
+// none), 75 when it is refused (read-only), 55 when it is a file the driver holds open.
+void DeleteNamedFile(std::string_view path);
 
 }  // namespace kovalix

@@ -1,10 +1,82 @@
 #include "fileutil/file_facts.h"
 
-namespace kovalix {
+#include <algorithm>
 
-void QueryFileFacts(std::int16_t&, std::string&, std::string&, std::int32_t&, const std::string&, std::string&,
-                    const std::int16_t&, UtilityResult& result) {
-  result = PlatformFailure(DosError::InvalidFunction);
+#include "fileutil/search_record.h"
+#include "platform/device_error.h"
+
+namespace kovalix {
+namespace {
+
+constexpr std::int16_t kFindFirst = 1;
+constexpr std::int16_t kFindNext = 2;
+constexpr UtilityResult kUnknownSelector = 511;
+
+// The outputs are always read from this record, even after a find next that continued the search
+// of another one.
+SearchRecord factsRecord;
+
+// This routine's own device-error capture. Unlike the guard shared by the presence test and the
+// copy, a recorded device error outranks the failure of the call it happened in.
+std::uint16_t recordedDeviceError = 0;
+
+std::uint8_t RecordFactsDeviceError(std::uint16_t deviceErrorInfo) {
+  recordedDeviceError = deviceErrorInfo & 0xFF;
+  return kDeviceErrorAnswerFail;
+}
+
+// Writes value (0 to 99) as two digits at characters at and at + 1.
+void PutTwoDigits(std::string& text, std::size_t at, unsigned value) {
+  text[at] = static_cast<char>('0' + value / 10);
+  text[at + 1] = static_cast<char>('0' + value % 10);
+}
+
+// Fills characters 1-2, 4-5 and 7-8 of a "XX?XX?XX" text; characters 3 and 6 keep the caller's
+// separators.
+void PutThreeFields(std::string& text, unsigned first, unsigned second, unsigned third) {
+  PutTwoDigits(text, 0, first);
+  PutTwoDigits(text, 3, second);
+  PutTwoDigits(text, 6, third);
+}
+
+void WriteFacts(const SearchRecord& record, std::int16_t& attribute, std::string& timeText, std::string& dateText,
+                std::int32_t& size, std::string& nameBuffer) {
+  std::ranges::copy(record.NameField(), nameBuffer.begin());
+  attribute = record.Attribute();
+  size = static_cast<std::int32_t>(record.Size());
+  const unsigned time = record.PackedTime();
+  PutThreeFields(timeText, time >> 11, (time >> 5) & 0x3F, (time & 0x1F) * 2);
+  const unsigned date = record.PackedDate();
+  PutThreeFields(dateText, (date >> 5) & 0x0F, date & 0x1F, (1980 + (date >> 9)) % 100);
+}
+
+}  // namespace
+
+void QueryFileFacts(std::int16_t& attribute, std::string& timeText, std::string& dateText, std::int32_t& size,
+                    const std::string& path, std::string& nameBuffer, const std::int16_t& selector,
+                    UtilityResult& result) {
+  const DeviceErrorHandler savedHandler = GetDeviceErrorHandler();
+  SetDeviceErrorHandler(RecordFactsDeviceError);
+
+  if (selector == kFindFirst || selector == kFindNext) {
+    if (selector == kFindFirst) Dos().SetTransferArea(factsRecord.Area());
+    recordedDeviceError = 0;
+    const DosStatus search = selector == kFindFirst
+                                 ? Dos().FindFirst(SearchPattern(path), static_cast<std::uint8_t>(attribute))
+                                 : Dos().FindNext();
+    if (recordedDeviceError != 0) {
+      result = static_cast<UtilityResult>(recordedDeviceError);
+    } else if (!search) {
+      result = PlatformFailure(search.error());
+    } else {
+      WriteFacts(factsRecord, attribute, timeText, dateText, size, nameBuffer);
+      result = kUtilitySuccess;
+    }
+  } else {
+    result = kUnknownSelector;
+  }
+
+  SetDeviceErrorHandler(savedHandler);
 }
 
 }  // namespace kovalix

@@ -1,7 +1,25 @@
 #include "fileutil/file_presence.h"
 
-namespace kovalix {
+#include "fileutil/device_error_guard.h"
+#include "fileutil/search_record.h"
 
-void TestFilePresence(const std::string&, UtilityResult& result) { result = PlatformFailure(DosError::InvalidFunction); }
+namespace kovalix {
+namespace {
+
+// Every kind of entry counts: read-only, hidden, system, volume label, directory, archive.
+constexpr std::uint8_t kEveryAttribute = 63;
+
+// Stays the current transfer area after the routine returns.
+SearchRecord presenceRecord;
+
+}  // namespace
+
+void TestFilePresence(const std::string& path, UtilityResult& result) {
+  InstallDeviceErrorGuard();
+  Dos().SetTransferArea(presenceRecord.Area());
+  const DosStatus search = Dos().FindFirst(SearchPattern(path), kEveryAttribute);
+  result = CheckDeviceErrorGuard(search);
+  RemoveDeviceErrorGuard();
+}
 
 }  // namespace kovalix

@@ -2,6 +2,9 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
 
 #include "platform/dos_services.h"
 
@@ -21,11 +24,22 @@ struct SearchRecord {
     return static_cast<std::uint32_t>(Word(kTransferAreaSize32)) |
            static_cast<std::uint32_t>(Word(kTransferAreaSize32 + 2)) << 16;
   }
+  // All 13 bytes of the name field: the name, its NUL, and whatever the platform left behind it.
+  [[nodiscard]] std::span<const std::uint8_t, kTransferAreaNameSize> NameField() const {
+    return std::span<const std::uint8_t, kTransferAreaNameSize>(bytes.data() + kTransferAreaName,
+                                                                kTransferAreaNameSize);
+  }
 
  private:
   [[nodiscard]] std::uint16_t Word(std::size_t offset) const {
     return static_cast<std::uint16_t>(bytes[offset] | bytes[offset + 1] << 8);
   }
 };
+
+// The search pattern a utility routine takes from its path argument: the characters up to the
+// first NUL, which the caller puts at the end (the whole text when there is none).
+[[nodiscard]] inline std::string_view SearchPattern(const std::string& path) {
+  return std::string_view(path).substr(0, path.find('\0'));
+}
 
 }  // namespace kovalix

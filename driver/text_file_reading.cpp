@@ -1,0 +1,81 @@
+#include <algorithm>
+#include <span>
+#include <utility>
+
+#include "driver/text_file_table.h"
+#include "driver/text_files.h"
+
+namespace kovalix {
+namespace {
+
+constexpr const char* kReadStep = "file read";
+
+constexpr std::uint8_t kNul = 0x00;
+constexpr std::uint8_t kLf = 0x0A;
+constexpr std::uint8_t kCr = 0x0D;
+constexpr std::uint8_t kCtrlZ = 0x1A;
+
+// Makes sure a byte waits in the buffer unless the text is over; a Ctrl-Z is left unread there.
+// Returns whether a byte waits.
+bool ByteWaiting(TextFile file) {
+  OpenTextFile& open = FileInSlot(file);
+  if (open.endOfText) return false;
+  if (open.readNext == open.readEnd) {
+    const auto read = Dos().ReadFile(open.handle, open.readBuffer);
+    if (!read) {
+      const DosError error = read.error();
+      AbandonFile(file);
+      RaiseFileError(FileStatement::Transfer, error, kReadStep);
+    }
+    open.readNext = 0;
+    open.readEnd = *read;
+    if (*read == 0) {
+      open.endOfText = true;
+      return false;
+    }
+  }
+  if (open.readBuffer[open.readNext] == kCtrlZ) {
+    open.endOfText = true;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool AtEndOfText(TextFile file) { return !ByteWaiting(file); }
+
+TextLine ReadTextLine(TextFile file, std::size_t room) {
+  OpenTextFile& open = FileInSlot(file);
+  TextLine line;
+  const auto keep = [&](std::span<const std::uint8_t> bytes) {
+    const std::size_t kept = std::min(bytes.size(), room - line.bytes.size());
+    line.bytes.append(reinterpret_cast<const char*>(bytes.data()), kept);
+    if (kept < bytes.size()) line.whole = false;
+  };
+  while (ByteWaiting(file)) {
+    // Bytes other than CR, NUL and Ctrl-Z are text: take as many as the buffer holds at once.
+    const std::uint8_t* const first = open.readBuffer.data() + open.readNext;
+    const std::uint8_t* const last = open.readBuffer.data() + open.readEnd;
+    const std::uint8_t* plainEnd = first;
+    while (plainEnd != last && *plainEnd != kCr && *plainEnd != kNul && *plainEnd != kCtrlZ) ++plainEnd;
+    if (plainEnd != first) {
+      keep({first, plainEnd});
+      open.lastByteWasTextLf = plainEnd[-1] == kLf;
+      open.readNext += static_cast<std::size_t>(plainEnd - first);
+      continue;
+    }
+    const std::uint8_t byte = open.readBuffer[open.readNext++];
+    const bool afterTextLf = std::exchange(open.lastByteWasTextLf, false);
+    if (byte == kNul) continue;
+    // A CR: text right after an LF kept as text, else the end of the line with its LF.
+    if (!afterTextLf) {
+      if (ByteWaiting(file) && open.readBuffer[open.readNext] == kLf) ++open.readNext;
+      break;
+    }
+    keep(std::span(&byte, 1));
+  }
+  return line;
+}
+
+}  // namespace kovalix

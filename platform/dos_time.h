@@ -1,0 +1,18 @@
+#pragma once
+
+#include <ctime>
+
+#include "platform/dos_services.h"
+
+namespace kovalix {
+
+// A host time as a DOS stamp in local time, seconds rounded down to an even number. Times before
+// 1980 read as 1 January 1980 00:00:00, times after 2107 as 31 December 2107 23:59:58, the
+// limits of the packed form.
+[[nodiscard]] DosFileStamp DosStampFromHostTime(std::time_t time);
+
+// The host time of a DOS stamp read as local time. Fields out of their range carry over as
+// mktime() carries them (a day 0 is the last day of the month before).
+[[nodiscard]] std::time_t HostTimeFromDosStamp(DosFileStamp stamp);
+
+}  // namespace kovalix

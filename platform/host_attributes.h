@@ -1,0 +1,22 @@
+#pragma once
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace kovalix {
+
+// Read-only as DOS sees it: the owner's write permission bit is clear, whoever runs the program.
+[[nodiscard]] bool IsReadOnly(const struct stat& status);
+
+// The hidden and system bits of a user.DOSATTRIB value: the attribute byte as hex text
+// ("0x22"), which may be followed by a NUL and a binary record. 0 for a value of any other form.
+[[nodiscard]] std::uint8_t HiddenAndSystemBits(std::string_view dosAttribValue);
+
+// The DOS attributes of the host entry at path: directory for a directory, archive for a
+// regular file, read-only from the owner write bit, hidden and system from user.DOSATTRIB.
+[[nodiscard]] std::uint8_t DosAttributesOf(const std::string& path, const struct stat& status);
+
+}  // namespace kovalix

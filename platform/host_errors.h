@@ -1,0 +1,29 @@
+#pragma once
+
+#include <optional>
+
+#include "platform/dos_error.h"
+
+namespace kovalix {
+
+// The kind of host call that failed; a few host errors mean different things for each.
+// Committing and closing count as writes: they push out what was written.
+enum class HostCall : std::uint8_t { Open, Create, Read, Write, Other };
+
+// What a host error is in DOS terms: a DOS error, or a device error for the device-error
+// handler.
+struct HostFailure {
+  DosError error = DosError::GeneralFailure;
+  std::optional<DeviceError> device;
+  friend bool operator==(const HostFailure&, const HostFailure&) = default;
+};
+
+// The one errno table. ENOSPC and EDQUOT on a write are not failures (the write stores fewer
+// bytes); the write loop handles them before asking here.
+[[nodiscard]] HostFailure ClassifyHostError(int error, HostCall call);
+
+// The DOS error a call returns for a host error: a device error goes to the handler in force
+// first (RaiseDeviceError) and the call fails with FailedOnDeviceError.
+[[nodiscard]] DosError ReportHostError(int error, HostCall call);
+
+}  // namespace kovalix

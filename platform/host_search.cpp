@@ -1,0 +1,157 @@
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/dos_name_match.h"
+#include "platform/dos_path.h"
+#include "platform/dos_time.h"
+#include "platform/host_attributes.h"
+#include "platform/host_dos_services.h"
+#include "platform/host_errors.h"
+#include "platform/host_file_system.h"
+#include "platform/path_resolution.h"
+
+namespace kovalix {
+namespace {
+
+// The platform's part of the search record: a marker, the number of the search in
+// DirectorySearches and the position of the next name to try, little-endian. All zero: no
+// search to continue.
+constexpr std::size_t kStateMarker = 0;
+constexpr std::size_t kStateSearch = 1;
+constexpr std::size_t kStatePosition = 5;
+constexpr std::uint8_t kSearchUnderWay = 0x4B;
+
+struct SearchState {
+  std::uint32_t search = 0;
+  std::uint32_t position = 0;
+};
+
+void PutWord(TransferArea area, std::size_t offset, std::uint16_t value) {
+  area[offset] = static_cast<std::uint8_t>(value);
+  area[offset + 1] = static_cast<std::uint8_t>(value >> 8);
+}
+
+void PutDoubleWord(TransferArea area, std::size_t offset, std::uint32_t value) {
+  PutWord(area, offset, static_cast<std::uint16_t>(value));
+  PutWord(area, offset + 2, static_cast<std::uint16_t>(value >> 16));
+}
+
+[[nodiscard]] std::uint32_t DoubleWordAt(TransferArea area, std::size_t offset) {
+  std::uint32_t value = 0;
+  for (std::size_t i = 0; i < 4; ++i) value |= static_cast<std::uint32_t>(area[offset + i]) << (8 * i);
+  return value;
+}
+
+void PutState(TransferArea area, std::optional<SearchState> state) {
+  std::fill_n(area.begin(), kTransferAreaStateSize, std::uint8_t{0});
+  if (!state) return;
+  area[kStateMarker] = kSearchUnderWay;
+  PutDoubleWord(area, kStateSearch, state->search);
+  PutDoubleWord(area, kStatePosition, state->position);
+}
+
+[[nodiscard]] std::optional<SearchState> StateIn(TransferArea area) {
+  if (area[kStateMarker] != kSearchUnderWay) return std::nullopt;
+  return SearchState{DoubleWordAt(area, kStateSearch), DoubleWordAt(area, kStatePosition)};
+}
+
+// As on DOS, ordinary files always match; hidden, system and directory entries only when the
+// mask holds their bit.
+[[nodiscard]] bool MaskAdmits(std::uint8_t mask, std::uint8_t attributes) {
+  constexpr std::uint8_t kSpecial = kAttributeHidden | kAttributeSystem | kAttributeDirectory;
+  return (attributes & kSpecial & ~mask) == 0;
+}
+
+// Fills the match part of the record: attribute, packed time and date, size, and the name in
+// upper case (cut to the field's 12 characters) ended by a NUL.
+void PutMatch(TransferArea area, std::string_view name, std::uint8_t attributes, const struct stat& status) {
+  area[kTransferAreaAttribute] = attributes;
+  const DosFileStamp stamp = DosStampFromHostTime(status.st_mtim.tv_sec);
+  PutWord(area, kTransferAreaTime, stamp.time);
+  PutWord(area, kTransferAreaDate, stamp.date);
+  const bool hasSize = S_ISREG(status.st_mode);
+  const auto size = static_cast<std::uint64_t>(hasSize ? status.st_size : 0);
+  PutDoubleWord(area, kTransferAreaSize32, static_cast<std::uint32_t>(std::min<std::uint64_t>(size, UINT32_MAX)));
+  const std::span<std::uint8_t> field = area.subspan(kTransferAreaName, kTransferAreaNameSize);
+  std::ranges::fill(field, std::uint8_t{0});
+  const std::string shown = FoldCase(name.substr(0, kTransferAreaNameSize - 1));
+  std::ranges::copy(shown, field.begin());
+}
+
+// The first of the search's names from position on that still exists and that the mask admits;
+// its position, or empty when none is left.
+[[nodiscard]] DosResult<std::optional<std::uint32_t>> NextMatch(const DirectorySearch& search, std::uint32_t position,
+                                                                TransferArea area) {
+  for (; position < search.names.size(); ++position) {
+    const std::string& name = search.names[position];
+    const std::string path = JoinHostPath(search.directory, name);
+    struct stat status{};
+    if (::stat(path.c_str(), &status) != 0) {
+      if (errno == ENOENT) continue;  // gone since the search began
+      return std::unexpected(ReportHostError(errno, HostCall::Other));
+    }
+    const std::uint8_t attributes = DosAttributesOf(path, status);
+    if (!MaskAdmits(search.attributeMask, attributes)) continue;
+    PutMatch(area, name, attributes, status);
+    return position;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+void HostDosServices::SetTransferArea(TransferArea area) { files_->SetTransferArea(area); }
+
+DosStatus HostDosServices::FindFirst(std::string_view pattern, std::uint8_t attributeMask) {
+  const TransferArea area = files_->CurrentTransferArea();
+  PutState(area, std::nullopt);  // a failed search leaves nothing for a find next
+  auto path = ParseDosPath(pattern, Wildcards::AllowedInName);
+  if (!path) return std::unexpected(path.error());
+  DirectoryIndex& index = files_->Index();
+  auto directory = ResolveDirectories(index, *path);
+  if (!directory) return std::unexpected(directory.error());
+  if (path->name.empty()) return std::unexpected(DosError::FileNotFound);
+
+  if (!HasWildcards(path->name)) {
+    auto entry = LookUpName(index, *directory, path->name);
+    if (!entry) return std::unexpected(entry.error());
+    if (!entry->Exists()) return std::unexpected(DosError::FileNotFound);
+    const std::uint8_t attributes = DosAttributesOf(entry->path, *entry->status);
+    if (!MaskAdmits(attributeMask, attributes)) return std::unexpected(DosError::FileNotFound);
+    PutMatch(area, entry->name, attributes, *entry->status);
+    return {};
+  }
+
+  auto names = index.NamesOf(directory->path, directory->status);
+  if (names && (*names)->MayMissChanges()) names = index.Reread(directory->path);
+  if (!names) return std::unexpected(names.error());
+  DirectorySearch search{directory->path, (*names)->Matching(path->name), attributeMask};
+  auto found = NextMatch(search, 0, area);
+  if (!found) return std::unexpected(found.error());
+  if (!*found) return std::unexpected(DosError::FileNotFound);
+  const std::uint32_t next = **found + 1;
+  if (next < search.names.size()) PutState(area, SearchState{files_->Searches().Begin(std::move(search)), next});
+  return {};
+}
+
+DosStatus HostDosServices::FindNext() {
+  const TransferArea area = files_->CurrentTransferArea();
+  const std::optional<SearchState> state = StateIn(area);
+  const DirectorySearch* search = state ? files_->Searches().Find(state->search) : nullptr;
+  if (search == nullptr) return std::unexpected(DosError::NoMoreFiles);
+  auto found = NextMatch(*search, state->position, area);
+  if (!found) return std::unexpected(found.error());
+  if (!*found || **found + 1 >= search->names.size()) {
+    files_->Searches().End(state->search);
+    PutState(area, std::nullopt);
+    if (!*found) return std::unexpected(DosError::NoMoreFiles);
+    return {};
+  }
+  PutState(area, SearchState{state->search, **found + 1});
+  return {};
+}
+
+}  // namespace kovalix

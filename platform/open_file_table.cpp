@@ -1,0 +1,39 @@
+#include "platform/open_file_table.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+
+namespace kovalix {
+
+OpenFileTable::~OpenFileTable() {
+  for (const std::optional<OpenedFile>& file : files_) {
+    if (file && !file->IsDevice()) ::close(file->fd);
+  }
+}
+
+DosResult<FileHandle> OpenFileTable::Add(OpenedFile file) {
+  const auto free = std::ranges::find_if(files_, [](const std::optional<OpenedFile>& file) { return !file; });
+  if (free == files_.end()) {
+    if (!file.IsDevice()) ::close(file.fd);
+    return std::unexpected(DosError::TooManyOpenFiles);
+  }
+  *free = file;
+  return static_cast<FileHandle>(kFirstHandle + (free - files_.begin()));
+}
+
+OpenedFile* OpenFileTable::Find(FileHandle handle) {
+  if (handle < kFirstHandle || handle - kFirstHandle >= static_cast<int>(files_.size())) return nullptr;
+  std::optional<OpenedFile>& file = files_[handle - kFirstHandle];
+  return file ? &*file : nullptr;
+}
+
+std::optional<OpenedFile> OpenFileTable::Remove(FileHandle handle) {
+  OpenedFile* file = Find(handle);
+  if (file == nullptr) return std::nullopt;
+  std::optional<OpenedFile> removed = *file;
+  files_[handle - kFirstHandle].reset();
+  return removed;
+}
+
+}  // namespace kovalix

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <ctime>
+#include <optional>
+#include <vector>
+
+#include "platform/dos_services.h"
+
+namespace kovalix {
+
+// What a DOS handle stands for.
+struct OpenedFile {
+  int fd = -1;  // host file descriptor; -1 for the expanded-memory manager's device
+  OpenAccess access = OpenAccess::Read;
+  // A time set through SetFileStamp, put on the file again when it is closed so that writes made
+  // after setting it do not change it.
+  std::optional<std::time_t> stampAtClose;
+
+  [[nodiscard]] bool IsDevice() const { return fd < 0; }
+  [[nodiscard]] bool CanRead() const { return access != OpenAccess::Write; }
+  [[nodiscard]] bool CanWrite() const { return access != OpenAccess::Read; }
+};
+
+// DOS handle numbers over open host files. Handles 0 to 4 are the standard devices on DOS, so
+// files get the lowest free number from 5 on.
+class OpenFileTable {
+ public:
+  OpenFileTable() = default;
+  ~OpenFileTable();
+  OpenFileTable(const OpenFileTable&) = delete;
+  OpenFileTable& operator=(const OpenFileTable&) = delete;
+
+  // A handle for the file, which the table then owns; TooManyOpenFiles when every number is taken
+  // (the host descriptor is closed then).
+  [[nodiscard]] DosResult<FileHandle> Add(OpenedFile file);
+  // The open file of a handle, or nullptr for a handle that is not open.
+  [[nodiscard]] OpenedFile* Find(FileHandle handle);
+  // Takes the file out of the table; the caller closes it.
+  [[nodiscard]] std::optional<OpenedFile> Remove(FileHandle handle);
+
+ private:
+  static constexpr FileHandle kFirstHandle = 5;
+  static constexpr std::size_t kHandleCount = 250;
+
+  std::vector<std::optional<OpenedFile>> files_ = std::vector<std::optional<OpenedFile>>(kHandleCount);
+};
+
+}  // namespace kovalix

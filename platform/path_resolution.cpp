@@ -1,0 +1,84 @@
+#include "platform/path_resolution.h"
+
+#include <cerrno>
+
+#include "platform/host_errors.h"
+
+namespace kovalix {
+namespace {
+
+// The status of path, or empty when nothing of that name exists (a dangling link included).
+[[nodiscard]] DosResult<std::optional<struct stat>> StatusOf(const std::string& path) {
+  struct stat status{};
+  if (::stat(path.c_str(), &status) == 0) return status;
+  if (errno == ENOENT) return std::nullopt;
+  return std::unexpected(ReportHostError(errno, HostCall::Other));
+}
+
+}  // namespace
+
+std::string JoinHostPath(const std::string& directory, std::string_view name) {
+  std::string path = directory;
+  if (!path.empty() && path.back() != '/') path += '/';
+  path += name;
+  return path;
+}
+
+DosResult<HostEntry> LookUpName(DirectoryIndex& index, const HostDirectory& directory, std::string_view name) {
+  HostEntry entry{directory, std::string(name), JoinHostPath(directory.path, name), std::nullopt};
+  auto exact = StatusOf(entry.path);
+  if (!exact) return std::unexpected(exact.error());
+  if (*exact) {
+    entry.status = *exact;
+    return entry;
+  }
+
+  auto names = index.NamesOf(directory.path, directory.status);
+  for (int attempt = 0;; ++attempt) {
+    if (!names) return std::unexpected(names.error());
+    bool vanished = false;
+    if (const std::optional<std::string> candidate = (*names)->FindIgnoringCase(name)) {
+      const std::string candidatePath = JoinHostPath(directory.path, *candidate);
+      auto status = StatusOf(candidatePath);
+      if (!status) return std::unexpected(status.error());
+      if (*status) {
+        entry.name = *candidate;
+        entry.path = candidatePath;
+        entry.status = *status;
+        return entry;
+      }
+      vanished = true;
+    }
+    // Nothing found: believe it when the names are known to be current.
+    if (attempt > 0 || (!vanished && !(*names)->MayMissChanges())) return entry;
+    names = index.Reread(directory.path);
+  }
+}
+
+DosResult<HostDirectory> ResolveDirectories(DirectoryIndex& index, const DosPath& path) {
+  HostDirectory directory{path.root, {}};
+  if (::stat(directory.path.c_str(), &directory.status) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return std::unexpected(DosError::PathNotFound);
+    return std::unexpected(ReportHostError(errno, HostCall::Other));
+  }
+  if (!S_ISDIR(directory.status.st_mode)) return std::unexpected(DosError::PathNotFound);
+  for (const std::string& component : path.directories) {
+    auto entry = LookUpName(index, directory, component);
+    if (!entry) return std::unexpected(entry.error());
+    if (!entry->IsDirectory()) return std::unexpected(DosError::PathNotFound);
+    directory = HostDirectory{std::move(entry->path), *entry->status};
+  }
+  return directory;
+}
+
+DosResult<HostEntry> ResolvePath(DirectoryIndex& index, const DosPath& path) {
+  auto directory = ResolveDirectories(index, path);
+  if (!directory) return std::unexpected(directory.error());
+  if (path.name.empty()) {
+    HostEntry entry{*directory, "", directory->path, directory->status};
+    return entry;
+  }
+  return LookUpName(index, *directory, path.name);
+}
+
+}  // namespace kovalix

@@ -1,0 +1,85 @@
+// Failures of the listing rewrite through the real binary: FILES.BBS stays whole and no file of
+// the rewrite is left in INPUTDIR.
+#include <sys/mount.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "tests/driver/console_texts.h"
+#include "tests/driver/import_tree.h"
+
+namespace kovalix {
+namespace {
+
+using testing::ImportTree;
+using testing::ReadFileBytes;
+using testing::WriteFileBytes;
+
+TEST(ListingRewrite, ReadOnlyListingIsLoadedButNotRewritten) {
+  const ImportTree tree;
+  const std::string listing = "aaa.zip     first\r\n- dropped\r\nBBB.ZIP     second\x1A";
+  WriteFileBytes(tree.Listing(), listing);
+  std::filesystem::permissions(tree.Listing(), std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
+  const auto run = tree.Run();
+  EXPECT_EQ(run.standardOutput, testing::ReadingReportRun(75));
+  EXPECT_EQ(ReadFileBytes(tree.Listing()), listing);
+  EXPECT_EQ(tree.InputNames(), std::vector<std::string>{"files.bbs"});
+}
+
+TEST(ListingRewrite, KeepsTheListingsHostNameAndPermissions) {
+  const ImportTree tree;
+  const auto listing = tree.in / "Files.Bbs";
+  WriteFileBytes(listing, "aaa.zip      first\r\n");
+  const auto perms = std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                     std::filesystem::perms::group_read;
+  std::filesystem::permissions(listing, perms);
+  const auto run = tree.Run();
+  EXPECT_EQ(run.standardOutput, testing::kBanner);
+  EXPECT_EQ(ReadFileBytes(listing), "AAA.ZIP      FIRST\r\n");
+  EXPECT_EQ(std::filesystem::status(listing).permissions(), perms);
+  EXPECT_EQ(tree.InputNames(), std::vector<std::string>{"Files.Bbs"});
+}
+
+// A tmpfs of a few pages mounted on a directory: a real disk that fills.
+class SmallDisk {
+ public:
+  SmallDisk(const std::filesystem::path& where, const char* size) : where_(where) {
+    const std::string options = std::string("size=") + size;
+    mounted_ = ::mount("tmpfs", where.c_str(), "tmpfs", 0, options.c_str()) == 0;
+    if (!mounted_) refusal_ = std::strerror(errno);
+  }
+  ~SmallDisk() {
+    if (mounted_) ::umount2(where_.c_str(), MNT_DETACH);
+  }
+  SmallDisk(const SmallDisk&) = delete;
+  SmallDisk& operator=(const SmallDisk&) = delete;
+
+  [[nodiscard]] bool Mounted() const { return mounted_; }
+  [[nodiscard]] const std::string& Refusal() const { return refusal_; }
+
+ private:
+  std::filesystem::path where_;
+  bool mounted_ = false;
+  std::string refusal_;
+};
+
+TEST(ListingRewrite, FullDiskLeavesTheListingWhole) {
+  const ImportTree tree;
+  const SmallDisk disk(tree.in, "64k");
+  if (!disk.Mounted()) GTEST_SKIP() << "cannot mount a tmpfs here: " << disk.Refusal();
+  // 40 KiB of listing on a 64 KiB disk: its rewrite beside it cannot fit.
+  std::string listing;
+  while (listing.size() < 40 * 1024) listing += "FILE.ZIP     A LINE OF THE LISTING THAT WILL NOT FIT TWICE\r\n";
+  WriteFileBytes(tree.Listing(), listing);
+  const auto run = tree.Run();
+  EXPECT_EQ(run.standardOutput, testing::ReadingReportRun(61));
+  EXPECT_EQ(ReadFileBytes(tree.Listing()), listing);
+  EXPECT_EQ(tree.InputNames(), std::vector<std::string>{"files.bbs"});
+}
+
+}  // namespace
+}  // namespace kovalix

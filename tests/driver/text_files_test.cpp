@@ -1,0 +1,249 @@
+// The driver's file statements in-process, on real files, with the fault seam for what the host
+// cannot do on demand.
+#include "driver/text_files.h"
+
+#include <sys/xattr.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <iterator>
+#include <string>
+
+#include "driver/run_error.h"
+#include "tests/support/faulty_dos_services.h"
+#include "tests/support/test_support.h"
+
+namespace kovalix {
+namespace {
+
+using enum RunErrorNumber;
+using testing::DosCall;
+using testing::ReadFileBytes;
+using testing::WriteFileBytes;
+
+// The number of the run error the statement throws, 0 when it throws none.
+template <class Statement>
+int RunErrorOf(Statement statement) {
+  try {
+    statement();
+  } catch (const RunError& error) {
+    return static_cast<int>(error.number);
+  }
+  return 0;
+}
+
+class TextFiles : public ::testing::Test {
+ protected:
+  TextFiles() { UseDosServices(&faulty); }
+  ~TextFiles() override {
+    std::ignore = RunErrorOf(CloseEveryFile);
+    UseDosServices(nullptr);
+  }
+  [[nodiscard]] std::string Path(const std::string& name) const { return dir / name; }
+
+  testing::TempDir dir;
+  testing::FaultyDosServices faulty{Dos()};
+};
+
+struct AppendCase {
+  const char* what;
+  std::string before;
+  std::string after;  // once "NEW" has been appended
+};
+
+TEST_F(TextFiles, AppendsAtTheFirstCtrlZOfTheLast128BytesAndNeverShortens) {
+  const std::string lines(200, 'x');
+  const AppendCase cases[] = {
+      {"empty", "", "NEW"},
+      {"no Ctrl-Z", "OLD\r\n", "OLD\r\nNEW"},
+      {"Ctrl-Z last", "OLD\x1A", "OLDNEW"},
+      {"several Ctrl-Z", "OLD\x1A\x1A\x1A\x1A\x1Atail", "OLDNEW\x1A\x1Atail"},
+      {"Ctrl-Z with more behind it than is written", "OLD\x1A" "0123456789", "OLDNEW23456789"},
+      {"Ctrl-Z 128 bytes before the end", lines.substr(0, 72) + "\x1A" + lines.substr(73),
+       lines.substr(0, 72) + "NEW" + lines.substr(75)},
+      {"Ctrl-Z 129 bytes before the end", lines.substr(0, 71) + "\x1A" + lines.substr(72),
+       lines.substr(0, 71) + "\x1A" + lines.substr(72) + "NEW"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFileBytes(Path("MASTER.DIR"), c.before);
+    const TextFile master = OpenForAppend(Path("MASTER.DIR"));
+    WriteText(master, "NEW");
+    CloseTextFile(master);
+    EXPECT_EQ(ReadFileBytes(Path("MASTER.DIR")), c.after);
+  }
+}
+
+TEST_F(TextFiles, AppendCreatesAMissingFileEmpty) {
+  const TextFile master = OpenForAppend(Path("MASTER.DIR"));
+  CloseTextFile(master);
+  EXPECT_EQ(ReadFileBytes(Path("MASTER.DIR")), "");
+}
+
+TEST_F(TextFiles, CountsColumnsSinceTheLastCr) {
+  const TextFile master = OpenForAppend(Path("MASTER.DIR"));
+  const std::pair<std::string, int> writes[] = {
+      {"AB", 2}, {"\t\n\x01", 2}, {" \x7F\x80\xFF", 6}, {"\r", 0}, {"\nXY", 2}, {"Z\r\nW", 1},
+  };
+  for (const auto& [text, column] : writes) {
+    WriteText(master, text);
+    EXPECT_EQ(TextColumn(master), column);
+  }
+  CloseTextFile(master);
+  EXPECT_EQ(ReadFileBytes(Path("MASTER.DIR")), "AB\t\n\x01 \x7F\x80\xFF\r\nXYZ\r\nW");
+}
+
+TEST_F(TextFiles, WritesThroughA512ByteBuffer) {
+  const TextFile master = OpenForAppend(Path("MASTER.DIR"));
+  WriteText(master, std::string(511, 'a'));
+  EXPECT_EQ(faulty.CallCount(DosCall::WriteFile), 0);
+  WriteText(master, "b");
+  EXPECT_EQ(faulty.CallCount(DosCall::WriteFile), 1);
+  WriteText(master, std::string(1100, 'c'));
+  EXPECT_EQ(faulty.CallCount(DosCall::WriteFile), 3);
+  CloseTextFile(master);
+  EXPECT_EQ(faulty.CallCount(DosCall::WriteFile), 4);
+  EXPECT_EQ(ReadFileBytes(Path("MASTER.DIR")), std::string(511, 'a') + "b" + std::string(1100, 'c'));
+}
+
+TEST_F(TextFiles, AShortWriteIsDiskFullAndClosesTheFileWithoutTheRest) {
+  WriteFileBytes(Path("MASTER.DIR"), "OLD\r\n");
+  const TextFile master = OpenForAppend(Path("MASTER.DIR"));
+  faulty.LimitWrittenBytes(100);
+  EXPECT_EQ(RunErrorOf([&] { WriteText(master, std::string(600, 'r')); }), int(DiskFull));
+  EXPECT_EQ(faulty.CallCount(DosCall::CloseFile), 1);
+  EXPECT_EQ(ReadFileBytes(Path("MASTER.DIR")), "OLD\r\n" + std::string(100, 'r'));
+  EXPECT_EQ(RunErrorOf(CloseEveryFile), 0);
+  EXPECT_EQ(faulty.CallCount(DosCall::WriteFile), 1);
+}
+
+TEST_F(TextFiles, AFailedFlushAtTheCloseIsReportedAndTheFileClosed) {
+  const TextFile master = OpenForAppend(Path("MASTER.DIR"));
+  WriteText(master, "RECORD\r\n");
+  faulty.FailCall(DosCall::WriteFile, 1, DosError::LockViolation);
+  EXPECT_EQ(RunErrorOf(CloseEveryFile), int(PermissionDenied));
+  EXPECT_EQ(faulty.CallCount(DosCall::CloseFile), 1);
+  EXPECT_EQ(RunErrorOf(CloseEveryFile), 0);
+}
+
+struct FailedReadCase {
+  const char* what;
+  std::optional<DeviceError> device;
+  DosError error;
+  RunErrorNumber expected;
+};
+
+TEST_F(TextFiles, AFailedReadClosesTheFileAtOnce) {
+  const FailedReadCase cases[] = {
+      {"refused", std::nullopt, DosError::AccessDenied, PathFileAccessError},
+      {"locked", std::nullopt, DosError::LockViolation, PermissionDenied},
+      {"not ready", DeviceError::NotReady, DosError::None, DiskNotReady},
+      {"read fault", DeviceError::ReadFault, DosError::None, DeviceIoError},
+  };
+  WriteFileBytes(Path("FILES.BBS"), "AAA\r\nBBB\r\n");
+  int reads = 0;
+  int closes = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const TextFile listing = OpenForInput(Path("FILES.BBS"));
+    if (c.device) {
+      faulty.RaiseDeviceErrorOn(DosCall::ReadFile, reads + 1, *c.device);
+    } else {
+      faulty.FailCall(DosCall::ReadFile, reads + 1, c.error);
+    }
+    EXPECT_EQ(RunErrorOf([&] { std::ignore = AtEndOfText(listing); }), int(c.expected));
+    EXPECT_EQ(faulty.CallCount(DosCall::CloseFile), ++closes);
+    reads = faulty.CallCount(DosCall::ReadFile);
+  }
+}
+
+TEST_F(TextFiles, ReadsLinesWithoutALimitOfTheirOwnAndCutsAtTheRoomAsked) {
+  WriteFileBytes(Path("FILES.BBS"), "0123456789\r\nAB\x1A" "CD");
+  const TextFile listing = OpenForInput(Path("FILES.BBS"));
+  const TextLine cut = ReadTextLine(listing, 4);
+  EXPECT_EQ(cut.bytes, "0123");
+  EXPECT_FALSE(cut.whole);
+  const TextLine whole = ReadTextLine(listing, 2);
+  EXPECT_EQ(whole.bytes, "AB");
+  EXPECT_TRUE(whole.whole);
+  EXPECT_TRUE(AtEndOfText(listing));
+}
+
+TEST_F(TextFiles, AReplacementNotCommittedIsDeletedWhenClosed) {
+  WriteFileBytes(Path("FILES.BBS"), "OLD\r\n");
+  const TextFile listing = OpenForReplacement(Path("FILES.BBS"));
+  WriteText(listing, "NEW\r\n");
+  EXPECT_EQ(RunErrorOf(CloseEveryFile), 0);
+  EXPECT_EQ(ReadFileBytes(Path("FILES.BBS")), "OLD\r\n");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+}
+
+TEST_F(TextFiles, ACommittedReplacementTakesThePlaceOfItsTarget) {
+  WriteFileBytes(Path("FILES.BBS"), "OLD\r\n");
+  const TextFile listing = OpenForReplacement(Path("files.bbs"));
+  WriteText(listing, "NEW\r\n");
+  CommitReplacement(listing);
+  EXPECT_EQ(ReadFileBytes(Path("FILES.BBS")), "NEW\r\n");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+  EXPECT_EQ(faulty.CallCount(DosCall::CommitFile), 1);
+}
+
+TEST_F(TextFiles, RefusesDeviceNamesAndBadNamesBeforeAskingThePlatform) {
+  EXPECT_EQ(RunErrorOf([] { std::ignore = OpenForInput("LPT1:"); }), int(DeviceUnavailable));
+  EXPECT_EQ(RunErrorOf([] { std::ignore = OpenForAppend("C:\\M<.DIR"); }), int(BadFileName));
+  EXPECT_EQ(RunErrorOf([] { std::ignore = OpenForReplacement("IN\\*.BBS"); }), int(BadFileName));
+  EXPECT_EQ(RunErrorOf([] { DeleteNamedFile("IN\\A|B"); }), int(BadFileName));
+  EXPECT_EQ(faulty.CallCount(DosCall::OpenFile) + faulty.CallCount(DosCall::DeleteFile) +
+                faulty.CallCount(DosCall::IdentifyPath),
+            0);
+}
+
+TEST_F(TextFiles, OpeningForAppendFailsWithTheNumbersOfItsCause) {
+  std::filesystem::create_directory(dir.path() / "SUB");
+  WriteFileBytes(Path("READONLY.DIR"), "");
+  std::filesystem::permissions(Path("READONLY.DIR"), std::filesystem::perms::owner_read);
+  EXPECT_EQ(RunErrorOf([&] { std::ignore = OpenForAppend(Path("READONLY.DIR")); }), int(PathFileAccessError));
+  EXPECT_EQ(RunErrorOf([&] { std::ignore = OpenForAppend(Path("SUB")); }), int(PathFileAccessError));
+  EXPECT_EQ(RunErrorOf([&] { std::ignore = OpenForAppend(Path("GONE/MASTER.DIR")); }), int(PathNotFound));
+  faulty.FailCall(DosCall::CreateFile, 1, DosError::AccessDenied);
+  EXPECT_EQ(RunErrorOf([&] { std::ignore = OpenForAppend(Path("NEW.DIR")); }), int(TooManyFiles));
+  const int opens = faulty.CallCount(DosCall::OpenFile);
+  faulty.FailCall(DosCall::OpenFile, opens + 1, DosError::SharingViolation);
+  EXPECT_EQ(RunErrorOf([&] { std::ignore = OpenForAppend(Path("NEW.DIR")); }), int(PermissionDenied));
+  faulty.RaiseDeviceErrorOn(DosCall::OpenFile, opens + 2, DeviceError::WriteProtected);
+  EXPECT_EQ(RunErrorOf([&] { std::ignore = OpenForAppend(Path("NEW.DIR")); }), int(PermissionDenied));
+  EXPECT_EQ(RunErrorOf(CloseEveryFile), 0);
+}
+
+TEST_F(TextFiles, AFileHeldOpenIsRecognisedByIdentityNotByPath) {
+  std::filesystem::create_directory(dir.path() / "in");
+  WriteFileBytes(dir.path() / "in" / "files.bbs", "AAA\r\n");
+  std::filesystem::create_symlink(dir.path() / "in" / "files.bbs", dir.path() / "LINK.BBS");
+  std::ignore = OpenForInput(Path("IN\\FILES.BBS"));
+  EXPECT_EQ(RunErrorOf([&] { std::ignore = OpenForAppend(Path("LINK.BBS")); }), int(FileAlreadyOpen));
+  EXPECT_EQ(RunErrorOf([&] { DeleteNamedFile(Path("in/./Files.Bbs")); }), int(FileAlreadyOpen));
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / "in" / "files.bbs"));
+}
+
+TEST_F(TextFiles, DeletesOnlyOrdinaryFilesItMayDelete) {
+  WriteFileBytes(Path("PLAIN.ZIP"), "p");
+  WriteFileBytes(Path("READONLY.ZIP"), "r");
+  std::filesystem::permissions(Path("READONLY.ZIP"), std::filesystem::perms::owner_read);
+  EXPECT_EQ(RunErrorOf([&] { DeleteNamedFile(Path("PLAIN.ZIP    ")); }), 0);
+  EXPECT_FALSE(std::filesystem::exists(Path("PLAIN.ZIP")));
+  EXPECT_EQ(RunErrorOf([&] { DeleteNamedFile(Path("PLAIN.ZIP")); }), int(FileNotFound));
+  EXPECT_EQ(RunErrorOf([&] { DeleteNamedFile(Path("READONLY.ZIP")); }), int(PathFileAccessError));
+  EXPECT_TRUE(std::filesystem::exists(Path("READONLY.ZIP")));
+  EXPECT_EQ(RunErrorOf([&] { DeleteNamedFile(Path("GONE/X.ZIP")); }), int(PathNotFound));
+
+  WriteFileBytes(Path("HIDDEN.ZIP"), "h");
+  if (::setxattr(Path("HIDDEN.ZIP").c_str(), "user.DOSATTRIB", "0x22", 4, 0) != 0) {
+    GTEST_SKIP() << "no extended attributes here for a hidden file";
+  }
+  EXPECT_EQ(RunErrorOf([&] { DeleteNamedFile(Path("HIDDEN.ZIP")); }), int(FileNotFound));
+  EXPECT_TRUE(std::filesystem::exists(Path("HIDDEN.ZIP")));
+}
+
+}  // namespace
+}  // namespace kovalix

@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "platform/host_dos_services.h"
+#include "tests/platform/host_test_tree.h"
+
+namespace kovalix {
+namespace {
+
+using testing::DriveC;
+using testing::ReadFileBytes;
+
+// The index is only visible through what lookups find, so these tests change a directory and
+// look again. Host names are lower case and DOS names upper case, so every lookup goes through
+// the index rather than the exact-name stat.
+class DirectoryIndexUse : public ::testing::Test {
+ protected:
+  DirectoryIndexUse() {
+    drive_.Put("in/first.txt");
+    host_.SetTransferArea(record_);
+  }
+
+  [[nodiscard]] bool Finds(const std::string& dosPath) { return host_.FindFirst(dosPath, 63).has_value(); }
+
+  DriveC drive_;
+  HostDosServices host_;
+  std::array<std::uint8_t, kTransferAreaSize> record_{};
+};
+
+TEST_F(DirectoryIndexUse, SeesAChangeMadeRightAfterTheDirectoryWasRead) {
+  ASSERT_TRUE(Finds("C:\\IN\\FIRST.TXT"));
+  // Within the same clock tick: the directory's change time may not have moved.
+  drive_.Put("in/second.txt");
+  EXPECT_TRUE(Finds("C:\\IN\\SECOND.TXT"));
+  EXPECT_TRUE(Finds("C:\\IN\\SECOND.*"));
+  std::filesystem::remove(drive_ / "in/first.txt");
+  EXPECT_FALSE(Finds("C:\\IN\\FIRST.TXT"));
+  EXPECT_FALSE(Finds("C:\\IN\\FIRST.*"));
+}
+
+TEST_F(DirectoryIndexUse, SeesAChangeMadeLaterByAnotherProgram) {
+  ASSERT_TRUE(Finds("C:\\IN\\FIRST.TXT"));
+  ASSERT_FALSE(Finds("C:\\IN\\SECOND.TXT"));  // the names are current again after this
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  drive_.Put("in/second.txt");
+  EXPECT_TRUE(Finds("C:\\IN\\SECOND.TXT"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  std::filesystem::rename(drive_ / "in/second.txt", drive_ / "in/third.txt");
+  EXPECT_FALSE(Finds("C:\\IN\\SECOND.TXT"));
+  EXPECT_TRUE(Finds("C:\\IN\\THIRD.TXT"));
+}
+
+TEST_F(DirectoryIndexUse, KeepsUpWithTheProgramsOwnChanges) {
+  ASSERT_TRUE(Finds("C:\\IN\\FIRST.TXT"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  auto handle = host_.CreateFile("C:\\IN\\Made.Txt", 0);
+  ASSERT_TRUE(handle.has_value());
+  ASSERT_TRUE(host_.CloseFile(*handle).has_value());
+  EXPECT_TRUE(Finds("C:\\IN\\MADE.TXT"));
+  EXPECT_TRUE(Finds("C:\\IN\\M*.*"));
+
+  ASSERT_TRUE(host_.DeleteFile("C:\\IN\\FIRST.TXT").has_value());
+  EXPECT_FALSE(Finds("C:\\IN\\FIRST.TXT"));
+  EXPECT_FALSE(Finds("C:\\IN\\F*.*"));
+
+  // A change by another program after one of the program's own is still seen.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  drive_.Put("in/later.txt");
+  EXPECT_TRUE(Finds("C:\\IN\\LATER.TXT"));
+}
+
+class UniqueAndReplace : public ::testing::Test {
+ protected:
+  DriveC drive_;
+  HostDosServices host_;
+};
+
+TEST_F(UniqueAndReplace, CreatesFilesOfNewNamesInTheDirectory) {
+  std::filesystem::create_directories(drive_ / "in");
+  std::string first;
+  std::string second;
+  auto a = host_.CreateUniqueFile("C:\\IN", first);
+  auto b = host_.CreateUniqueFile("C:\\IN\\", second);
+  ASSERT_TRUE(a.has_value());
+  ASSERT_TRUE(b.has_value());
+  EXPECT_NE(first, second);
+  ASSERT_EQ(first.size(), std::string("C:\\IN\\").size() + 8);
+  EXPECT_EQ(first.substr(0, 6), "C:\\IN\\");
+  EXPECT_EQ(host_.IdentifyOpenFile(*a), host_.IdentifyPath(first));
+  EXPECT_EQ(host_.IdentifyOpenFile(*b), host_.IdentifyPath(second));
+  EXPECT_TRUE(std::filesystem::exists(drive_ / "in" / first.substr(6)));
+  EXPECT_TRUE(host_.CloseFile(*a).has_value());
+  EXPECT_TRUE(host_.CloseFile(*b).has_value());
+
+  std::string untouched = "untouched";
+  EXPECT_EQ(host_.CreateUniqueFile("C:\\NONE", untouched).error(), DosError::PathNotFound);
+  drive_.Put("file.txt");
+  EXPECT_EQ(host_.CreateUniqueFile("C:\\FILE.TXT", untouched).error(), DosError::PathNotFound);
+  EXPECT_EQ(untouched, "untouched");
+}
+
+TEST_F(UniqueAndReplace, PutsTheReplacementInPlaceUnderTheTargetsNameAndMode) {
+  const auto listing = drive_.Put("in/files.bbs", "old listing");
+  std::filesystem::permissions(listing, std::filesystem::perms(0640));
+  std::string created;
+  auto handle = host_.CreateUniqueFile("C:\\IN", created);
+  ASSERT_TRUE(handle.has_value());
+  const std::string text = "new listing";
+  ASSERT_EQ(host_.WriteFile(*handle, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}), text.size());
+  ASSERT_TRUE(host_.CommitFile(*handle).has_value());
+  ASSERT_TRUE(host_.CloseFile(*handle).has_value());
+
+  ASSERT_TRUE(host_.ReplaceFile(created, "C:\\IN\\FILES.BBS").has_value());
+  EXPECT_EQ(ReadFileBytes(listing), "new listing");
+  EXPECT_EQ(std::filesystem::status(listing).permissions(), std::filesystem::perms(0640));
+  EXPECT_FALSE(std::filesystem::exists(drive_ / "in" / created.substr(6)));
+  EXPECT_EQ(host_.IdentifyPath(created).error(), DosError::FileNotFound);
+  EXPECT_FALSE(std::filesystem::exists(drive_ / "in/FILES.BBS"));
+}
+
+TEST_F(UniqueAndReplace, LeavesAReadOnlyTargetWhole) {
+  const auto listing = drive_.Put("in/files.bbs", "old listing");
+  const auto replacement = drive_.Put("in/new.tmp", "new listing");
+  std::filesystem::permissions(listing, std::filesystem::perms(0444));
+  EXPECT_EQ(host_.ReplaceFile("C:\\IN\\NEW.TMP", "C:\\IN\\FILES.BBS").error(), DosError::AccessDenied);
+  EXPECT_EQ(ReadFileBytes(listing), "old listing");
+  EXPECT_TRUE(std::filesystem::exists(replacement));
+  EXPECT_EQ(host_.ReplaceFile("C:\\IN\\NONE.TMP", "C:\\IN\\FILES.BBS").error(), DosError::FileNotFound);
+  EXPECT_EQ(host_.ReplaceFile("C:\\IN\\NEW.TMP", "C:\\IN").error(), DosError::AccessDenied);
+}
+
+}  // namespace
+}  // namespace kovalix

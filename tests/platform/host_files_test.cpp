@@ -1,0 +1,254 @@
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <variant>
+
+#include "platform/dos_name_match.h"
+#include "platform/expanded_memory_simulator.h"
+#include "platform/host_dos_services.h"
+#include "tests/platform/host_test_tree.h"
+
+namespace kovalix {
+namespace {
+
+using testing::DriveC;
+using testing::IdentityOf;
+using testing::ReadFileBytes;
+
+std::span<const std::uint8_t> Bytes(std::string_view text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+// The host file that a DOS path names, or the DOS error it gives.
+using Resolution = std::variant<std::string, DosError>;
+
+struct ResolutionCase {
+  std::string dosPath;
+  Resolution expected;  // host path below drive C:, or the error
+};
+
+class HostPaths : public ::testing::Test {
+ protected:
+  HostPaths() {
+    drive_.Put("Bbs/in/readme.txt", "lower");
+    drive_.Put("Bbs/in/Mixed.txt", "capital first");
+    drive_.Put("Bbs/in/mixed.txt", "all lower");
+    drive_.Put("Bbs/in/foo.zip", "zip");
+    std::filesystem::create_directories(drive_ / "Bbs/out");
+  }
+
+  void ExpectResolutions(const std::vector<ResolutionCase>& cases) {
+    for (const ResolutionCase& c : cases) {
+      SCOPED_TRACE(c.dosPath);
+      const auto identity = host_.IdentifyPath(c.dosPath);
+      if (const auto* error = std::get_if<DosError>(&c.expected)) {
+        ASSERT_FALSE(identity.has_value());
+        EXPECT_EQ(identity.error(), *error);
+      } else {
+        ASSERT_TRUE(identity.has_value()) << DosErrorNumber(identity.error());
+        EXPECT_EQ(*identity, IdentityOf(drive_ / std::get<std::string>(c.expected)));
+      }
+    }
+  }
+
+  DriveC drive_;
+  HostDosServices host_;
+};
+
+TEST_F(HostPaths, LooksUpEveryComponentIgnoringCase) {
+  ExpectResolutions({
+      {"C:\\BBS\\IN\\README.TXT", "Bbs/in/readme.txt"},
+      {"c:/bbs//in\\\\readme.txt", "Bbs/in/readme.txt"},
+      {"C:BBS\\IN\\README.TXT", "Bbs/in/readme.txt"},
+      {"C:\\BBS\\IN\\README.TXT    ", "Bbs/in/readme.txt"},
+      {"C:\\BBS\\..\\BBS\\IN\\.\\FOO.ZIP", "Bbs/in/foo.zip"},
+      {"C:\\..\\BBS\\IN\\FOO.ZIP", "Bbs/in/foo.zip"},
+      {"C:\\BBS\\IN", "Bbs/in"},
+      {"C:\\BBS\\IN\\", "Bbs/in"},
+      // An exact match wins; otherwise the first name in byte order.
+      {"C:\\BBS\\IN\\mixed.txt", "Bbs/in/mixed.txt"},
+      {"C:\\BBS\\IN\\Mixed.txt", "Bbs/in/Mixed.txt"},
+      {"C:\\BBS\\IN\\MIXED.TXT", "Bbs/in/Mixed.txt"},
+  });
+}
+
+TEST_F(HostPaths, TellsAMissingDirectoryFromAMissingFile) {
+  ExpectResolutions({
+      {"C:\\BBS\\IN\\NONE.TXT", DosError::FileNotFound},
+      {"C:\\BBS\\NONE\\README.TXT", DosError::PathNotFound},
+      {"C:\\NONE\\IN\\README.TXT", DosError::PathNotFound},
+      {"C:\\BBS\\IN\\README.TXT\\X", DosError::PathNotFound},  // a file used as a directory
+      {"C:\\BBS\\IN\\READ+ME.TXT", DosError::FileNotFound},
+      {"C:\\BBS\\IN\\READ?E.TXT", DosError::FileNotFound},
+      {"C:\\BBS\\IN\\README.TXT:", DosError::FileNotFound},
+      {"D:\\BBS\\IN\\README.TXT", DosError::InvalidDrive},
+      {"C:\\BBS\\IN\\EMMXXXX0", DosError::FileNotFound},
+  });
+  ::setenv("KOVALIX_DRIVE_D", (drive_ / "missing").c_str(), 1);
+  ExpectResolutions({{"D:\\README.TXT", DosError::PathNotFound}});
+}
+
+TEST_F(HostPaths, FindsHostPathsGivenInUpperCase) {
+  const std::string upperCased = FoldCase((drive_ / "Bbs/in/readme.txt").string());
+  const auto identity = host_.IdentifyPath(upperCased);
+  ASSERT_TRUE(identity.has_value());
+  EXPECT_EQ(*identity, IdentityOf(drive_ / "Bbs/in/readme.txt"));
+}
+
+TEST_F(HostPaths, TakesAPathWithoutDriveOrSeparatorFromTheWorkingDirectory) {
+  ASSERT_EQ(::chdir((drive_ / "Bbs").c_str()), 0);
+  ExpectResolutions({{"IN\\README.TXT", "Bbs/in/readme.txt"}, {"..\\BBS\\IN\\FOO.ZIP", "Bbs/in/foo.zip"}});
+}
+
+TEST_F(HostPaths, CreateReusesAnEntryThatMatchesIgnoringCase) {
+  auto handle = host_.CreateFile("C:\\BBS\\IN\\README.TXT", 0);
+  ASSERT_TRUE(handle.has_value());
+  ASSERT_EQ(host_.WriteFile(*handle, Bytes("new")), 3);
+  ASSERT_TRUE(host_.CloseFile(*handle).has_value());
+  EXPECT_EQ(ReadFileBytes(drive_ / "Bbs/in/readme.txt"), "new");
+  EXPECT_FALSE(std::filesystem::exists(drive_ / "Bbs/in/README.TXT"));
+
+  handle = host_.CreateFile("C:\\BBS\\OUT\\New.Zip   ", 0);
+  ASSERT_TRUE(handle.has_value());
+  ASSERT_TRUE(host_.CloseFile(*handle).has_value());
+  EXPECT_TRUE(std::filesystem::exists(drive_ / "Bbs/out/New.Zip"));
+  EXPECT_TRUE(host_.IdentifyPath("C:\\BBS\\OUT\\NEW.ZIP").has_value());
+}
+
+class HostFiles : public ::testing::Test {
+ protected:
+  DriveC drive_;
+  HostDosServices host_;
+};
+
+TEST_F(HostFiles, CreatesOrdinaryFilesWithTheUmasksPermissions) {
+  ::umask(022);
+  drive_.Put("old.txt", "old content");
+  auto created = host_.CreateFile("C:\\NEW.TXT", 0);
+  auto emptied = host_.CreateFile("C:\\OLD.TXT", 0);
+  ASSERT_TRUE(created.has_value());
+  ASSERT_TRUE(emptied.has_value());
+  EXPECT_EQ(*created, 5);  // the first handle after the five standard ones
+  EXPECT_EQ(*emptied, 6);
+  ASSERT_TRUE(host_.CloseFile(*created).has_value());
+  ASSERT_TRUE(host_.CloseFile(*emptied).has_value());
+  EXPECT_EQ(std::filesystem::status(drive_ / "NEW.TXT").permissions(), std::filesystem::perms(0644));
+  EXPECT_EQ(ReadFileBytes(drive_ / "old.txt"), "");
+}
+
+TEST_F(HostFiles, ReadsWritesAndSeeks) {
+  auto handle = host_.CreateFile("C:\\DATA.BIN", 0);
+  ASSERT_TRUE(handle.has_value());
+  const std::vector<std::uint8_t> big(70000, 'x');
+  EXPECT_EQ(host_.WriteFile(*handle, big), 65535);  // one DOS write moves at most 65,535 bytes
+  EXPECT_EQ(host_.SeekFile(*handle, 0, SeekOrigin::End), 65535u);
+  EXPECT_EQ(host_.WriteFile(*handle, Bytes("tail")), 4);
+  EXPECT_EQ(host_.WriteFile(*handle, {}), 0);  // no truncation at the position, unlike DOS
+  EXPECT_EQ(host_.SeekFile(*handle, -4, SeekOrigin::Current), 65535u);
+  std::array<std::uint8_t, 10> buffer{};
+  EXPECT_EQ(host_.ReadFile(*handle, buffer), 4);
+  EXPECT_EQ(std::string(buffer.begin(), buffer.begin() + 4), "tail");
+  EXPECT_EQ(host_.ReadFile(*handle, buffer), 0);
+  ASSERT_TRUE(host_.CloseFile(*handle).has_value());
+  EXPECT_EQ(std::filesystem::file_size(drive_ / "DATA.BIN"), 65539u);
+
+  auto reader = host_.OpenFile("C:\\data.bin", OpenAccess::Read);
+  ASSERT_TRUE(reader.has_value());
+  EXPECT_EQ(host_.WriteFile(*reader, Bytes("x")).error(), DosError::AccessDenied);
+  auto writer = host_.OpenFile("C:\\data.bin", OpenAccess::Write);
+  ASSERT_TRUE(writer.has_value());
+  EXPECT_EQ(host_.ReadFile(*writer, buffer).error(), DosError::AccessDenied);
+  ASSERT_TRUE(host_.CloseFile(*reader).has_value());
+  EXPECT_EQ(host_.CloseFile(*reader).error(), DosError::InvalidHandle);
+  EXPECT_EQ(host_.ReadFile(99, buffer).error(), DosError::InvalidHandle);
+}
+
+TEST_F(HostFiles, RefusesToWriteOrDeleteAReadOnlyFileEvenAsRoot) {
+  const auto file = drive_.Put("locked.txt", "keep me");
+  std::filesystem::permissions(file, std::filesystem::perms(0444));
+  EXPECT_EQ(host_.OpenFile("C:\\LOCKED.TXT", OpenAccess::Write).error(), DosError::AccessDenied);
+  EXPECT_EQ(host_.OpenFile("C:\\LOCKED.TXT", OpenAccess::ReadWrite).error(), DosError::AccessDenied);
+  EXPECT_EQ(host_.CreateFile("C:\\LOCKED.TXT", 0).error(), DosError::AccessDenied);
+  EXPECT_EQ(host_.DeleteFile("C:\\LOCKED.TXT").error(), DosError::AccessDenied);
+  EXPECT_EQ(ReadFileBytes(file), "keep me");
+
+  auto reader = host_.OpenFile("C:\\LOCKED.TXT", OpenAccess::Read);
+  ASSERT_TRUE(reader.has_value());
+  EXPECT_TRUE(host_.CloseFile(*reader).has_value());
+}
+
+TEST_F(HostFiles, RefusesADirectoryAsAFile) {
+  std::filesystem::create_directories(drive_ / "sub");
+  EXPECT_EQ(host_.OpenFile("C:\\SUB", OpenAccess::Read).error(), DosError::AccessDenied);
+  EXPECT_EQ(host_.OpenFile("C:\\SUB", OpenAccess::ReadWrite).error(), DosError::AccessDenied);
+  EXPECT_EQ(host_.CreateFile("C:\\SUB", 0).error(), DosError::AccessDenied);
+  EXPECT_EQ(host_.DeleteFile("C:\\SUB").error(), DosError::FileNotFound);
+  EXPECT_TRUE(std::filesystem::is_directory(drive_ / "sub"));
+}
+
+TEST_F(HostFiles, DeletesOnlyOrdinaryFiles) {
+  const auto hidden = drive_.Put("hidden.txt");
+  const auto system = drive_.Put("system.txt");
+  ASSERT_EQ(::setxattr(hidden.c_str(), "user.DOSATTRIB", "0x22", 4, 0), 0);
+  ASSERT_EQ(::setxattr(system.c_str(), "user.DOSATTRIB", "0x24\0", 5, 0), 0);
+  drive_.Put("plain.txt");
+  EXPECT_EQ(host_.DeleteFile("C:\\HIDDEN.TXT").error(), DosError::FileNotFound);
+  EXPECT_EQ(host_.DeleteFile("C:\\SYSTEM.TXT").error(), DosError::FileNotFound);
+  EXPECT_TRUE(host_.DeleteFile("C:\\PLAIN.TXT").has_value());
+  EXPECT_FALSE(std::filesystem::exists(drive_ / "plain.txt"));
+  EXPECT_EQ(host_.DeleteFile("C:\\PLAIN.TXT").error(), DosError::FileNotFound);
+  EXPECT_EQ(host_.DeleteFile("C:\\NONE\\PLAIN.TXT").error(), DosError::PathNotFound);
+  EXPECT_TRUE(std::filesystem::exists(hidden));
+}
+
+TEST_F(HostFiles, KeepsAStampSetBeforeLaterWritesAndTheClose) {
+  ::setenv("TZ", "UTC", 1);
+  ::tzset();
+  auto handle = host_.CreateFile("C:\\STAMPED.TXT", 0);
+  ASSERT_TRUE(handle.has_value());
+  const DosFileStamp stamp{static_cast<std::uint16_t>(23 << 11 | 59 << 5 | 29),
+                           static_cast<std::uint16_t>(19 << 9 | 12 << 5 | 31)};  // 1999-12-31 23:59:58
+  ASSERT_TRUE(host_.SetFileStamp(*handle, stamp).has_value());
+  ASSERT_EQ(host_.WriteFile(*handle, Bytes("written after the stamp")), 23);
+  EXPECT_EQ(host_.GetFileStamp(*handle), stamp);
+  ASSERT_TRUE(host_.CloseFile(*handle).has_value());
+
+  struct stat status{};
+  ASSERT_EQ(::stat((drive_ / "STAMPED.TXT").c_str(), &status), 0);
+  EXPECT_EQ(status.st_mtim.tv_sec, 946684798);
+  auto reader = host_.OpenFile("C:\\STAMPED.TXT", OpenAccess::Read);
+  ASSERT_TRUE(reader.has_value());
+  EXPECT_EQ(host_.GetFileStamp(*reader), stamp);
+  EXPECT_TRUE(host_.CloseFile(*reader).has_value());
+}
+
+TEST_F(HostFiles, IdentifiesAFileWhateverThePathSays) {
+  drive_.Put("in/files.bbs");
+  auto handle = host_.OpenFile("C:\\IN\\FILES.BBS", OpenAccess::Read);
+  ASSERT_TRUE(handle.has_value());
+  const auto open = host_.IdentifyOpenFile(*handle);
+  ASSERT_TRUE(open.has_value());
+  EXPECT_EQ(*open, IdentityOf(drive_ / "in/files.bbs"));
+  EXPECT_EQ(host_.IdentifyPath((drive_ / "in/../in/files.bbs").string()), open);
+  EXPECT_NE(host_.IdentifyPath("C:\\IN"), open);
+  EXPECT_EQ(host_.GetDeviceOutputStatus(*handle), 0xFF);
+  EXPECT_TRUE(host_.CloseFile(*handle).has_value());
+}
+
+TEST_F(HostFiles, OpensTheExpandedMemoryDeviceOnlyWithAManager) {
+  drive_.Put("EMMXXXX0", "a host file of that name is never opened");
+  EXPECT_EQ(host_.OpenFile("EMMXXXX0", OpenAccess::Read).error(), DosError::FileNotFound);
+  EXPECT_EQ(host_.OpenFile("C:\\EMMXXXX0", OpenAccess::Read).error(), DosError::FileNotFound);
+
+  host_.InstallExpandedMemoryManager(std::make_unique<ExpandedMemorySimulator>());
+  auto device = host_.OpenFile("emmxxxx0", OpenAccess::Read);
+  ASSERT_TRUE(device.has_value());
+  EXPECT_TRUE(host_.GetDeviceOutputStatus(*device).has_value());
+  EXPECT_TRUE(host_.CloseFile(*device).has_value());
+}
+
+}  // namespace
+}  // namespace kovalix
