@@ -1,7 +1,8 @@
 // Times CopyFileBuffered with the shipped buffer (the 4,096 paragraphs handed back at start-up,
 // mode 0, no expanded-memory manager) beside `cp --preserve=timestamps` of the same file and a
 // bare loop of 61,440-byte read and write calls, for files of 1 MiB, 64 MiB and 1 GiB whose pages
-// are in the cache, and prints the medians and their ratios.
+// are in the cache (and 4 MiB, where the targets against cp change), and prints the medians and
+// their ratios.
 //
 // Usage: copy_bench [directory]  (default: a fresh directory in the system's temporary directory)
 #include <fcntl.h>
@@ -32,7 +33,7 @@ struct SizeRun {
   std::size_t bytes;
   int repetitions;
 };
-constexpr SizeRun kSizes[] = {{kMiB, 101}, {64 * kMiB, 11}, {1024 * kMiB, 3}};
+constexpr SizeRun kSizes[] = {{kMiB, 101}, {4 * kMiB, 51}, {64 * kMiB, 11}, {1024 * kMiB, 3}};
 
 [[noreturn]] void Fail(const std::string& what) {
   std::fprintf(stderr, "copy_bench: %s\n", what.c_str());

@@ -44,8 +44,9 @@ class ExpandedMemorySimulator {
 
   // version: the version byte in binary-coded decimal (0x32 for 3.2). failures: functions that
   // answer the given status and do nothing else. A failing GetVersion still reports the version.
-  ExpandedMemorySimulator(std::uint8_t version, std::uint16_t freePages,
-                          std::map<ExpandedMemoryFunction, std::uint8_t> failures = {});
+  // By default a version 4.0 manager with 32 free pages (512 KiB) that never fails.
+  explicit ExpandedMemorySimulator(std::uint8_t version = 0x40, std::uint16_t freePages = 32,
+                                   std::map<ExpandedMemoryFunction, std::uint8_t> failures = {});
 
   [[nodiscard]] ExpandedMemoryReply GetVersion();
   [[nodiscard]] ExpandedMemoryReply GetUnallocatedPageCount();

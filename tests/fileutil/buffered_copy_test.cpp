@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <map>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +16,7 @@
 #include "platform/expanded_memory_simulator.h"
 #include "platform/forwarding_dos_services.h"
 #include "platform/host_dos_services.h"
+#include "tests/support/faulty_dos_services.h"
 #include "tests/support/test_support.h"
 
 namespace kovalix {
@@ -27,8 +27,7 @@ namespace fs = std::filesystem;
 constexpr std::uint32_t kShippedPool = 4096;  // paragraphs handed back at start-up
 constexpr std::size_t kChunk = 61440;
 
-// Hands every call on to the host and notes what the copy asked of it. A limit on the bytes
-// written stands for a disk that fills up.
+// Hands every call on and notes what the copy asked of it.
 class RecordingDosServices : public ForwardingDosServices {
  public:
   using ForwardingDosServices::ForwardingDosServices;
@@ -56,9 +55,7 @@ class RecordingDosServices : public ForwardingDosServices {
     return count;
   }
   DosResult<std::uint16_t> WriteFile(FileHandle handle, std::span<const std::uint8_t> data) override {
-    const std::size_t storable = std::min(data.size(), diskSpace.value_or(data.size()));
-    const auto count = ForwardingDosServices::WriteFile(handle, data.first(storable));
-    if (count && diskSpace) *diskSpace -= *count;
+    const auto count = ForwardingDosServices::WriteFile(handle, data);
     transfers.push_back({'W', data.size(), count.value_or(0)});
     return count;
   }
@@ -90,8 +87,12 @@ class RecordingDosServices : public ForwardingDosServices {
   std::vector<FileHandle> closed;
   int stampsSet = 0;
   int mappings = 0;
-  std::optional<std::size_t> diskSpace;
 };
+
+// Nothing but the manager's device was opened or created.
+bool OpenedNoFile(const RecordingDosServices& services) {
+  return std::ranges::all_of(services.opened, [](const std::string& path) { return path == "EMMXXXX0"; });
+}
 
 std::string PatternBytes(std::size_t size) {
   std::string bytes(size, '\0');
@@ -179,7 +180,8 @@ class BufferedCopyTest : public ::testing::Test {
 
   testing::TempDir dir_;
   HostDosServices host_;
-  RecordingDosServices services_{host_};
+  testing::FaultyDosServices faults_{host_};
+  RecordingDosServices services_{faults_};
 };
 
 TEST_F(BufferedCopyTest, EmptySourceGivesEmptyDestinationWithItsTime) {
@@ -285,8 +287,7 @@ TEST_F(BufferedCopyTest, NoBufferOpensNoFile) {
     host.ReleaseProgramMemory(c.pool);
     const std::string source = MakeSource("data");
     EXPECT_EQ(Copy(c.mode, source, dir_ / "dest.dat"), c.result);
-    EXPECT_TRUE(services.opens.empty());
-    EXPECT_TRUE(std::ranges::none_of(services.opened, [](const std::string& path) { return path != "EMMXXXX0"; }));
+    EXPECT_TRUE(OpenedNoFile(services));
     EXPECT_FALSE(fs::exists(dir_ / "dest.dat"));
     EXPECT_EQ(host.AllocateMemory(65535).error().largestBlock, c.pool);
   }
@@ -315,7 +316,7 @@ TEST_F(BufferedCopyTest, ExpandedMemoryFailuresAreTheResult) {
     UseDosServices(&services);
     host.InstallExpandedMemoryManager(std::make_unique<ExpandedMemorySimulator>(c.version, c.freePages, c.failures));
     EXPECT_EQ(Copy(2, MakeSource("data"), dir_ / "dest.dat"), c.result);
-    EXPECT_TRUE(services.opens.empty());
+    EXPECT_TRUE(OpenedNoFile(services));
   }
 }
 
@@ -383,7 +384,7 @@ TEST_F(BufferedCopyTest, DestinationThatCannotBeCreatedLeavesTheSourceClosedAndU
 
 TEST_F(BufferedCopyTest, FullDiskGives10AndKeepsWhatWasWrittenWithTheSourceTime) {
   GivePool(kShippedPool);
-  services_.diskSpace = 100000;
+  faults_.LimitWrittenBytes(100000);
   const std::string bytes = PatternBytes(200000);
   const std::string source = MakeSource(bytes);
   const std::string destination = dir_ / "dest.dat";
@@ -423,26 +424,26 @@ TEST_F(BufferedCopyTest, SourceAsItsOwnDestinationIsRefusedAndLeftIntact) {
   }
 }
 
-// A read that meets a device error the platform recovers from: the call succeeds, the guard has
-// recorded the error, and the copy ends with its number.
-class ReadWithDeviceError : public RecordingDosServices {
- public:
-  using RecordingDosServices::RecordingDosServices;
-  DosResult<std::uint16_t> ReadFile(FileHandle handle, std::span<std::uint8_t> buffer) override {
-    (void)RaiseDeviceError(DeviceError::ReadFault);
-    return RecordingDosServices::ReadFile(handle, buffer);
+TEST_F(BufferedCopyTest, DeviceErrorDuringTheCopyIsTheResult) {
+  struct Case {
+    testing::AfterDeviceError after;
+    UtilityResult result;
+  };
+  // A call that goes on after the device error gives its number; one that fails gives 256 + 83.
+  constexpr Case kCases[] = {{testing::AfterDeviceError::Proceed, 11}, {testing::AfterDeviceError::Fail, 256 + 83}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.result);
+    HostDosServices host;
+    testing::FaultyDosServices faults(host);
+    UseDosServices(&faults);
+    host.ReleaseProgramMemory(kShippedPool);
+    faults.RaiseDeviceErrorOn(testing::DosCall::ReadFile, 1, DeviceError::ReadFault, c.after);
+    const std::string destination = dir_ / "dest.dat";
+    EXPECT_EQ(Copy(0, MakeSource(PatternBytes(100000)), destination), c.result);
+    EXPECT_EQ(testing::ReadFileBytes(destination), "");
+    EXPECT_EQ(HostTime(destination), SampleTime());
+    EXPECT_EQ(GetDeviceErrorHandler(), nullptr) << "the guard is removed";
   }
-};
-
-TEST_F(BufferedCopyTest, DeviceErrorDuringASuccessfulCallIsTheResult) {
-  ReadWithDeviceError services(host_);
-  UseDosServices(&services);
-  GivePool(kShippedPool);
-  const std::string destination = dir_ / "dest.dat";
-  EXPECT_EQ(Copy(0, MakeSource(PatternBytes(100000)), destination), 11);
-  EXPECT_EQ(testing::ReadFileBytes(destination), "");
-  EXPECT_EQ(HostTime(destination), SampleTime());
-  EXPECT_EQ(GetDeviceErrorHandler(), nullptr) << "the guard is removed";
 }
 
 }  // namespace
