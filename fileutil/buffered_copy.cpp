@@ -24,9 +24,12 @@ constexpr std::uint8_t kLeastManagerVersion = 0x32;
 constexpr std::string_view kManagerDevice = "EMMXXXX0";
 
 constexpr UtilityResult kDiskFull = 10;  // the device error number of a write fault
-// The manager has no free page. The value is no DOS error, device error, status byte or version
-// failure (256 x status + version, the version below 0x32) that the routine can give otherwise.
-constexpr UtilityResult kNoFreeExpandedPage = 512;
+// Expanded-memory failures of our own numbering, above 511: none is a DOS error (256 + n), a
+// device error, a status byte, or a version failure (256 x status + version below 0x32) for the
+// statuses managers give (0, and 128 up).
+constexpr UtilityResult kNoFreeExpandedPage = 512;  // the manager has no free page
+// The manager reports version 0 with status 0: 256 x 0 + 0 would read as a whole copy.
+constexpr UtilityResult kVersionZero = 513;
 // The source and the destination are one host file: 256 + 32, a sharing violation.
 constexpr UtilityResult kSameFile = 256 + DosErrorNumber(DosError::SharingViolation);
 
@@ -88,7 +91,8 @@ UtilityResult ObtainExpandedMemory(CopyState& state) {
   const ExpandedMemoryReply version = Dos().GetExpandedMemoryVersion();
   const auto versionByte = static_cast<std::uint8_t>(version.value);
   if (versionByte < kLeastManagerVersion) {
-    return static_cast<UtilityResult>(static_cast<std::uint16_t>(version.status << 8 | versionByte));
+    const auto tooOld = static_cast<UtilityResult>(static_cast<std::uint16_t>(version.status << 8 | versionByte));
+    return tooOld != kUtilitySuccess ? tooOld : kVersionZero;
   }
 
   const ExpandedMemoryReply unallocated = Dos().GetUnallocatedPageCount();

@@ -303,6 +303,8 @@ TEST_F(BufferedCopyTest, ExpandedMemoryFailuresAreTheResult) {
   };
   const Case cases[] = {
       {"version 3.1", 0x31, 8, {}, 0x31},
+      // 256 x 0 + 0 would read as success, and the move pass would delete a source never copied.
+      {"version 0.0", 0x00, 8, {}, 513},
       {"version query failing", 0x31, 8, {{ExpandedMemoryFunction::GetVersion, 0x80}}, static_cast<UtilityResult>(0x8031)},
       {"page count failing", 0x40, 8, {{ExpandedMemoryFunction::GetUnallocatedPageCount, 0x81}}, 0x81},
       {"no free page", 0x40, 0, {}, 512},
