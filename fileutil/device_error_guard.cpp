@@ -33,8 +33,6 @@ std::uint8_t DeviceErrorGuardHandler(std::uint16_t deviceErrorInfo) {
   return kDeviceErrorAnswerFail;
 }
 
-std::uint16_t RecordedDeviceError() { return recordedNumber; }
-
 UtilityResult CheckDeviceErrorGuard(DosError callError) {
   if (callError != DosError::None) return PlatformFailure(callError);
   return static_cast<UtilityResult>(recordedNumber);

@@ -16,9 +16,6 @@ void RemoveDeviceErrorGuard();
 // The guard's handler: records the low 8 bits of the device error number and answers "fail".
 std::uint8_t DeviceErrorGuardHandler(std::uint16_t deviceErrorInfo);
 
-// The number of the last device error recorded since the guard was installed; 0 for none.
-[[nodiscard]] std::uint16_t RecordedDeviceError();
-
 // The check after a platform call: 256 + n when it failed with DOS error n; otherwise the
 // recorded device error, which is 0 when none was seen.
 [[nodiscard]] UtilityResult CheckDeviceErrorGuard(DosError callError);
