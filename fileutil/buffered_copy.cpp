@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "fileutil/device_error_guard.h"
+#include "fileutil/path_argument.h"
 #include "platform/dos_services.h"
 
 namespace kovalix {
@@ -48,9 +49,6 @@ struct CopyState {
   std::uint16_t pageCount = 0;  // N
   Segment pageFrame = 0;
 };
-
-// The path a routine receives ends at its first NUL.
-std::string_view PathText(const std::string& path) { return std::string_view(path).substr(0, path.find('\0')); }
 
 UtilityResult CheckMemoryCall(const std::expected<Segment, MemoryRefusal>& outcome) {
   return CheckDeviceErrorGuard(outcome ? DosError::None : outcome.error().error);
@@ -276,7 +274,7 @@ void CopyFileBuffered(const std::int16_t& mode, const std::string& source, const
   InstallDeviceErrorGuard();
   CopyState state;
   UtilityResult outcome = ObtainBuffer(mode, state);
-  if (outcome == kUtilitySuccess) outcome = Copy(state, PathText(source), PathText(destination));
+  if (outcome == kUtilitySuccess) outcome = Copy(state, PathArgument(source), PathArgument(destination));
   result = outcome;
   ReleaseBuffers(state);
   StampAndClose(state);

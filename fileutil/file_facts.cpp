@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "fileutil/path_argument.h"
 #include "fileutil/search_record.h"
 #include "platform/device_error.h"
 
@@ -62,7 +63,7 @@ void QueryFileFacts(std::int16_t& attribute, std::string& timeText, std::string&
     if (selector == kFindFirst) Dos().SetTransferArea(factsRecord.Area());
     recordedDeviceError = 0;
     const DosStatus search = selector == kFindFirst
-                                 ? Dos().FindFirst(SearchPattern(path), static_cast<std::uint8_t>(attribute))
+                                 ? Dos().FindFirst(PathArgument(path), static_cast<std::uint8_t>(attribute))
                                  : Dos().FindNext();
     if (recordedDeviceError != 0) {
       result = static_cast<UtilityResult>(recordedDeviceError);

@@ -1,6 +1,7 @@
 #include "fileutil/file_presence.h"
 
 #include "fileutil/device_error_guard.h"
+#include "fileutil/path_argument.h"
 #include "fileutil/search_record.h"
 
 namespace kovalix {
@@ -17,7 +18,7 @@ SearchRecord presenceRecord;
 void TestFilePresence(const std::string& path, UtilityResult& result) {
   InstallDeviceErrorGuard();
   Dos().SetTransferArea(presenceRecord.Area());
-  const DosStatus search = Dos().FindFirst(SearchPattern(path), kEveryAttribute);
+  const DosStatus search = Dos().FindFirst(PathArgument(path), kEveryAttribute);
   result = CheckDeviceErrorGuard(search);
   RemoveDeviceErrorGuard();
 }

@@ -3,8 +3,6 @@
 #include <array>
 #include <cstdint>
 #include <span>
-#include <string>
-#include <string_view>
 
 #include "platform/dos_services.h"
 
@@ -35,11 +33,5 @@ struct SearchRecord {
     return static_cast<std::uint16_t>(bytes[offset] | bytes[offset + 1] << 8);
   }
 };
-
-// The search pattern a utility routine takes from its path argument: the characters up to the
-// first NUL, which the caller puts at the end (the whole text when there is none).
-[[nodiscard]] inline std::string_view SearchPattern(const std::string& path) {
-  return std::string_view(path).substr(0, path.find('\0'));
-}
 
 }  // namespace kovalix
