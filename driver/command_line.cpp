@@ -2,6 +2,7 @@
 
 #include "driver/read_number.h"
 #include "driver/run_error.h"
+#include "driver/upper_case.h"
 
 namespace kovalix {
 namespace {
@@ -37,9 +38,7 @@ std::string CommandText(std::string_view commandTail) {
   std::string_view text = commandTail.substr(start);
   text = text.substr(0, text.find_first_of(std::string_view("\r\0", 2)));
   std::string upper(text);
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  UpperCaseText(upper);
   return upper;
 }
 

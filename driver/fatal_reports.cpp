@@ -57,8 +57,6 @@ void ResetReports() { activeReport = ActiveReport::None; }
 
 void ArmReport(ActiveReport report) { activeReport = report; }
 
-ActiveReport ArmedReport() { return activeReport; }
-
 std::string_view RunErrorText(RunErrorNumber number) {
   for (const auto& entry : kRunErrorTexts) {
     if (entry.number == number) return entry.text;
@@ -71,15 +69,12 @@ void StandardErrorReport(const RunError& error) {
   WriteConsoleText("\r\n" + std::string(RunErrorText(error.number)) + " in " + step + "\r\n");
 }
 
+// Console output reports no failure, so a fatal report's own writing raises no run error.
 void AnswerRunError(const RunError& error) {
   if (activeReport == ActiveReport::None) {
     StandardErrorReport(error);
-    return;
-  }
-  try {
+  } else {
     WriteFatalReport(activeReport, error);
-  } catch (const RunError& failure) {
-    StandardErrorReport(failure);
   }
 }
 

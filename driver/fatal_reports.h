@@ -13,7 +13,6 @@ enum class ActiveReport { None, ReadingReport, WritingReport };
 // Empties the slot, as at the start of a run.
 void ResetReports();
 void ArmReport(ActiveReport report);
-[[nodiscard]] ActiveReport ArmedReport();
 
 // The text the standard error report shows for a run error number.
 [[nodiscard]] std::string_view RunErrorText(RunErrorNumber number);
@@ -23,8 +22,8 @@ void ArmReport(ActiveReport report);
 void StandardErrorReport(const RunError& error);
 
 // Answers a run error: with the armed fatal report (its three lines, then the cursor to row 25,
-// column 1), or with the standard error report when none is armed or the fatal report itself
-// fails. The caller ends the run with EndRun afterwards.
+// column 1), or with the standard error report when none is armed. The caller ends the run with
+// EndRun afterwards.
 void AnswerRunError(const RunError& error);
 
 }  // namespace kovalix

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "driver/upper_case.h"
+
 namespace kovalix {
 namespace {
 
@@ -13,8 +15,6 @@ constexpr std::array<std::string_view, 9> kDeviceNames = {"KYBD", "SCRN", "CONS"
 constexpr std::size_t kLongestPath = 4095;
 
 constexpr std::string_view kForbiddenCharacters = "\"+,;<=>[]|";
-
-char UpperCased(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 bool BeginsWithDeviceName(std::string_view path) {
   return std::ranges::any_of(kDeviceNames, [path](std::string_view device) {

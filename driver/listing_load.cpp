@@ -5,6 +5,7 @@
 #include "driver/fatal_reports.h"
 #include "driver/run_error.h"
 #include "driver/run_state.h"
+#include "driver/upper_case.h"
 
 namespace kovalix {
 namespace {
@@ -14,12 +15,6 @@ constexpr std::size_t kNameFieldSize = 12;
 constexpr std::size_t kDescriptionStart = 13;
 
 TextFile masterDirectoryFile;
-
-void UpperCase(std::string& line) {
-  for (char& c : line) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-}
 
 bool IsAccepted(const std::string& line) {
   if (line.empty()) return false;
@@ -54,7 +49,7 @@ void LoadListing() {
   while (!AtEndOfText(listing)) {
     // A line may be one byte longer than the room left, as its separator is not kept.
     TextLine line = ReadTextLine(listing, kListingTextBudget - textHeld + 1);
-    UpperCase(line.bytes);
+    UpperCaseText(line.bytes);
     if (!IsAccepted(line.bytes)) continue;
     // Never drop an accepted line: the rewrite would lose it from the listing.
     if (rows.size() == kEntryTableRows) throw RunError{RunErrorNumber::SubscriptOutOfRange, kLoadStep};

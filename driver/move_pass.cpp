@@ -6,6 +6,7 @@
 #include "driver/console_control.h"
 #include "driver/fatal_reports.h"
 #include "driver/master_record.h"
+#include "driver/routine_path.h"
 #include "driver/run_state.h"
 #include "driver/text_files.h"
 #include "fileutil/buffered_copy.h"
@@ -16,12 +17,6 @@
 namespace kovalix {
 namespace {
 
-// A path as the utility routines take it: the directory, one backslash, the name field as it
-// stands, and a NUL that ends it.
-std::string RoutinePath(const std::string& directory, const std::string& nameField) {
-  return directory + "\\" + nameField + '\0';
-}
-
 // The copy result as a printed number: its sign place (a blank, or the minus sign), its digits,
 // one blank, then the line end.
 std::string NumberLine(UtilityResult value) {
@@ -29,12 +24,11 @@ std::string NumberLine(UtilityResult value) {
   return (number < 0 ? "-" : " ") + std::to_string(number < 0 ? -number : number) + " \r\n";
 }
 
-// Checks the file in INPUTDIR again and reads its size; false when it is not there.
-bool QueryEntrySize(const ListingEntry& entry, std::int32_t& size) {
+// Checks the file at the search path again and reads its size; false when it is not there.
+bool QuerySize(const std::string& searchPath, std::int32_t& size) {
   std::int16_t attribute = 63;
   std::string timeText = "HH:MM:SS";
   std::string dateText = "MM-DD-YY";
-  const std::string searchPath = RoutinePath(Arguments().INPUTDIR, entry.nameField);
   std::string nameBuffer(13, ' ');
   const std::int16_t selector = 1;
   UtilityResult factsResult = 0;
@@ -45,8 +39,10 @@ bool QueryEntrySize(const ListingEntry& entry, std::int32_t& size) {
 void MoveEntry(ListingEntry& entry) {
   if (entry.mark != EntryMark::InInputDir && entry.mark != EntryMark::InOutputDir) return;
 
+  // The search path of the query and the source of the copy and the delete are the same text.
+  const std::string source = RoutinePath(Arguments().INPUTDIR, entry.nameField);
   std::int32_t size = 0;
-  if (!QueryEntrySize(entry, size)) {
+  if (!QuerySize(source, size)) {
     SoundBell();
     WriteConsoleText("Major Error, Could Not Find File Listed In FILES.BBS, File Skiped!");
     entry.mark = EntryMark::Unplaced;
@@ -54,7 +50,6 @@ void MoveEntry(ListingEntry& entry) {
   }
 
   const std::int16_t copyMode = 0;
-  const std::string source = RoutinePath(Arguments().INPUTDIR, entry.nameField);
   const std::string destination = RoutinePath(Arguments().OUTPUTDIR, entry.nameField);
   UtilityResult copyResult = 0;
   CopyFileBuffered(copyMode, source, destination, copyResult);

@@ -1,5 +1,6 @@
 #include "driver/presence_survey.h"
 
+#include "driver/routine_path.h"
 #include "driver/run_state.h"
 #include "fileutil/file_presence.h"
 
@@ -13,12 +14,10 @@ namespace {
   return nameField.find_first_of("\\/:") != std::string::npos;
 }
 
-// The directory text, one backslash and the name field as it stands, padding blanks and all, with
-// the NUL the presence test reads up to.
 [[nodiscard]] bool IsPresentIn(const std::string& directory, const std::string& nameField) {
   if (NameFieldLeavesDirectory(nameField)) return false;
   UtilityResult result = kUtilitySuccess;
-  TestFilePresence(directory + "\\" + nameField + '\0', result);
+  TestFilePresence(RoutinePath(directory, nameField), result);
   return result == kUtilitySuccess;
 }
 

@@ -31,16 +31,14 @@ void NormalEnd() {
   PlaceCursor(25, 1);
 }
 
+// CloseEveryFile closes every file before it throws, so one failure report ends the closing.
 int EndRun() {
-  // Every failed close leaves one file fewer open, so this ends once all are closed.
-  for (;;) {
-    try {
-      CloseEveryFile();
-      return 0;
-    } catch (const RunError& error) {
-      StandardErrorReport(error);
-    }
+  try {
+    CloseEveryFile();
+  } catch (const RunError& error) {
+    StandardErrorReport(error);
   }
+  return 0;
 }
 
 }  // namespace kovalix

@@ -7,8 +7,7 @@ namespace kovalix {
 void NormalEnd();
 
 // Closes every file the program holds, writing out what is buffered, and gives exit code 0. A run
-// error raised while closing is answered with the standard error report, and closing goes on with
-// the files still open.
+// error raised while closing is answered with the standard error report once every file is closed.
 [[nodiscard]] int EndRun();
 
 }  // namespace kovalix

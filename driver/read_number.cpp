@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "driver/run_error.h"
+#include "driver/upper_case.h"
 
 namespace kovalix {
 namespace {
@@ -19,13 +20,11 @@ constexpr std::int64_t kExponentLimit = 1'000'000;
 
 bool IsDecimalDigit(char c) { return c >= '0' && c <= '9'; }
 
-char UpperCase(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 // The value of c as a digit of base 8 or 16, or -1.
 int DigitValue(char c, unsigned base) {
   int value = -1;
   if (IsDecimalDigit(c)) value = c - '0';
-  const char upper = UpperCase(c);
+  const char upper = UpperCased(c);
   if (upper >= 'A' && upper <= 'F') value = upper - 'A' + 10;
   return value >= 0 && static_cast<unsigned>(value) < base ? value : -1;
 }
@@ -33,8 +32,8 @@ int DigitValue(char c, unsigned base) {
 // The &H, &O and & forms; text starts just behind the '&'.
 double ReadWholeNumber(std::string_view text) {
   unsigned base = 8;
-  if (!text.empty() && (UpperCase(text.front()) == 'H' || UpperCase(text.front()) == 'O')) {
-    base = UpperCase(text.front()) == 'H' ? 16 : 8;
+  if (!text.empty() && (UpperCased(text.front()) == 'H' || UpperCased(text.front()) == 'O')) {
+    base = UpperCased(text.front()) == 'H' ? 16 : 8;
     text.remove_prefix(1);
   }
   std::uint32_t value = 0;
@@ -60,7 +59,7 @@ bool IsInnerSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\
 
 // The current byte, upper-cased, or NUL at the end.
 char Peek(const DecimalScan& scan) {
-  return scan.position < scan.text.size() ? UpperCase(scan.text[scan.position]) : '\0';
+  return scan.position < scan.text.size() ? UpperCased(scan.text[scan.position]) : '\0';
 }
 
 // Steps past the current byte and the blanks, tabs, CR and LF behind it.

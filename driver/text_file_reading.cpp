@@ -10,11 +10,6 @@ namespace {
 
 constexpr const char* kReadStep = "file read";
 
-constexpr std::uint8_t kNul = 0x00;
-constexpr std::uint8_t kLf = 0x0A;
-constexpr std::uint8_t kCr = 0x0D;
-constexpr std::uint8_t kCtrlZ = 0x1A;
-
 // Makes sure a byte waits in the buffer unless the text is over; a Ctrl-Z is left unread there.
 // Returns whether a byte waits.
 bool ByteWaiting(TextFile file) {

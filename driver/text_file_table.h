@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstdint>
-#include <optional>
 #include <string>
 
 #include "driver/run_error_mapping.h"
@@ -15,6 +14,12 @@ namespace kovalix {
 inline constexpr std::size_t kMostOpenFiles = 8;
 inline constexpr std::size_t kReadBufferSize = 4096;
 inline constexpr std::size_t kWriteBufferSize = 512;
+
+// The bytes the text files give a meaning of their own.
+inline constexpr std::uint8_t kNul = 0x00;
+inline constexpr std::uint8_t kLf = 0x0A;
+inline constexpr std::uint8_t kCr = 0x0D;
+inline constexpr std::uint8_t kCtrlZ = 0x1A;
 
 struct OpenTextFile {
   bool inUse = false;

@@ -8,8 +8,6 @@ namespace {
 
 constexpr const char* kWriteStep = "file write";
 
-constexpr std::uint8_t kCr = 0x0D;
-
 }  // namespace
 
 void FlushTextBuffer(TextFile file) {

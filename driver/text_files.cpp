@@ -18,7 +18,6 @@ constexpr const char* kDeleteStep = "file delete";
 
 // How far back from the end of a file to append at a Ctrl-Z.
 constexpr std::uint32_t kAppendSearchSize = 128;
-constexpr std::uint8_t kCtrlZ = 0x1A;
 
 void CheckPath(std::string_view path, PathUse use, const char* step) {
   if (const auto fault = FileNameFault(path, use)) throw RunError{*fault, step};

@@ -8,20 +8,17 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/driver/console_texts.h"
 #include "tests/support/test_support.h"
 
 namespace kovalix {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::kBanner;
 using testing::ReadFileBytes;
 using testing::WriteFileBytes;
 
-const std::string kBanner =
-    "Kovalix  Version 1.2\r\n"
-    "Copyright (C) 2026 The Kovalix developers\r\n"
-    "Distributed under the MIT License\r\n\r\n"
-    "Import Opus/Fido Files.Bbs Listing Into A RBBS System Master.Dir Type File\r\n\r\n";
 const std::string kNotFound = "\aMajor Error, Could Not Find File Listed In FILES.BBS, File Skiped!";
 const std::string kWritingReport75 =
     "Oops, Catastrophic Error!  Error # 75\r\n  In Writing To Master.Dir File.\r\n  Program Aborted.\r\n";

@@ -93,5 +93,19 @@ TEST(Terminal, NormalEndLeavesTheCursorOnRow25) {
   EXPECT_EQ(run.exitCode, 0);
 }
 
+// A directory listed as a file cannot be copied (261): its number line goes to the top left of
+// the display, and the message follows at the start of row 2.
+TEST(Terminal, AFailedCopyShowsItsNumberAtTheTopLeft) {
+  testing::TempDir tree;
+  std::filesystem::create_directory(tree.path() / "IN");
+  std::filesystem::create_directory(tree.path() / "OUT");
+  std::filesystem::create_directory(tree.path() / "IN" / "DIR.ONE");
+  testing::WriteFileBytes(tree.path() / "IN" / "FILES.BBS", "DIR.ONE      A DIRECTORY\r\n");
+  const auto run = RunKovalixOnTerminal({"IN", "OUT", "MASTER.DIR", "46", "004"}, tree.path());
+  EXPECT_EQ(run.output, kClear + testing::kBanner + "\x1b[1;1H 261 \r\n\aCould Not Copy DIR.ONE     , File Not Moved!"
+                            "\x1b[25;1H");
+  EXPECT_EQ(run.exitCode, 0);
+}
+
 }  // namespace
 }  // namespace kovalix
