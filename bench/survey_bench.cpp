@@ -1,6 +1,9 @@
 // The presence survey of 1,000 listing entries against two directories of 100,000 files each,
 // beside one plain read of both directories, in the same run. The survey should cost about one
-// read of each directory, not one per entry: the target is a ratio of at most 3.
+// read of each directory, not one per entry: the target is a ratio of at most 3. The directories
+// lie eight levels down and are surveyed once more through their paths in upper case, as the
+// driver gets them from the command line, so that every directory above them is looked up
+// ignoring case too.
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -63,11 +66,15 @@ double TimePlainRead(const std::filesystem::path& in, const std::filesystem::pat
   return seconds;
 }
 
+std::string UpperCase(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
 void ListEntries() {
   kovalix::Entries().rows.clear();
   for (int entry = 0; entry < kEntries; ++entry) {
-    std::string nameField = FileName(entry * kEntryStep);
-    for (char& c : nameField) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    std::string nameField = UpperCase(FileName(entry * kEntryStep));
     nameField.resize(12, ' ');
     kovalix::Entries().rows.push_back({nameField, "BENCHMARK ENTRY", kovalix::EntryMark::Unplaced});
   }
@@ -96,10 +103,12 @@ int main() {
   std::string pattern = (std::filesystem::temp_directory_path() / "kovalix-bench-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) return 1;
   const std::filesystem::path root = pattern;
-  const std::filesystem::path in = root / "in";
-  const std::filesystem::path out = root / "out";
+  const std::filesystem::path deep = root / "a/b/c/d/e/f/g";
+  const std::filesystem::path in = deep / "in";
+  const std::filesystem::path out = deep / "out";
   int status = 0;
   try {
+    std::filesystem::create_directories(deep);
     MakeFiles(in, 0);
     MakeFiles(out, kOutputFirst);
     kovalix::ResetRunState();
@@ -112,11 +121,17 @@ int main() {
     CheckMarks();
     const double again = TimeSurvey();
     CheckMarks();
+    kovalix::Arguments().INPUTDIR = UpperCase(in.string());
+    kovalix::Arguments().OUTPUTDIR = UpperCase(out.string());
+    const double upperCased = TimeSurvey();
+    CheckMarks();
 
     std::printf("plain read of both directories (%d files each): %9.3f ms\n", kFilesPerDirectory, plain * 1e3);
     std::printf("survey of %d entries, first:                    %9.3f ms\n", kEntries, survey * 1e3);
     std::printf("survey of %d entries, directories unchanged:    %9.3f ms\n", kEntries, again * 1e3);
+    std::printf("survey of %d entries, paths in upper case:      %9.3f ms\n", kEntries, upperCased * 1e3);
     std::printf("ratio first survey / plain read: %.2f (target at most 3)\n", survey / plain);
+    std::printf("ratio upper-case survey / plain read: %.2f (target at most 3)\n", upperCased / plain);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "survey_bench: %s\n", e.what());
     status = 1;

@@ -14,9 +14,11 @@
 namespace kovalix {
 namespace {
 
-// Few directories are in use at once (the input and output directories, their parents); a
-// larger number only comes from a program walking a tree, which needs no cache for old ones.
-constexpr std::size_t kCachedDirectories = 8;
+// A run keeps using the same few directories: the input and output directories and, when a path
+// is given in upper case, every directory above them. It uses them in turn for each entry, and a
+// least-recently-used cache smaller than that cycle would read each of them again for every
+// entry. The limit is far above any such cycle and only bounds a program that walks a tree.
+constexpr std::size_t kCachedDirectories = 64;
 
 [[nodiscard]] std::int64_t Nanoseconds(const timespec& t) {
   return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;

@@ -191,6 +191,8 @@ DosResult<std::uint16_t> HostDosServices::ReadFile(FileHandle handle, std::span<
   if (file->IsDevice()) return std::unexpected(DosError::InvalidFunction);
   if (!file->CanRead()) return std::unexpected(DosError::AccessDenied);
   // POSIX may move fewer bytes than asked before the end of the file, so read until it is met.
+  // A failure fails the whole call even after some bytes: a short count means the end of the
+  // file, and a copy would stop there and report success.
   buffer = buffer.first(std::min(buffer.size(), kLargestTransfer));
   std::size_t total = 0;
   while (total < buffer.size()) {
@@ -200,8 +202,6 @@ DosResult<std::uint16_t> HostDosServices::ReadFile(FileHandle handle, std::span<
     } else if (count == 0) {
       break;
     } else if (errno != EINTR) {
-      // What was read stays counted; the failure comes again with the next read.
-      if (total > 0) break;
       return std::unexpected(ReportHostError(errno, HostCall::Read));
     }
   }
@@ -213,6 +213,8 @@ DosResult<std::uint16_t> HostDosServices::WriteFile(FileHandle handle, std::span
   if (file == nullptr) return std::unexpected(DosError::InvalidHandle);
   if (file->IsDevice()) return std::unexpected(DosError::InvalidFunction);
   if (!file->CanWrite()) return std::unexpected(DosError::AccessDenied);
+  // Only a full disk shortens the count; any other failure fails the whole call, even after
+  // some bytes, so that it is not taken for a full disk.
   data = data.first(std::min(data.size(), kLargestTransfer));
   std::size_t total = 0;
   while (total < data.size()) {
@@ -220,9 +222,8 @@ DosResult<std::uint16_t> HostDosServices::WriteFile(FileHandle handle, std::span
     if (count >= 0) {
       total += static_cast<std::size_t>(count);
     } else if (errno == ENOSPC || errno == EDQUOT) {
-      break;  // a full disk: DOS reports it as a short count
+      break;
     } else if (errno != EINTR) {
-      if (total > 0) break;
       return std::unexpected(ReportHostError(errno, HostCall::Write));
     }
   }

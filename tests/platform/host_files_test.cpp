@@ -1,3 +1,4 @@
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -6,6 +7,7 @@
 
 #include <variant>
 
+#include "platform/device_error.h"
 #include "platform/dos_name_match.h"
 #include "platform/expanded_memory_simulator.h"
 #include "platform/host_dos_services.h"
@@ -248,6 +250,59 @@ TEST_F(HostFiles, OpensTheExpandedMemoryDeviceOnlyWithAManager) {
   ASSERT_TRUE(device.has_value());
   EXPECT_TRUE(host_.GetDeviceOutputStatus(*device).has_value());
   EXPECT_TRUE(host_.CloseFile(*device).has_value());
+}
+
+// /proc/self/mem reads and writes the program's own memory. A transfer that runs from a mapped
+// page into an unmapped one moves the bytes before the gap and then fails with EIO, as a disk
+// does at a bad sector in the middle of a read or write.
+class HostMediaFault : public ::testing::Test {
+ protected:
+  static constexpr std::uintptr_t kMappedAt = 0x30000000;  // reachable by a 32-bit seek
+
+  void SetUp() override {
+    page_ = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    void* mapped = ::mmap(reinterpret_cast<void*>(kMappedAt), 2 * page_, PROT_READ | PROT_WRITE,
+                          MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
+    if (mapped != reinterpret_cast<void*>(kMappedAt)) GTEST_SKIP() << "no mapping at the fixed address";
+    mapped_ = true;
+    ASSERT_EQ(::munmap(reinterpret_cast<void*>(kMappedAt + page_), page_), 0);
+    auto memory = host_.OpenFile("/proc/self/mem", OpenAccess::ReadWrite);
+    if (!memory) GTEST_SKIP() << "/proc/self/mem cannot be opened";
+    memory_ = *memory;
+    ClearLastDeviceError();
+  }
+
+  void TearDown() override {
+    if (memory_) (void)host_.CloseFile(*memory_);
+    if (mapped_) ::munmap(reinterpret_cast<void*>(kMappedAt), page_);
+  }
+
+  void PlaceAtTheMappedPage() {
+    ASSERT_EQ(host_.SeekFile(*memory_, static_cast<std::int32_t>(kMappedAt), SeekOrigin::Start), kMappedAt);
+  }
+
+  HostDosServices host_;
+  std::size_t page_ = 0;
+  bool mapped_ = false;
+  std::optional<FileHandle> memory_;
+};
+
+// A count short of what was asked means the end of the file to a reader and a full disk to a
+// writer; a transfer cut by a device error must fail instead.
+TEST_F(HostMediaFault, TransferCutByADeviceErrorFailsAsAWhole) {
+  std::vector<std::uint8_t> buffer(2 * page_, 'x');
+  PlaceAtTheMappedPage();
+  const auto read = host_.ReadFile(*memory_, buffer);
+  ASSERT_FALSE(read.has_value()) << "read " << *read << " bytes";
+  EXPECT_EQ(read.error(), DosError::FailedOnDeviceError);
+  EXPECT_EQ(LastDeviceError(), DeviceError::ReadFault);
+
+  ClearLastDeviceError();
+  PlaceAtTheMappedPage();
+  const auto written = host_.WriteFile(*memory_, buffer);
+  ASSERT_FALSE(written.has_value()) << "wrote " << *written << " bytes";
+  EXPECT_EQ(written.error(), DosError::FailedOnDeviceError);
+  EXPECT_EQ(LastDeviceError(), DeviceError::WriteFault);
 }
 
 }  // namespace
