@@ -219,9 +219,11 @@ DosResult<std::uint16_t> HostDosServices::WriteFile(FileHandle handle, std::span
   std::size_t total = 0;
   while (total < data.size()) {
     const ssize_t count = ::write(file->fd, data.data() + total, data.size() - total);
-    if (count >= 0) {
+    if (count > 0) {
       total += static_cast<std::size_t>(count);
-    } else if (errno == ENOSPC || errno == EDQUOT) {
+    } else if (count == 0 || errno == ENOSPC || errno == EDQUOT) {
+      // A host that stores nothing of a write is out of room as surely as one that says so;
+      // asking again would never end.
       break;
     } else if (errno != EINTR) {
       return std::unexpected(ReportHostError(errno, HostCall::Write));
