@@ -1,5 +1,6 @@
 // Import runs in process with faults a real host cannot produce on demand.
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -18,69 +19,80 @@ using testing::DosCall;
 using testing::ReadFileBytes;
 using testing::WriteFileBytes;
 
-TEST(ImportFaults, ADiskThatFillsWhileARecordIsWrittenEndsTheRunOnItsMovingLine) {
-  testing::TempDir root;
-  fs::create_directory(root.path() / "in");
-  fs::create_directory(root.path() / "out");
+// An input and an output directory and a master directory file on a disk that is full from
+// the start; the run's console is recorded.
+class ImportFaults : public ::testing::Test {
+ protected:
+  ImportFaults() {
+    fs::create_directory(in());
+    fs::create_directory(root_.path() / "out");
+  }
+  ~ImportFaults() override { UseDosServices(nullptr); }
+
+  fs::path in() const { return root_.path() / "in"; }
+  std::string master() const { return root_ / "MASTER.DIR"; }
+
+  // Runs an import with the master directory file holding these bytes and taking no more.
+  int ImportWithFullMaster(const std::string& masterBytes) {
+    WriteFileBytes(master(), masterBytes);
+    faulty_.LimitWrittenBytes(0, master());
+    UseDosServices(&faulty_);
+    console_.emplace();
+    return RunImport(root_ / "in" + " " + root_ / "out" + " " + master() + " 46 004");
+  }
+
+  // What the run wrote after the banner.
+  std::string ConsoleAfterBanner() const {
+    const std::string& log = console_->log;
+    return log.substr(log.find("Type File\r\n\r\n") + 13);
+  }
+
+  testing::FaultyDosServices faulty_{Dos()};
+
+ private:
+  testing::TempDir root_;
+  std::optional<testing::ConsoleRecorder> console_;
+};
+
+TEST_F(ImportFaults, ADiskThatFillsWhileARecordIsWrittenEndsTheRunOnItsMovingLine) {
   std::string listing;
   for (char c = '1'; c <= '8'; ++c) {
-    WriteFileBytes(root.path() / "in" / (std::string("F") + c + ".ZIP"), "data");
+    WriteFileBytes(in() / (std::string("F") + c + ".ZIP"), "data");
     listing += std::string("F") + c + ".ZIP       FILE " + c + "\r\n";
   }
-  WriteFileBytes(root.path() / "in" / "FILES.BBS", listing);
-  const std::string master = root / "MASTER.DIR";
-  WriteFileBytes(master, "");
+  WriteFileBytes(in() / "FILES.BBS", listing);
 
-  testing::FaultyDosServices faulty(Dos());
-  faulty.LimitWrittenBytes(0, master);
-  UseDosServices(&faulty);
-  testing::ConsoleRecorder console;
-  const int exitCode = RunImport(root / "in" + " " + root / "out" + " " + master + " 46 004");
-  UseDosServices(nullptr);
+  EXPECT_EQ(ImportWithFullMaster(""), 0);
 
   // Records are 82 bytes: the 512-byte buffer first goes to the disk while the seventh is written.
   std::string moved;
   for (char c = '1'; c <= '6'; ++c) moved += std::string("Moving: F") + c + ".ZIP      , Errased.\r\n";
-  EXPECT_EQ(exitCode, 0);
-  const std::string afterBanner = console.log.substr(console.log.find("Type File\r\n\r\n") + 13);
-  EXPECT_EQ(afterBanner, moved + "Moving: F7.ZIP      Oops, Catastrophic Error!  Error # 61\r\n"
-                                 "  In Writing To Master.Dir File.\r\n  Program Aborted.\r\n[CURSOR 25,1]");
-  EXPECT_TRUE(fs::exists(root.path() / "in" / "F7.ZIP"));
-  EXPECT_EQ(ReadFileBytes(root.path() / "in" / "FILES.BBS"), listing);
+  EXPECT_EQ(ConsoleAfterBanner(), moved + "Moving: F7.ZIP      Oops, Catastrophic Error!  Error # 61\r\n"
+                                          "  In Writing To Master.Dir File.\r\n  Program Aborted.\r\n[CURSOR 25,1]");
+  EXPECT_TRUE(fs::exists(in() / "F7.ZIP"));
+  EXPECT_EQ(ReadFileBytes(in() / "FILES.BBS"), listing);
 }
 
 // The delete of a read-only source ends the run through the writing report; then the records
 // still buffered do not fit on the disk as the run's end closes the master file.
-TEST(ImportFaults, AFailureWhileTheEndClosesFilesGetsTheStandardErrorReport) {
-  testing::TempDir root;
-  fs::create_directory(root.path() / "in");
-  fs::create_directory(root.path() / "out");
-  WriteFileBytes(root.path() / "in" / "RO.ZIP", "data");
-  fs::permissions(root.path() / "in" / "RO.ZIP", fs::perms::owner_read);
+TEST_F(ImportFaults, AFailureWhileTheEndClosesFilesGetsTheStandardErrorReport) {
+  WriteFileBytes(in() / "RO.ZIP", "data");
+  fs::permissions(in() / "RO.ZIP", fs::perms::owner_read);
   const std::string listing = "RO.ZIP       READ ONLY\r\n";
-  WriteFileBytes(root.path() / "in" / "FILES.BBS", listing);
-  const std::string master = root / "MASTER.DIR";
-  WriteFileBytes(master, "OLD\r\n");
+  WriteFileBytes(in() / "FILES.BBS", listing);
 
-  testing::FaultyDosServices faulty(Dos());
-  faulty.LimitWrittenBytes(0, master);
-  UseDosServices(&faulty);
-  testing::ConsoleRecorder console;
-  const int exitCode = RunImport(root / "in" + " " + root / "out" + " " + master + " 46 004");
+  EXPECT_EQ(ImportWithFullMaster("OLD\r\n"), 0);
   // Nothing is left open for a second round of closing.
-  const int closes = faulty.CallCount(DosCall::CloseFile);
+  const int closes = faulty_.CallCount(DosCall::CloseFile);
   CloseEveryFile();
-  EXPECT_EQ(faulty.CallCount(DosCall::CloseFile), closes);
-  UseDosServices(nullptr);
+  EXPECT_EQ(faulty_.CallCount(DosCall::CloseFile), closes);
 
-  EXPECT_EQ(exitCode, 0);
-  const std::string afterBanner = console.log.substr(console.log.find("Type File\r\n\r\n") + 13);
-  EXPECT_EQ(afterBanner, "Moving: RO.ZIP      , Errased.\r\n"
-                         "Oops, Catastrophic Error!  Error # 75\r\n  In Writing To Master.Dir File.\r\n"
-                         "  Program Aborted.\r\n[CURSOR 25,1]"
-                         "\r\nDisk full in file write\r\n");
-  EXPECT_EQ(ReadFileBytes(master), "OLD\r\n");
-  EXPECT_EQ(ReadFileBytes(root.path() / "in" / "FILES.BBS"), listing);
+  EXPECT_EQ(ConsoleAfterBanner(), "Moving: RO.ZIP      , Errased.\r\n"
+                                  "Oops, Catastrophic Error!  Error # 75\r\n  In Writing To Master.Dir File.\r\n"
+                                  "  Program Aborted.\r\n[CURSOR 25,1]"
+                                  "\r\nDisk full in file write\r\n");
+  EXPECT_EQ(ReadFileBytes(master()), "OLD\r\n");
+  EXPECT_EQ(ReadFileBytes(in() / "FILES.BBS"), listing);
 }
 
 }  // namespace

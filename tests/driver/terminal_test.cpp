@@ -39,11 +39,8 @@ TerminalRun RunKovalixOnTerminal(const std::vector<std::string>& arguments, cons
   ::cfmakeraw(&mode);
   ::tcsetattr(terminal, TCSANOW, &mode);
 
-  std::vector<std::string> argvText{KOVALIX_BINARY};
-  argvText.insert(argvText.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (auto& a : argvText) argv.push_back(a.data());
-  argv.push_back(nullptr);
+  std::vector<std::string> command = testing::KovalixCommand(arguments);
+  std::vector<char*> argv = testing::ExecArguments(command);
 
   const pid_t child = ::fork();
   if (child == 0) {

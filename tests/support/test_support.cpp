@@ -41,16 +41,26 @@ void WriteFileBytes(const std::filesystem::path& path, const std::string& bytes)
   if (!out) throw std::runtime_error("cannot write " + path.string());
 }
 
+std::vector<std::string> KovalixCommand(const std::vector<std::string>& arguments) {
+  std::vector<std::string> words{KOVALIX_BINARY};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  return words;
+}
+
+std::vector<char*> ExecArguments(std::vector<std::string>& words) {
+  std::vector<char*> argv;
+  for (auto& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  return argv;
+}
+
 ProgramRun RunKovalix(const std::vector<std::string>& arguments, const RunOptions& options) {
   int outPipe[2];
   int errPipe[2];
   if (::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(errPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
 
-  std::vector<std::string> argvText{KOVALIX_BINARY};
-  argvText.insert(argvText.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (auto& a : argvText) argv.push_back(a.data());
-  argv.push_back(nullptr);
+  std::vector<std::string> command = KovalixCommand(arguments);
+  std::vector<char*> argv = ExecArguments(command);
 
   const pid_t child = ::fork();
   if (child < 0) throw std::runtime_error("fork failed");

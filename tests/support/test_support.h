@@ -38,6 +38,11 @@ struct RunOptions {
   std::filesystem::path workingDirectory;                        // empty: the test's own
 };
 
+// The words of a command that runs the built kovalix binary with these arguments, and the argv
+// that execv takes from them (valid while the words live).
+[[nodiscard]] std::vector<std::string> KovalixCommand(const std::vector<std::string>& arguments);
+[[nodiscard]] std::vector<char*> ExecArguments(std::vector<std::string>& words);
+
 // Runs the built kovalix binary with these arguments, standard input empty, standard output and
 // standard error captured byte for byte (so there is no display).
 [[nodiscard]] ProgramRun RunKovalix(const std::vector<std::string>& arguments, const RunOptions& options = {});
