@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "driver/run_import.h"
@@ -23,16 +24,19 @@ std::string ReadingReport(int errorNumber) {
          "\r\n  In Reading The Files.Bbs File.\r\n  Program Aborted.\r\n[CURSOR 25,1]";
 }
 
-class RewriteFaults : public ::testing::Test {
- protected:
-  RewriteFaults() {
+// A tree with a two-line listing and the fault seam in force for one run.
+class RewriteRun {
+ public:
+  RewriteRun() {
     testing::WriteFileBytes(tree.Listing(), kListing);
     UseDosServices(&faulty);
   }
-  ~RewriteFaults() override { UseDosServices(nullptr); }
+  ~RewriteRun() { UseDosServices(nullptr); }
+  RewriteRun(const RewriteRun&) = delete;
+  RewriteRun& operator=(const RewriteRun&) = delete;
 
-  // Runs the import in process; the console recorder sits on top of the faulty services.
-  std::string RunImportHere() {
+  // Runs the import in process; the console recorder sits on top of the services in force.
+  std::string Import() {
     testing::ConsoleRecorder console;
     EXPECT_EQ(RunImport(tree.in.string() + " " + tree.out.string() + " " + tree.master.string() + " 46 004"), 0);
     return console.log;
@@ -47,60 +51,47 @@ class RewriteFaults : public ::testing::Test {
   testing::FaultyDosServices faulty{Dos()};
 };
 
-TEST_F(RewriteFaults, RunsToTheNormalEndWithoutFaults) {
-  EXPECT_EQ(RunImportHere(), "[CLEAR]" + testing::kBanner + "[CURSOR 25,1]");
-  EXPECT_EQ(testing::ReadFileBytes(tree.Listing()), "AAA.ZIP      FIRST\r\nBBB.ZIP      SECOND\r\n");
+TEST(RewriteFaults, RunsToTheNormalEndWithoutFaults) {
+  RewriteRun run;
+  EXPECT_EQ(run.Import(), "[CLEAR]" + testing::kBanner + "[CURSOR 25,1]");
+  EXPECT_EQ(testing::ReadFileBytes(run.tree.Listing()), "AAA.ZIP      FIRST\r\nBBB.ZIP      SECOND\r\n");
 }
 
-TEST_F(RewriteFaults, DiskFullWhileWritingTheNewListing) {
-  faulty.LimitWrittenBytes(10);
-  EXPECT_EQ(RunImportHere(), ReadingReport(61));
-  ExpectListingWhole();
-}
+struct RewriteFault {
+  const char* what;
+  std::function<void(testing::FaultyDosServices&)> arrange;
+  int errorNumber;
+};
 
-// The listing is opened for reading, the master file for reading and writing, then the listing
-// for writing as the rewrite's check.
-TEST_F(RewriteFaults, ListingLockedAtTheRewrite) {
-  faulty.FailCall(DosCall::OpenFile, 3, DosError::LockViolation);
-  EXPECT_EQ(RunImportHere(), ReadingReport(70));
-  ExpectListingWhole();
-}
-
-TEST_F(RewriteFaults, NoRoomForTheNewListing) {
-  faulty.FailCall(DosCall::CreateUniqueFile, 1, DosError::AccessDenied);
-  EXPECT_EQ(RunImportHere(), ReadingReport(67));
-  ExpectListingWhole();
-}
-
-TEST_F(RewriteFaults, NoFileHandleLeftForTheNewListing) {
-  faulty.FailCall(DosCall::CreateUniqueFile, 1, DosError::TooManyOpenFiles);
-  EXPECT_EQ(RunImportHere(), ReadingReport(67));
-  ExpectListingWhole();
-}
-
-TEST_F(RewriteFaults, WriteRefusedOnTheNewListing) {
-  faulty.FailCall(DosCall::WriteFile, 1, DosError::AccessDenied);
-  EXPECT_EQ(RunImportHere(), ReadingReport(75));
-  ExpectListingWhole();
-}
-
-TEST_F(RewriteFaults, DeviceFaultWhileCommittingTheNewListing) {
-  faulty.RaiseDeviceErrorOn(DosCall::CommitFile, 1, DeviceError::WriteFault);
-  EXPECT_EQ(RunImportHere(), ReadingReport(57));
-  ExpectListingWhole();
-}
-
-TEST_F(RewriteFaults, DiskNotReadyWhenTheNewListingIsClosed) {
-  // Closes: the listing, the master file, the check of the listing, then the new listing.
-  faulty.RaiseDeviceErrorOn(DosCall::CloseFile, 4, DeviceError::NotReady);
-  EXPECT_EQ(RunImportHere(), ReadingReport(71));
-  ExpectListingWhole();
-}
-
-TEST_F(RewriteFaults, ReplacingTheListingRefused) {
-  faulty.FailCall(DosCall::ReplaceFile, 1, DosError::AccessDenied);
-  EXPECT_EQ(RunImportHere(), ReadingReport(75));
-  ExpectListingWhole();
+TEST(RewriteFaults, EveryFailureLeavesTheListingWhole) {
+  using testing::FaultyDosServices;
+  const RewriteFault faults[] = {
+      {"disk full while writing the new listing", [](FaultyDosServices& f) { f.LimitWrittenBytes(10); }, 61},
+      // Opens: the listing for reading, the master file, then the listing for writing as the
+      // rewrite's check.
+      {"listing locked at the rewrite",
+       [](FaultyDosServices& f) { f.FailCall(DosCall::OpenFile, 3, DosError::LockViolation); }, 70},
+      {"no room for the new listing",
+       [](FaultyDosServices& f) { f.FailCall(DosCall::CreateUniqueFile, 1, DosError::AccessDenied); }, 67},
+      {"no file handle left for the new listing",
+       [](FaultyDosServices& f) { f.FailCall(DosCall::CreateUniqueFile, 1, DosError::TooManyOpenFiles); }, 67},
+      {"write refused on the new listing",
+       [](FaultyDosServices& f) { f.FailCall(DosCall::WriteFile, 1, DosError::AccessDenied); }, 75},
+      {"device fault while committing the new listing",
+       [](FaultyDosServices& f) { f.RaiseDeviceErrorOn(DosCall::CommitFile, 1, DeviceError::WriteFault); }, 57},
+      // Closes: the listing, the master file, the check of the listing, then the new listing.
+      {"disk not ready when the new listing is closed",
+       [](FaultyDosServices& f) { f.RaiseDeviceErrorOn(DosCall::CloseFile, 4, DeviceError::NotReady); }, 71},
+      {"replacing the listing refused",
+       [](FaultyDosServices& f) { f.FailCall(DosCall::ReplaceFile, 1, DosError::AccessDenied); }, 75},
+  };
+  for (const auto& fault : faults) {
+    SCOPED_TRACE(fault.what);
+    RewriteRun run;
+    fault.arrange(run.faulty);
+    EXPECT_EQ(run.Import(), ReadingReport(fault.errorNumber));
+    run.ExpectListingWhole();
+  }
 }
 
 // Services that remove the listing just before the rewrite opens it, as another program might.
@@ -118,12 +109,13 @@ class ListingRemovedBeforeRewrite : public ForwardingDosServices {
   int opens_ = 0;
 };
 
-TEST_F(RewriteFaults, AListingGoneBeforeTheRewriteIsMadeAgain) {
-  ListingRemovedBeforeRewrite removing(faulty, tree.Listing());
+TEST(RewriteFaults, AListingGoneBeforeTheRewriteIsMadeAgain) {
+  RewriteRun run;
+  ListingRemovedBeforeRewrite removing(run.faulty, run.tree.Listing());
   UseDosServices(&removing);
-  EXPECT_EQ(RunImportHere(), "[CLEAR]" + testing::kBanner + "[CURSOR 25,1]");
-  EXPECT_EQ(testing::ReadFileBytes(tree.in / "FILES.BBS"), "AAA.ZIP      FIRST\r\nBBB.ZIP      SECOND\r\n");
-  EXPECT_EQ(tree.InputNames(), std::vector<std::string>{"FILES.BBS"});
+  EXPECT_EQ(run.Import(), "[CLEAR]" + testing::kBanner + "[CURSOR 25,1]");
+  EXPECT_EQ(testing::ReadFileBytes(run.tree.in / "FILES.BBS"), "AAA.ZIP      FIRST\r\nBBB.ZIP      SECOND\r\n");
+  EXPECT_EQ(run.tree.InputNames(), std::vector<std::string>{"FILES.BBS"});
 }
 
 }  // namespace
