@@ -56,6 +56,14 @@ DosResult<HostEntry> LookUpName(DirectoryIndex& index, const HostDirectory& dire
 }
 
 DosResult<HostDirectory> ResolveDirectories(DirectoryIndex& index, const DosPath& path) {
+  // Cheapest first: directories spelled as the host spells them cost one stat, and since an
+  // exact name wins at every component, nothing else could be meant.
+  if (!path.directories.empty()) {
+    HostDirectory spelled{path.root, {}};
+    for (const std::string& component : path.directories) spelled.path = JoinHostPath(spelled.path, component);
+    if (::stat(spelled.path.c_str(), &spelled.status) == 0 && S_ISDIR(spelled.status.st_mode)) return spelled;
+  }
+
   HostDirectory directory{path.root, {}};
   if (::stat(directory.path.c_str(), &directory.status) != 0) {
     if (errno == ENOENT || errno == ENOTDIR) return std::unexpected(DosError::PathNotFound);
