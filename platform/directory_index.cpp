@@ -113,7 +113,14 @@ DosResult<const DirectoryNames*> DirectoryIndex::Reread(const std::string& path)
   ::closedir(directory);
   if (readError != 0) return std::unexpected(ReportHostError(readError, HostCall::Read));
 
-  if (cache_.size() >= kCachedDirectories && !cache_.contains(Key{status.st_dev, status.st_ino})) {
+  const auto previous = cache_.find(Key{status.st_dev, status.st_ino});
+  if (previous != cache_.end()) {
+    // Unchanged since the program's own change: that change is the recent one, and what another
+    // program may have done in its tick is the risk a patch takes anyway. Without this, every
+    // lookup that misses right after the program's own create would read the directory again.
+    const auto& own = previous->second.ownChangeTime;
+    if (own && SameTime(*own, status.st_ctim)) names.mayMissChanges_ = false;
+  } else if (cache_.size() >= kCachedDirectories) {
     cache_.erase(std::ranges::min_element(cache_, {}, [](const auto& entry) { return entry.second.lastUse; }));
   }
   Cached& cached = cache_[Key{status.st_dev, status.st_ino}];
@@ -133,6 +140,7 @@ DirectoryNames* DirectoryIndex::NamesToPatch(const std::string& path, const stru
     return nullptr;
   }
   cached->second.changeTime = statusAfter.st_ctim;
+  cached->second.ownChangeTime = statusAfter.st_ctim;
   return &cached->second.names;
 }
 

@@ -69,6 +69,8 @@ class DirectoryIndex {
   using Key = std::pair<std::uint64_t, std::uint64_t>;  // device, inode
   struct Cached {
     timespec changeTime{};
+    // The change time the directory took from the program's own last change, if any.
+    std::optional<timespec> ownChangeTime;
     std::uint64_t lastUse = 0;
     DirectoryNames names;
   };

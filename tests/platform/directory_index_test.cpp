@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <thread>
 
+#include "platform/directory_index.h"
 #include "platform/host_dos_services.h"
 #include "tests/platform/host_test_tree.h"
 
@@ -69,6 +72,28 @@ TEST_F(DirectoryIndexUse, KeepsUpWithTheProgramsOwnChanges) {
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   drive_.Put("in/later.txt");
   EXPECT_TRUE(Finds("C:\\IN\\LATER.TXT"));
+}
+
+// A miss in a directory changed within the last clock ticks reads it again, since its change time
+// cannot show a second change in the same tick. Once the program's own change is the only recent
+// one, a read settles that: otherwise every miss after each of its creates would read again.
+TEST(DirectoryIndexRereads, SettleWhenTheRecentChangeIsTheProgramsOwn) {
+  DriveC drive;
+  const std::string directory = drive.Put("in/first.txt").parent_path().string();
+  struct stat before{};
+  ASSERT_EQ(::stat(directory.c_str(), &before), 0);
+  DirectoryIndex index;
+  auto names = index.NamesOf(directory, before);
+  ASSERT_TRUE(names.has_value());
+  if (!(*names)->MayMissChanges()) GTEST_SKIP() << "the directory was read more than a tick after its change";
+
+  ASSERT_EQ(::stat(directory.c_str(), &before), 0);
+  drive.Put("in/made.txt");
+  index.NoteAdded(directory, before, "made.txt");
+  auto again = index.Reread(directory);
+  ASSERT_TRUE(again.has_value());
+  EXPECT_FALSE((*again)->MayMissChanges());
+  EXPECT_TRUE((*again)->FindIgnoringCase("MADE.TXT").has_value());
 }
 
 class UniqueAndReplace : public ::testing::Test {
