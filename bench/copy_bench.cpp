@@ -99,9 +99,16 @@ void CopyWithRoutine(const fs::path& source, const fs::path& destination) {
   if (result != 0) Fail("CopyFileBuffered gave " + std::to_string(result));
 }
 
+// Each method writes into a directory of its own and removes its own destination between
+// rounds, the routine through the platform as the program would: in an import nobody else
+// changes OUTPUTDIR, so the routine never has to read a directory again that another changed.
+void RemoveWithHost(const fs::path& destination) { fs::remove(destination); }
+void RemoveWithPlatform(const fs::path& destination) { (void)kovalix::Dos().DeleteFile(destination.string()); }
+
 struct Method {
   const char* name;
   std::function<void(const fs::path&, const fs::path&)> copy;
+  std::function<void(const fs::path&)> remove;
   std::vector<double> seconds;
 };
 
@@ -132,13 +139,16 @@ int main(int argc, char** argv) {
   std::printf("%-7s %12s %12s %12s %9s %9s\n", "size", "cp ms", "bare ms", "copy ms", "copy/cp", "copy/bare");
   for (const SizeRun& run : kSizes) {
     const fs::path source = directory / "source.dat";
-    const fs::path destination = directory / "dest.dat";
     MakeSource(source, run.bytes);
-    Method methods[] = {{"cp", CopyWithCp, {}}, {"bare", CopyWithBareLoop, {}}, {"copy", CopyWithRoutine, {}}};
+    Method methods[] = {{"cp", CopyWithCp, RemoveWithHost, {}},
+                        {"bare", CopyWithBareLoop, RemoveWithHost, {}},
+                        {"copy", CopyWithRoutine, RemoveWithPlatform, {}}};
+    for (const Method& method : methods) fs::create_directories(directory / method.name);
     // One untimed round, then the methods take turns so that drifts of the machine touch them alike.
     for (int round = -1; round < run.repetitions; ++round) {
       for (Method& method : methods) {
-        fs::remove(destination);
+        const fs::path destination = directory / method.name / "dest.dat";
+        method.remove(destination);
         WarmCache(source);
         const auto start = std::chrono::steady_clock::now();
         method.copy(source, destination);
@@ -146,7 +156,7 @@ int main(int argc, char** argv) {
         if (round >= 0) method.seconds.push_back(seconds);
       }
     }
-    fs::remove(destination);
+    for (Method& method : methods) method.remove(directory / method.name / "dest.dat");
     fs::remove(source);
     const double cp = Median(methods[0].seconds);
     const double bare = Median(methods[1].seconds);
