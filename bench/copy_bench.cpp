@@ -33,7 +33,7 @@ struct SizeRun {
   std::size_t bytes;
   int repetitions;
 };
-constexpr SizeRun kSizes[] = {{kMiB, 101}, {4 * kMiB, 51}, {64 * kMiB, 11}, {1024 * kMiB, 3}};
+constexpr SizeRun kSizes[] = {{kMiB, 101}, {4 * kMiB, 51}, {64 * kMiB, 11}, {1024 * kMiB, 7}};
 
 [[noreturn]] void Fail(const std::string& what) {
   std::fprintf(stderr, "copy_bench: %s\n", what.c_str());
