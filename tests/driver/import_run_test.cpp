@@ -1,5 +1,6 @@
 // Whole import runs through the real binary, comparing whole files and whole standard output.
 #include <sys/stat.h>
+#include <sys/xattr.h>
 
 #include <ctime>
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/driver/console_texts.h"
+#include "tests/driver/import_tree.h"
 #include "tests/support/test_support.h"
 
 namespace kovalix {
@@ -22,6 +24,9 @@ using testing::WriteFileBytes;
 const std::string kNotFound = "\aMajor Error, Could Not Find File Listed In FILES.BBS, File Skiped!";
 const std::string kWritingReport75 =
     "Oops, Catastrophic Error!  Error # 75\r\n  In Writing To Master.Dir File.\r\n  Program Aborted.\r\n";
+
+// The writing report as it follows the banner.
+std::string WritingReport(int errorNumber) { return testing::WritingReportRun(errorNumber).substr(kBanner.size()); }
 
 // Today as the master directory file writes it: MM-DD-YY in local time.
 std::string Today() {
@@ -191,9 +196,27 @@ TEST_F(ImportRun, TheSameDirectoryForInputAndOutputLeavesEveryFileIntact) {
   Make(in() / "same.zip", 1000);
   List("SAME.ZIP     SELF\r\n");
   const auto run = Import(in().string(), in().string(), "46", "004");
-  EXPECT_NE(run.standardOutput.find("Could Not Copy SAME.ZIP    , File Not Moved!"), std::string::npos);
+  // The copy refuses a file as its own destination (288); nothing is recorded or deleted.
+  EXPECT_EQ(run.standardOutput, "\aCould Not Copy SAME.ZIP    , File Not Moved!");
+  EXPECT_EQ(run.standardError, " 288 \r\n");
   EXPECT_EQ(ReadFileBytes(in() / "same.zip"), std::string(1000, 'x'));
   EXPECT_EQ(Listing(), "SAME.ZIP     SELF\r\n");
+  EXPECT_EQ(Master(), "");
+}
+
+TEST_F(ImportRun, TheSameNameTwiceInBothDirectoriesIsCopiedAndRecordedTwice) {
+  Make(in() / "twice.zip", 30);
+  Make(out() / "twice.zip", 99);
+  List("TWICE.ZIP    FIRST\r\nTWICE.ZIP    SECOND\r\n");
+  const auto run = Import();
+  EXPECT_EQ(run.standardOutput, "Moving: TWICE.ZIP   , File Already Existed, Not Errased.\r\n"
+                                "Moving: TWICE.ZIP   , File Already Existed, Not Errased.\r\n");
+  const std::string d = "  " + Today() + "  ";
+  EXPECT_EQ(Master(), "TWICE.ZIP   " "       30" + d + "FIRST" + Blanks(39) + "004\r\n" +
+                          "TWICE.ZIP   " "       30" + d + "SECOND" + Blanks(38) + "004\r\n");
+  EXPECT_EQ(Listing(), "");
+  EXPECT_EQ(ReadFileBytes(in() / "twice.zip"), std::string(30, 'x'));
+  EXPECT_EQ(ReadFileBytes(out() / "twice.zip"), std::string(30, 'x'));
 }
 
 TEST_F(ImportRun, ADollarSignCutsTheMessageButNotTheRecord) {
@@ -227,6 +250,52 @@ TEST_F(ImportRun, AListingThatListsItselfIsCopiedThenRefused) {
                                 "  In Writing To Master.Dir File.\r\n  Program Aborted.\r\n");
   EXPECT_EQ(Listing(), listing);
   EXPECT_EQ(ReadFileBytes(out() / "FILES.BBS"), listing);
+}
+
+// The search, the facts query and the copy see a hidden file; the delete sees ordinary files only.
+TEST_F(ImportRun, AHiddenSourceIsRecordedThenNotFoundByTheDelete) {
+  Make(in() / "hid.zip", 4);
+  if (::setxattr((in() / "hid.zip").c_str(), "user.DOSATTRIB", "0x22", 4, 0) != 0) {
+    GTEST_SKIP() << "no user extended attributes here for a hidden file";
+  }
+  const std::string listing = "HID.ZIP      HIDDEN\r\n";
+  List(listing);
+  const auto run = Import();
+  EXPECT_EQ(run.standardOutput, "Moving: HID.ZIP     , Errased.\r\n" + WritingReport(53));
+  EXPECT_EQ(Listing(), listing);
+  EXPECT_TRUE(fs::exists(in() / "hid.zip"));
+  EXPECT_EQ(fs::file_size(out() / "HID.ZIP"), 4u);
+  EXPECT_EQ(Master(), "HID.ZIP     " "        4" "  " + Today() + "  HIDDEN" + Blanks(38) + "004\r\n");
+}
+
+// The master directory file is open while its entry is moved: copied as it stood before the
+// record, recorded, then kept.
+TEST_F(ImportRun, AnEntryNamingTheMasterFileIsCopiedThenRefused) {
+  const fs::path masterInInput = in() / "MASTER.DIR";
+  WriteFileBytes(masterInInput, "OLD\r\n");
+  const std::string listing = "MASTER.DIR   THE MASTER FILE\r\n";
+  List(listing);
+  const auto run = testing::RunKovalix({in().string(), out().string(), masterInInput.string(), "46", "004"});
+  EXPECT_EQ(run.standardOutput, kBanner + "Moving: MASTER.DIR  , Errased.\r\n" + WritingReport(55));
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(Listing(), listing);
+  EXPECT_EQ(ReadFileBytes(out() / "MASTER.DIR"), "OLD\r\n");
+  EXPECT_EQ(ReadFileBytes(masterInInput),
+            "OLD\r\nMASTER.DIR  " "        5" "  " + Today() + "  THE MASTER FILE" + Blanks(29) + "004\r\n");
+}
+
+// Once a file has been recorded the writing report answers for the rewrite too.
+TEST_F(ImportRun, ARewriteThatFailsAfterAMoveEndsThroughTheWritingReport) {
+  Make(in() / "a.zip", 2);
+  const std::string listing = "A.ZIP        MOVED\r\nB.ZIP        ABSENT\r\n";
+  List(listing);
+  fs::permissions(in() / "files.bbs", fs::perms::owner_read | fs::perms::group_read);
+  const auto run = Import();
+  EXPECT_EQ(run.standardOutput, "Moving: A.ZIP       , Errased.\r\n" + kWritingReport75);
+  EXPECT_EQ(Listing(), listing);
+  EXPECT_FALSE(fs::exists(in() / "a.zip"));
+  EXPECT_EQ(fs::file_size(out() / "A.ZIP"), 2u);
+  EXPECT_EQ(Master(), "A.ZIP       " "        2" "  " + Today() + "  MOVED" + Blanks(39) + "004\r\n");
 }
 
 }  // namespace
