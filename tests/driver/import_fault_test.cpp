@@ -30,6 +30,7 @@ class ImportFaults : public ::testing::Test {
   ~ImportFaults() override { UseDosServices(nullptr); }
 
   fs::path in() const { return root_.path() / "in"; }
+  fs::path out() const { return root_.path() / "out"; }
   std::string master() const { return root_ / "MASTER.DIR"; }
 
   // Runs an import with the master directory file holding these bytes and taking no more.
@@ -70,6 +71,23 @@ TEST_F(ImportFaults, ADiskThatFillsWhileARecordIsWrittenEndsTheRunOnItsMovingLin
   EXPECT_EQ(ConsoleAfterBanner(), moved + "Moving: F7.ZIP      Oops, Catastrophic Error!  Error # 61\r\n"
                                           "  In Writing To Master.Dir File.\r\n  Program Aborted.\r\n[CURSOR 25,1]");
   EXPECT_TRUE(fs::exists(in() / "F7.ZIP"));
+  EXPECT_EQ(ReadFileBytes(in() / "FILES.BBS"), listing);
+}
+
+// One record stays in the buffer until the rewrite closes the master file; the source is gone by
+// then, and FILES.BBS keeps its line.
+TEST_F(ImportFaults, RecordsThatDoNotFitWhenTheRewriteClosesTheMasterFileEndTheRun) {
+  WriteFileBytes(in() / "ONE.ZIP", "data");
+  const std::string listing = "ONE.ZIP      ONLY FILE\r\n";
+  WriteFileBytes(in() / "FILES.BBS", listing);
+
+  EXPECT_EQ(ImportWithFullMaster("OLD\r\n"), 0);
+  EXPECT_EQ(ConsoleAfterBanner(), "Moving: ONE.ZIP     , Errased.\r\n"
+                                  "Oops, Catastrophic Error!  Error # 61\r\n  In Writing To Master.Dir File.\r\n"
+                                  "  Program Aborted.\r\n[CURSOR 25,1]");
+  EXPECT_FALSE(fs::exists(in() / "ONE.ZIP"));
+  EXPECT_EQ(ReadFileBytes(out() / "ONE.ZIP"), "data");
+  EXPECT_EQ(ReadFileBytes(master()), "OLD\r\n");
   EXPECT_EQ(ReadFileBytes(in() / "FILES.BBS"), listing);
 }
 
