@@ -1,22 +1,20 @@
 // Failures of the listing rewrite through the real binary: FILES.BBS stays whole and no file of
 // the rewrite is left in INPUTDIR.
-#include <sys/mount.h>
-
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <string>
 
 #include "tests/driver/console_texts.h"
 #include "tests/driver/import_tree.h"
+#include "tests/support/small_disk.h"
 
 namespace kovalix {
 namespace {
 
 using testing::ImportTree;
 using testing::ReadFileBytes;
+using testing::SmallDisk;
 using testing::WriteFileBytes;
 
 TEST(ListingRewrite, ReadOnlyListingIsLoadedButNotRewritten) {
@@ -43,29 +41,6 @@ TEST(ListingRewrite, KeepsTheListingsHostNameAndPermissions) {
   EXPECT_EQ(std::filesystem::status(listing).permissions(), perms);
   EXPECT_EQ(tree.InputNames(), std::vector<std::string>{"Files.Bbs"});
 }
-
-// A tmpfs of a few pages mounted on a directory: a real disk that fills.
-class SmallDisk {
- public:
-  SmallDisk(const std::filesystem::path& where, const char* size) : where_(where) {
-    const std::string options = std::string("size=") + size;
-    mounted_ = ::mount("tmpfs", where.c_str(), "tmpfs", 0, options.c_str()) == 0;
-    if (!mounted_) refusal_ = std::strerror(errno);
-  }
-  ~SmallDisk() {
-    if (mounted_) ::umount2(where_.c_str(), MNT_DETACH);
-  }
-  SmallDisk(const SmallDisk&) = delete;
-  SmallDisk& operator=(const SmallDisk&) = delete;
-
-  [[nodiscard]] bool Mounted() const { return mounted_; }
-  [[nodiscard]] const std::string& Refusal() const { return refusal_; }
-
- private:
-  std::filesystem::path where_;
-  bool mounted_ = false;
-  std::string refusal_;
-};
 
 TEST(ListingRewrite, FullDiskLeavesTheListingWhole) {
   const ImportTree tree;
