@@ -11,6 +11,7 @@
 
 #include "tests/driver/console_texts.h"
 #include "tests/driver/import_tree.h"
+#include "tests/support/small_disk.h"
 #include "tests/support/test_support.h"
 
 namespace kovalix {
@@ -296,6 +297,35 @@ TEST_F(ImportRun, ARewriteThatFailsAfterAMoveEndsThroughTheWritingReport) {
   EXPECT_FALSE(fs::exists(in() / "a.zip"));
   EXPECT_EQ(fs::file_size(out() / "A.ZIP"), 2u);
   EXPECT_EQ(Master(), "A.ZIP       " "        2" "  " + Today() + "  MOVED" + Blanks(39) + "004\r\n");
+}
+
+// The master directory file on a real disk of one page that is nearly full: the first flush of the
+// 512-byte buffer, while the seventh 82-byte record is written, stores only what fits.
+TEST_F(ImportRun, ADiskThatFillsWhileARecordIsWrittenEndsTheRunOnItsMovingLine) {
+  const fs::path disk = in().parent_path() / "disk";
+  fs::create_directory(disk);
+  const testing::SmallDisk small(disk, "4k");
+  if (!small.Mounted()) GTEST_SKIP() << "cannot mount a tmpfs here: " << small.Refusal();
+  const std::string before(4000, 'M');
+  WriteFileBytes(disk / "MASTER.DIR", before);
+  std::string listing;
+  std::string records;
+  for (char c = '1'; c <= '8'; ++c) {
+    const std::string name = std::string("F") + c + ".ZIP";
+    WriteFileBytes(in() / name, "data");
+    listing += name + "       FILE " + c + "\r\n";
+    records += name + "      " "        4" "  " + Today() + "  FILE " + c + Blanks(38) + "004\r\n";
+  }
+  List(listing);
+
+  const auto run = testing::RunKovalix({in().string(), out().string(), (disk / "MASTER.DIR").string(), "46", "004"});
+  std::string moved;
+  for (char c = '1'; c <= '6'; ++c) moved += std::string("Moving: F") + c + ".ZIP      , Errased.\r\n";
+  EXPECT_EQ(run.standardOutput, kBanner + moved + "Moving: F7.ZIP      " + WritingReport(61));
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(ReadFileBytes(disk / "MASTER.DIR"), before + records.substr(0, 96));
+  EXPECT_TRUE(fs::exists(in() / "F7.ZIP"));
+  EXPECT_EQ(Listing(), listing);
 }
 
 }  // namespace
