@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
 #include <string>
 
 #include "tests/driver/console_texts.h"
@@ -122,6 +123,34 @@ TEST(ListingLoad, MasterFileInMissingDirectoryEndsWithTheWritingReport) {
   const auto run = tree.Run((tree.root.path() / "gone" / "master.dir").string());
   EXPECT_EQ(run.standardOutput, testing::WritingReportRun(76));
   EXPECT_EQ(ReadFileBytes(tree.Listing()), "AAA.ZIP     a\r\n");
+}
+
+// Device names and characters that file names cannot hold are refused before the platform is
+// asked: nothing is created for them.
+TEST(ListingLoad, PathsNoFileCanHaveEndTheRunWithTheirNumbers) {
+  struct BadPathCase {
+    const char* what;
+    std::string inputDir;  // empty: the tree's
+    std::string readMaster;
+    std::string output;
+  };
+  const ImportTree tree;
+  const std::string listing = "AAA.ZIP     a\r\n";
+  WriteFileBytes(tree.Listing(), listing);
+  const BadPathCase cases[] = {
+      {"INPUTDIR a device", "KYBD:", tree.master.string(), testing::ReadingReportRun(68)},
+      {"INPUTDIR with a bar", tree.in.string() + "|X", tree.master.string(), testing::ReadingReportRun(64)},
+      {"READMASTER a device", "", "LPT1:", testing::WritingReportRun(68)},
+      {"READMASTER with a less-than sign", "", (tree.root.path() / "M<.DIR").string(), testing::WritingReportRun(64)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string inputDir = c.inputDir.empty() ? tree.in.string() : c.inputDir;
+    const auto run = testing::RunKovalix({inputDir, tree.out.string(), c.readMaster, "46", "004"});
+    EXPECT_EQ(run.standardOutput, c.output);
+    EXPECT_EQ(ReadFileBytes(tree.Listing()), listing);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(tree.root.path()), {}), 2) << "only in/ and out/";
+  }
 }
 
 TEST(ListingLoad, MasterFileNamingTheListingIsRefusedWhateverItsSpelling) {
