@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "driver/fatal_reports.h"
@@ -42,6 +44,35 @@ TEST_F(RunEnd, ArmedFatalReportNamesTheNumberAndTheFile) {
 TEST_F(RunEnd, WithNoReportArmedTheStandardErrorReportAnswers) {
   AnswerRunError(RunError{RunErrorNumber::PathFileAccessError, "closing files"});
   EXPECT_EQ(console.log, "\r\nPath/File access error in closing files\r\n");
+}
+
+TEST_F(RunEnd, StandardErrorReportGivesEachNumberItsText) {
+  using enum RunErrorNumber;
+  const std::pair<RunErrorNumber, const char*> cases[] = {
+      {IllegalFunctionCall, "Illegal function call"},
+      {Overflow, "Overflow"},
+      {OutOfMemory, "Out of memory"},
+      {SubscriptOutOfRange, "Subscript out of range"},
+      {OutOfStringSpace, "Out of string space"},
+      {FileNotFound, "File not found"},
+      {FileAlreadyOpen, "File already open"},
+      {DeviceIoError, "Device I/O error"},
+      {DiskFull, "Disk full"},
+      {BadFileName, "Bad file name"},
+      {TooManyFiles, "Too many files"},
+      {DeviceUnavailable, "Device unavailable"},
+      {PermissionDenied, "Permission denied"},
+      {DiskNotReady, "Disk not ready"},
+      {DiskMediaError, "Disk-media error"},
+      {PathFileAccessError, "Path/File access error"},
+      {PathNotFound, "Path not found"},
+  };
+  for (const auto& [number, text] : cases) {
+    SCOPED_TRACE(text);
+    console.log.clear();
+    StandardErrorReport(RunError{number, "listing load"});
+    EXPECT_EQ(console.log, std::string("\r\n") + text + " in listing load\r\n");
+  }
 }
 
 TEST_F(RunEnd, StandardErrorReportNamesEveryStep) {
