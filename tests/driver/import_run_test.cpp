@@ -121,6 +121,10 @@ TEST_F(ImportRun, RecordFieldsFollowTheColumnRules) {
       {"7-character name", "SEVEN.Z", 5, "46", "SEVEN.Z" "        5" + date + Blanks(49) + "004\r\n"},
       {"a TAB adds no column", "I.ZIP        A\tB", 1, "46",
        "I.ZIP       " "        1" + date + "A\tB" + Blanks(42) + "004\r\n"},
+      {"DESCLEN 39 is raised to 40", "J.ZIP        " + std::string(50, 'L'), 1, "39",
+       "J.ZIP       " "        1" + date + std::string(40, 'L') + Blanks(4) + "004\r\n"},
+      {"DESCLEN &H2D kept as typed reads as 45", "K.ZIP        " + d45 + "X", 1, "&H2D",
+       "K.ZIP       " "        1" + date + d45 + secondLine},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
