@@ -197,6 +197,22 @@ TEST_F(ImportRun, FailedCopiesShowTheirResultAndKeepTheirLines) {
   EXPECT_FALSE(fs::exists(master()) && !Master().empty());
 }
 
+// The survey honours "?" and "*" in a name field, but no file is opened or deleted by a pattern.
+TEST_F(ImportRun, ANameFieldWithWildcardsMovesNothing) {
+  Make(in() / "wild1.zip", 1);
+  Make(in() / "wild2.zip", 2);
+  const std::string listing = "WILD?.ZIP    PATTERN\r\nW*.ZIP       STAR\r\n";
+  List(listing);
+  const auto run = Import();
+  EXPECT_EQ(run.standardOutput,
+            "\aCould Not Copy WILD?.ZIP   , File Not Moved!\aCould Not Copy W*.ZIP      , File Not Moved!");
+  EXPECT_EQ(run.standardError, " 258 \r\n 258 \r\n");
+  EXPECT_EQ(Listing(), listing);
+  EXPECT_TRUE(fs::exists(in() / "wild1.zip") && fs::exists(in() / "wild2.zip"));
+  EXPECT_TRUE(fs::is_empty(out()));
+  EXPECT_EQ(Master(), "");
+}
+
 TEST_F(ImportRun, TheSameDirectoryForInputAndOutputLeavesEveryFileIntact) {
   Make(in() / "same.zip", 1000);
   List("SAME.ZIP     SELF\r\n");

@@ -73,7 +73,7 @@ TEST_F(PresenceSurvey, NameFieldWithASeparatorIsAbsent) {
   std::filesystem::create_directory(dir_ / "in/sub");
   testing::WriteFileBytes(dir_ / "in/sub/inner.zip", "x");
   testing::WriteFileBytes(dir_ / "outside.z", "x");
-  for (const char* nameField : {"SUB\\INNER.ZIP", "SUB/INNER.ZIP", "..\\OUTSIDE.Z", "../OUTSIDE.Z"}) {
+  for (const char* nameField : {"SUB\\INNER.ZIP", "SUB/INNER.ZIP", "..\\OUTSIDE.Z", "../OUTSIDE.Z", "C:OUTSIDE.Z"}) {
     AddEntry(nameField);
   }
   SurveyPresence();
