@@ -1,5 +1,6 @@
 #include "platform/host_dos_services.h"
 
+#include <csignal>
 #include <ctime>
 
 #include "platform/conventional_memory.h"
@@ -14,7 +15,11 @@ DosServices* servicesInForce = nullptr;
 }  // namespace
 
 HostDosServices::HostDosServices()
-    : files_(std::make_unique<HostFileSystem>()), memory_(std::make_unique<ConventionalMemoryPool>()) {}
+    : files_(std::make_unique<HostFileSystem>()), memory_(std::make_unique<ConventionalMemoryPool>()) {
+  // The console reports no error, as on DOS: a standard output whose reader has gone must make
+  // its writes fail, not end the program half-way through a run.
+  std::signal(SIGPIPE, SIG_IGN);
+}
 
 HostDosServices::~HostDosServices() = default;
 

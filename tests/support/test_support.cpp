@@ -58,6 +58,10 @@ ProgramRun RunKovalix(const std::vector<std::string>& arguments, const RunOption
   int outPipe[2];
   int errPipe[2];
   if (::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(errPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  if (options.standardOutputUnread) {
+    ::close(outPipe[0]);
+    outPipe[0] = -1;
+  }
 
   std::vector<std::string> command = KovalixCommand(arguments);
   std::vector<char*> argv = ExecArguments(command);
@@ -80,7 +84,7 @@ ProgramRun RunKovalix(const std::vector<std::string>& arguments, const RunOption
   ProgramRun run;
   pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
   std::string* sinks[2] = {&run.standardOutput, &run.standardError};
-  int open = 2;
+  int open = options.standardOutputUnread ? 1 : 2;
   while (open > 0) {
     if (::poll(fds, 2, -1) < 0) {
       if (errno == EINTR) continue;
