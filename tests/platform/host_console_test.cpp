@@ -41,5 +41,29 @@ TEST(HostConsole, AStandardOutputWithoutAReaderDoesNotEndTheRun) {
   EXPECT_EQ(master.substr(82, 12), "B.ZIP       ");
 }
 
+// A job started with standard output and standard error closed: the files the run opens must not
+// take their numbers and receive the console text.
+TEST(HostConsole, ClosedStandardOutputsReceiveNothingOfTheFiles) {
+  const testing::TempDir root;
+  const fs::path in = root.path() / "in";
+  const fs::path out = root.path() / "out";
+  fs::create_directory(in);
+  fs::create_directory(out);
+  fs::create_directory(in / "dir.one");
+  WriteFileBytes(in / "a.zip", "A");
+  WriteFileBytes(in / "files.bbs", "DIR.ONE      NO COPY\r\nA.ZIP        FIRST\r\n");
+
+  testing::RunOptions options;
+  options.standardOutputsClosed = true;
+  const auto run = testing::RunKovalix({in.string(), out.string(), root / "MASTER.DIR", "46", "004"}, options);
+
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(ReadFileBytes(out / "A.ZIP"), "A");
+  EXPECT_EQ(ReadFileBytes(in / "files.bbs"), "DIR.ONE      NO COPY\r\n");
+  const std::string master = ReadFileBytes(root.path() / "MASTER.DIR");
+  EXPECT_EQ(master.size(), 82u);
+  EXPECT_EQ(master.substr(0, 12), "A.ZIP       ");
+}
+
 }  // namespace
 }  // namespace kovalix
