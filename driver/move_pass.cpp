@@ -17,6 +17,8 @@
 namespace kovalix {
 namespace {
 
+constexpr UtilityResult kDestinationHeldOpen = 256 + DosErrorNumber(DosError::SharingViolation);
+
 // The copy result as a printed number: its sign place (a blank, or the minus sign), its digits,
 // one blank, then the line end.
 std::string NumberLine(UtilityResult value) {
@@ -52,7 +54,14 @@ void MoveEntry(ListingEntry& entry) {
   const std::int16_t copyMode = 0;
   const std::string destination = RoutinePath(Arguments().OUTPUTDIR, entry.nameField);
   UtilityResult copyResult = 0;
-  CopyFileBuffered(copyMode, source, destination, copyResult);
+  // Creating the destination would empty a file the run keeps open (the master directory file
+  // kept in OUTPUTDIR), whose records would then be written over the copy: refused with the
+  // result the copy gives for a destination that is its own source.
+  if (NamesFileHeldOpen(std::string_view(destination).substr(0, destination.size() - 1))) {
+    copyResult = kDestinationHeldOpen;
+  } else {
+    CopyFileBuffered(copyMode, source, destination, copyResult);
+  }
   if (copyResult != 0) {
     PlaceCursor(1, 1);
     Dos().WriteDisplayText(NumberLine(copyResult));

@@ -23,11 +23,10 @@ void CheckPath(std::string_view path, PathUse use, const char* step) {
   if (const auto fault = FileNameFault(path, use)) throw RunError{*fault, step};
 }
 
-// 55 when the path names a file the driver holds open, whatever the path's spelling. A path the
-// platform cannot identify names no open file; its own failure comes with the open.
+// 55 when the path names a file the driver holds open. A path the platform cannot identify names
+// no open file; its own failure comes with the open.
 void RefuseFileHeldOpen(std::string_view path, const char* step) {
-  const auto identity = Dos().IdentifyPath(path);
-  if (identity && IsHeldOpen(*identity)) throw RunError{RunErrorNumber::FileAlreadyOpen, step};
+  if (NamesFileHeldOpen(path)) throw RunError{RunErrorNumber::FileAlreadyOpen, step};
 }
 
 // Checks the path, then finds the file's place in the table before the platform opens it.
@@ -169,6 +168,11 @@ void CloseEveryFile() {
     }
   }
   if (firstFailure) throw *firstFailure;
+}
+
+bool NamesFileHeldOpen(std::string_view path) {
+  const auto identity = Dos().IdentifyPath(path);
+  return identity && IsHeldOpen(*identity);
 }
 
 void DeleteNamedFile(std::string_view path) {

@@ -67,6 +67,9 @@ void CloseTextFile(TextFile file);
 // Closes every file the driver holds open, as CloseTextFile does, then throws the first failure.
 void CloseEveryFile();
 
+// True when the path names a file the driver holds open, whatever the path's spelling.
+[[nodiscard]] bool NamesFileHeldOpen(std::string_view path);
+
 // Deletes an ordinary file: 53 when there is none of that name (hidden and system files count as
 // none), 75 when it is refused (read-only), 55 when it is a file the driver holds open.
 void DeleteNamedFile(std::string_view path);

@@ -1,5 +1,10 @@
 #include "platform/host_dos_services.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
 #include <ctime>
 
 #include "platform/conventional_memory.h"
@@ -11,10 +16,25 @@ namespace {
 
 DosServices* servicesInForce = nullptr;
 
+// Opens /dev/null on each of standard input, output and error that the program was started
+// without, so that no file the program opens takes that number and receives the console's text.
+void FillClosedStandardStreams() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free number, which is this one, is given first.
+    if (::open("/dev/null", O_RDWR) < 0) return;
+  }
+}
+
 }  // namespace
 
 HostDosServices::HostDosServices()
-    : files_(std::make_unique<HostFileSystem>()), memory_(std::make_unique<ConventionalMemoryPool>()) {}
+    : files_(std::make_unique<HostFileSystem>()), memory_(std::make_unique<ConventionalMemoryPool>()) {
+  // The console reports no error, as on DOS: a standard output whose reader has gone must make
+  // its writes fail, not end the program half-way through a run.
+  std::signal(SIGPIPE, SIG_IGN);
+  FillClosedStandardStreams();
+}
 
 HostDosServices::~HostDosServices() = default;
 

@@ -348,5 +348,23 @@ TEST_F(ImportRun, ADiskThatFillsWhileARecordIsWrittenEndsTheRunOnItsMovingLine) 
   EXPECT_EQ(Listing(), listing);
 }
 
+TEST_F(ImportRun, AnUploadNamedLikeTheMasterFileInOutputDirIsNotCopiedOverIt) {
+  // The copy would empty the open master directory file, then its own records would land on the
+  // upload's bytes.
+  const std::string records = "OLD.ZIP     " "       10" "  01-02-90  AN OLD ENTRY" + Blanks(32) + "004\r\n";
+  WriteFileBytes(out() / "master.dir", records);
+  WriteFileBytes(in() / "master.dir", "UPLOAD");
+  const std::string listing = "MASTER.DIR   HOSTILE\r\n";
+  List(listing);
+  auto run = testing::RunKovalix({in().string(), out().string(), (out() / "master.dir").string(), "46", "004"});
+  EXPECT_EQ(run.exitCode, 0);
+  run.standardOutput.erase(0, kBanner.size());
+  EXPECT_EQ(run.standardOutput, "\aCould Not Copy MASTER.DIR  , File Not Moved!");
+  EXPECT_EQ(run.standardError, " 288 \r\n");
+  EXPECT_EQ(ReadFileBytes(out() / "master.dir"), records);
+  EXPECT_EQ(ReadFileBytes(in() / "master.dir"), "UPLOAD");
+  EXPECT_EQ(Listing(), listing);
+}
+
 }  // namespace
 }  // namespace kovalix

@@ -58,6 +58,10 @@ ProgramRun RunKovalix(const std::vector<std::string>& arguments, const RunOption
   int outPipe[2];
   int errPipe[2];
   if (::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(errPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  if (options.standardOutputUnread) {
+    ::close(outPipe[0]);
+    outPipe[0] = -1;
+  }
 
   std::vector<std::string> command = KovalixCommand(arguments);
   std::vector<char*> argv = ExecArguments(command);
@@ -67,8 +71,13 @@ ProgramRun RunKovalix(const std::vector<std::string>& arguments, const RunOption
   if (child == 0) {
     const int devNull = ::open("/dev/null", O_RDONLY);
     ::dup2(devNull, STDIN_FILENO);
-    ::dup2(outPipe[1], STDOUT_FILENO);
-    ::dup2(errPipe[1], STDERR_FILENO);
+    if (options.standardOutputsClosed) {
+      ::close(STDOUT_FILENO);
+      ::close(STDERR_FILENO);
+    } else {
+      ::dup2(outPipe[1], STDOUT_FILENO);
+      ::dup2(errPipe[1], STDERR_FILENO);
+    }
     for (const auto& [name, value] : options.environment) ::setenv(name.c_str(), value.c_str(), 1);
     if (!options.workingDirectory.empty() && ::chdir(options.workingDirectory.c_str()) != 0) ::_exit(126);
     ::execv(argv[0], argv.data());
@@ -80,7 +89,11 @@ ProgramRun RunKovalix(const std::vector<std::string>& arguments, const RunOption
   ProgramRun run;
   pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
   std::string* sinks[2] = {&run.standardOutput, &run.standardError};
-  int open = 2;
+  int open = options.standardOutputUnread ? 1 : 2;
+  if (options.standardOutputsClosed) {
+    for (pollfd& fd : fds) ::close(fd.fd);
+    open = 0;
+  }
   while (open > 0) {
     if (::poll(fds, 2, -1) < 0) {
       if (errno == EINTR) continue;

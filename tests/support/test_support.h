@@ -36,6 +36,8 @@ struct ProgramRun {
 struct RunOptions {
   std::vector<std::pair<std::string, std::string>> environment;  // added to the test's own
   std::filesystem::path workingDirectory;                        // empty: the test's own
+  bool standardOutputUnread = false;   // standard output a pipe that nobody reads: writes to it fail
+  bool standardOutputsClosed = false;  // standard output and error closed, nothing captured
 };
 
 // The words of a command that runs the built kovalix binary with these arguments, and the argv
