@@ -35,6 +35,11 @@ constexpr std::uint8_t kCreatableAttributes = kAttributeReadOnly | kAttributeHid
   return fd;
 }
 
+// A named pipe or a socket is no file to DOS, and opening one may wait for ever for its other end.
+[[nodiscard]] bool IsPipeOrSocket(const struct stat& status) {
+  return S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode);
+}
+
 [[nodiscard]] DosError CloseAfterRefusal(int fd, DosError error) {
   ::close(fd);
   return error;
@@ -72,7 +77,9 @@ constexpr std::uint8_t kCreatableAttributes = kAttributeReadOnly | kAttributeHid
 
 // Creates the file at entry, or empties the ordinary file that is there.
 [[nodiscard]] DosResult<int> CreateHostFile(DirectoryIndex& index, const HostEntry& entry) {
-  if (entry.IsDirectory()) return std::unexpected(DosError::AccessDenied);
+  if (entry.IsDirectory() || (entry.Exists() && IsPipeOrSocket(*entry.status))) {
+    return std::unexpected(DosError::AccessDenied);
+  }
   int fd = OpenHostFile(entry.path, O_RDWR | O_CREAT | O_EXCL);
   if (fd >= 0) {
     index.NoteAdded(entry.directory.path, entry.directory.status, entry.name);
@@ -128,6 +135,7 @@ DosResult<FileHandle> HostDosServices::OpenFile(std::string_view text, OpenAcces
   auto entry = ResolvePath(files_->Index(), *path);
   if (!entry) return std::unexpected(entry.error());
   if (!entry->Exists()) return std::unexpected(DosError::FileNotFound);
+  if (IsPipeOrSocket(*entry->status)) return std::unexpected(DosError::AccessDenied);
 
   const int flags = access == OpenAccess::Read ? O_RDONLY : access == OpenAccess::Write ? O_WRONLY : O_RDWR;
   const int fd = OpenHostFile(entry->path, flags);

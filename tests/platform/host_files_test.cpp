@@ -191,6 +191,16 @@ TEST_F(HostFiles, RefusesADirectoryAsAFile) {
   EXPECT_TRUE(std::filesystem::is_directory(drive_ / "sub"));
 }
 
+// Opening a named pipe would wait for a writer that never comes, and writing one would wait for
+// a reader: a listed pipe is refused like a directory, and the run goes on.
+TEST_F(HostFiles, RefusesANamedPipeAsAFile) {
+  ASSERT_EQ(::mkfifo((drive_ / "fifo").c_str(), 0644), 0);
+  EXPECT_EQ(host_.OpenFile("C:\\FIFO", OpenAccess::Read).error(), DosError::AccessDenied);
+  EXPECT_EQ(host_.OpenFile("C:\\FIFO", OpenAccess::Write).error(), DosError::AccessDenied);
+  EXPECT_EQ(host_.CreateFile("C:\\FIFO", 0).error(), DosError::AccessDenied);
+  EXPECT_TRUE(std::filesystem::is_fifo(drive_ / "fifo"));
+}
+
 TEST_F(HostFiles, DeletesOnlyOrdinaryFiles) {
   const auto hidden = drive_.Put("hidden.txt");
   const auto system = drive_.Put("system.txt");
