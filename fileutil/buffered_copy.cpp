@@ -33,6 +33,9 @@ constexpr UtilityResult kNoFreeExpandedPage = 512;  // the manager has no free p
 constexpr UtilityResult kVersionZero = 513;
 // The source and the destination are one host file: 256 + 32, a sharing violation.
 constexpr UtilityResult kSameFile = 256 + DosErrorNumber(DosError::SharingViolation);
+// Another program replaced the source or added to it while it was copied: the same number, as a
+// DOS program that held the file open would have kept the copy from it.
+constexpr UtilityResult kSourceChanged = 256 + DosErrorNumber(DosError::SharingViolation);
 
 enum class BufferKind : std::uint8_t { Conventional, Expanded };
 
@@ -234,6 +237,18 @@ bool IsSourceFile(const CopyState& state, std::string_view destination) {
   return sourceFile && destinationFile && *sourceFile == *destinationFile;
 }
 
+// Whether the copy read something other than the whole file now at the source path: that path
+// names another file (one renamed over it) or none, or the file goes on past the last read. A
+// caller deletes the source by its path once the copy is whole, so doubt counts as a change.
+bool SourceChanged(const CopyState& state, std::string_view source) {
+  const auto sourceFile = Dos().IdentifyOpenFile(*state.source);
+  const auto pathFile = Dos().IdentifyPath(source);
+  if (!sourceFile || !pathFile || *sourceFile != *pathFile) return true;
+  const auto reached = Dos().SeekFile(*state.source, 0, SeekOrigin::Current);
+  const auto end = Dos().SeekFile(*state.source, 0, SeekOrigin::End);
+  return !reached || !end || *reached != *end;
+}
+
 UtilityResult Copy(CopyState& state, std::string_view source, std::string_view destination) {
   const auto opened = Dos().OpenFile(source, OpenAccess::Read);
   if (opened) state.source = *opened;
@@ -246,7 +261,9 @@ UtilityResult Copy(CopyState& state, std::string_view source, std::string_view d
   if (created) state.destination = *created;
   if (const UtilityResult outcome = CheckDeviceErrorGuard(created); outcome != kUtilitySuccess) return outcome;
 
-  return state.bufferKind == BufferKind::Expanded ? ExpandedLoop(state) : ConventionalLoop(state);
+  const UtilityResult copied = state.bufferKind == BufferKind::Expanded ? ExpandedLoop(state) : ConventionalLoop(state);
+  if (copied == kUtilitySuccess && SourceChanged(state, source)) return kSourceChanged;
+  return copied;
 }
 
 void ReleaseBuffers(const CopyState& state) {

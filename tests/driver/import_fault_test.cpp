@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "driver/run_import.h"
+#include "platform/forwarding_dos_services.h"
 #include "driver/text_files.h"
 #include "tests/driver/console_recorder.h"
 #include "tests/support/faulty_dos_services.h"
@@ -32,12 +33,17 @@ class ImportFaults : public ::testing::Test {
   fs::path in() const { return root_.path() / "in"; }
   fs::path out() const { return root_.path() / "out"; }
   std::string master() const { return root_ / "MASTER.DIR"; }
+  fs::path root_path() const { return root_.path(); }
 
   // Runs an import with the master directory file holding these bytes and taking no more.
   int ImportWithFullMaster(const std::string& masterBytes) {
     WriteFileBytes(master(), masterBytes);
     faulty_.LimitWrittenBytes(0, master());
-    UseDosServices(&faulty_);
+    return ImportThrough(faulty_);
+  }
+
+  int ImportThrough(DosServices& services) {
+    UseDosServices(&services);
     console_.emplace();
     return RunImport(root_ / "in" + " " + root_ / "out" + " " + master() + " 46 004");
   }
@@ -111,6 +117,40 @@ TEST_F(ImportFaults, AFailureWhileTheEndClosesFilesGetsTheStandardErrorReport) {
                                   "\r\nDisk full in file write\r\n");
   EXPECT_EQ(ReadFileBytes(master()), "OLD\r\n");
   EXPECT_EQ(ReadFileBytes(in() / "FILES.BBS"), listing);
+}
+
+// An uploader that renames its finished file over a listed name while the run copies the file of
+// that name: once the copy has created its destination, the source it holds open is no longer the
+// file at its path.
+class UploadDuringTheCopy : public ForwardingDosServices {
+ public:
+  UploadDuringTheCopy(DosServices& target, fs::path upload, fs::path listedFile)
+      : ForwardingDosServices(target), upload_(std::move(upload)), listedFile_(std::move(listedFile)) {}
+
+  DosResult<FileHandle> CreateFile(std::string_view path, std::uint8_t attribute) override {
+    auto handle = ForwardingDosServices::CreateFile(path, attribute);
+    if (path.find("/OUT\\") != std::string_view::npos && fs::exists(upload_)) fs::rename(upload_, listedFile_);
+    return handle;
+  }
+
+ private:
+  fs::path upload_;
+  fs::path listedFile_;
+};
+
+TEST_F(ImportFaults, AFileRenamedOverTheSourceDuringItsCopyIsNeitherDeletedNorUnlisted) {
+  WriteFileBytes(in() / "NEW.ZIP", "the version being copied");
+  WriteFileBytes(in() / "NEXT.ZIP", "next");
+  const std::string listing = "NEW.ZIP      REPLACED DURING THE COPY\r\nNEXT.ZIP     MOVED AS EVER\r\n";
+  WriteFileBytes(in() / "FILES.BBS", listing);
+  WriteFileBytes(root_path() / "upload.tmp", "the newer upload");
+  UploadDuringTheCopy uploader(Dos(), root_path() / "upload.tmp", in() / "NEW.ZIP");
+
+  EXPECT_EQ(ImportThrough(uploader), 0);
+  EXPECT_EQ(ConsoleAfterBanner(), "[CURSOR 1,1]\aCould Not Copy NEW.ZIP     , File Not Moved!"
+                                  "Moving: NEXT.ZIP    , Errased.\r\n[CURSOR 25,1]");
+  EXPECT_EQ(ReadFileBytes(in() / "NEW.ZIP"), "the newer upload");
+  EXPECT_EQ(ReadFileBytes(in() / "FILES.BBS"), "NEW.ZIP      REPLACED DURING THE COPY\r\n");
 }
 
 }  // namespace

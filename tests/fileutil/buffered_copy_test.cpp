@@ -7,9 +7,12 @@
 #include <algorithm>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/device_error.h"
@@ -423,6 +426,56 @@ TEST_F(BufferedCopyTest, SourceAsItsOwnDestinationIsRefusedAndLeftIntact) {
     EXPECT_EQ(Copy(0, source, destination), 288);
     EXPECT_TRUE(testing::ReadFileBytes(source) == bytes);
     EXPECT_EQ(HostTime(source), SampleTime());
+  }
+}
+
+// Another program at work on the source while it is copied: once the first read has been made,
+// it renames a new file over the source's name, renames the source away, or adds to it.
+class BusySourceDosServices : public ForwardingDosServices {
+ public:
+  BusySourceDosServices(DosServices& target, std::function<void()> meddle)
+      : ForwardingDosServices(target), meddle_(std::move(meddle)) {}
+
+  DosResult<std::uint16_t> ReadFile(FileHandle handle, std::span<std::uint8_t> buffer) override {
+    const auto count = ForwardingDosServices::ReadFile(handle, buffer);
+    if (meddle_) std::exchange(meddle_, nullptr)();
+    return count;
+  }
+
+ private:
+  std::function<void()> meddle_;
+};
+
+TEST_F(BufferedCopyTest, SourceReplacedOrGrownDuringTheCopyIsNoWholeCopy) {
+  // One read takes the whole source, so what is done after it is done behind the copy's back.
+  const std::string bytes = PatternBytes(1000);
+  struct Case {
+    const char* what;
+    std::function<void(const std::string& source)> meddle;
+    std::string sourceAfter;
+  };
+  const Case kCases[] = {
+      {"replaced",
+       [this](const std::string& source) {
+         testing::WriteFileBytes(dir_ / "upload.tmp", "a newer upload");
+         fs::rename(dir_ / "upload.tmp", source);
+       },
+       "a newer upload"},
+      {"renamed away", [this](const std::string& source) { fs::rename(source, dir_ / "elsewhere.dat"); }, ""},
+      {"grown", [](const std::string& source) { std::ofstream(source, std::ios::app) << "more"; }, bytes + "more"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    const std::string source = MakeSource(bytes);
+    HostDosServices host;
+    host.ReleaseProgramMemory(kShippedPool);
+    BusySourceDosServices busy(host, [&] { c.meddle(source); });
+    UseDosServices(&busy);
+    EXPECT_EQ(Copy(0, source, dir_ / "dest.dat"), 288);
+    UseDosServices(&services_);
+    if (!c.sourceAfter.empty()) {
+      EXPECT_TRUE(testing::ReadFileBytes(source) == c.sourceAfter) << "the source is left as the other program made it";
+    }
   }
 }
 
