@@ -12,12 +12,13 @@ namespace kovalix {
 // expanded memory only; any other: conventional, with expanded preferred when it offers more.
 // result: 0 when the whole file was copied; 256 + n when a file or memory call failed with DOS
 // error n (264: no conventional block of 4,096 bytes; 288: the source and the destination are one
-// file, which is left untouched, or another program renamed a file over the source's name, renamed
-// the source away or added to it while it was copied); 10 when the disk is full; 1 to 12 for a device error recorded
-// during a call that succeeded; the status byte (128 up) of a failed expanded-memory call; and,
-// with expanded memory as the last resort, the manager device's DOS error n with no 256 added,
-// 256 x status + version for a version below 3.2, 512 for no free page, 513 for version 0. A
-// failed copy keeps the destination, with what was written and the source's date and time.
+// file, which is left untouched, or another program renamed a file over the source's name,
+// renamed the source away or added to it while it was copied); 10 when the disk is full; 1 to 12
+// for a device error recorded during a call that succeeded; the status byte (128 up) of a failed
+// expanded-memory call; and, with expanded memory as the last resort, the manager device's DOS
+// error n with no 256 added, 256 x status + version for a version below 3.2, 512 for no free
+// page, 513 for version 0. A failed copy keeps the destination, with what was written and the
+// source's date and time.
 void CopyFileBuffered(const std::int16_t& mode, const std::string& source, const std::string& destination,
                       UtilityResult& result);
 
