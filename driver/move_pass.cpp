@@ -12,12 +12,11 @@
 #include "fileutil/buffered_copy.h"
 #include "fileutil/console_text.h"
 #include "fileutil/file_facts.h"
+#include "fileutil/path_argument.h"
 #include "platform/dos_services.h"
 
 namespace kovalix {
 namespace {
-
-constexpr UtilityResult kDestinationHeldOpen = 256 + DosErrorNumber(DosError::SharingViolation);
 
 // The copy result as a printed number: its sign place (a blank, or the minus sign), its digits,
 // one blank, then the line end.
@@ -57,8 +56,8 @@ void MoveEntry(ListingEntry& entry) {
   // Creating the destination would empty a file the run keeps open (the master directory file
   // kept in OUTPUTDIR), whose records would then be written over the copy: refused with the
   // result the copy gives for a destination that is its own source.
-  if (NamesFileHeldOpen(std::string_view(destination).substr(0, destination.size() - 1))) {
-    copyResult = kDestinationHeldOpen;
+  if (NamesFileHeldOpen(PathArgument(destination))) {
+    copyResult = kCopySharingRefusal;
   } else {
     CopyFileBuffered(copyMode, source, destination, copyResult);
   }
@@ -76,7 +75,7 @@ void MoveEntry(ListingEntry& entry) {
   AppendMasterRecord(entry, size);
   if (entry.mark == EntryMark::InInputDir) {
     WriteConsoleText(", Errased.\r\n");
-    DeleteNamedFile(std::string_view(source).substr(0, source.size() - 1));
+    DeleteNamedFile(PathArgument(source));
   } else {
     WriteConsoleText(", File Already Existed, Not Errased.\r\n");
   }

@@ -31,11 +31,6 @@ constexpr UtilityResult kDiskFull = 10;  // the device error number of a write f
 constexpr UtilityResult kNoFreeExpandedPage = 512;  // the manager has no free page
 // The manager reports version 0 with status 0: 256 x 0 + 0 would read as a whole copy.
 constexpr UtilityResult kVersionZero = 513;
-// The source and the destination are one host file: 256 + 32, a sharing violation.
-constexpr UtilityResult kSameFile = 256 + DosErrorNumber(DosError::SharingViolation);
-// Another program replaced the source or added to it while it was copied: the same number, as a
-// DOS program that held the file open would have kept the copy from it.
-constexpr UtilityResult kSourceChanged = 256 + DosErrorNumber(DosError::SharingViolation);
 
 enum class BufferKind : std::uint8_t { Conventional, Expanded };
 
@@ -230,20 +225,19 @@ UtilityResult ExpandedLoop(CopyState& state) {
   return kUtilitySuccess;
 }
 
-// The destination is known to be the source only when both identities can be had.
-bool IsSourceFile(const CopyState& state, std::string_view destination) {
+// Whether the path names the file open as the source; empty when either identity cannot be had.
+std::optional<bool> NamesOpenSource(const CopyState& state, std::string_view path) {
   const auto sourceFile = Dos().IdentifyOpenFile(*state.source);
-  const auto destinationFile = Dos().IdentifyPath(destination);
-  return sourceFile && destinationFile && *sourceFile == *destinationFile;
+  const auto pathFile = Dos().IdentifyPath(path);
+  if (!sourceFile || !pathFile) return std::nullopt;
+  return *sourceFile == *pathFile;
 }
 
 // Whether the copy read something other than the whole file now at the source path: that path
 // names another file (one renamed over it) or none, or the file goes on past the last read. A
 // caller deletes the source by its path once the copy is whole, so doubt counts as a change.
 bool SourceChanged(const CopyState& state, std::string_view source) {
-  const auto sourceFile = Dos().IdentifyOpenFile(*state.source);
-  const auto pathFile = Dos().IdentifyPath(source);
-  if (!sourceFile || !pathFile || *sourceFile != *pathFile) return true;
+  if (!NamesOpenSource(state, source).value_or(false)) return true;
   const auto reached = Dos().SeekFile(*state.source, 0, SeekOrigin::Current);
   const auto end = Dos().SeekFile(*state.source, 0, SeekOrigin::End);
   return !reached || !end || *reached != *end;
@@ -254,15 +248,15 @@ UtilityResult Copy(CopyState& state, std::string_view source, std::string_view d
   if (opened) state.source = *opened;
   if (const UtilityResult outcome = CheckDeviceErrorGuard(opened); outcome != kUtilitySuccess) return outcome;
 
-  // Creating the destination would empty the source.
-  if (IsSourceFile(state, destination)) return kSameFile;
+  // Creating the destination would empty the source; it is refused only when known to be it.
+  if (NamesOpenSource(state, destination).value_or(false)) return kCopySharingRefusal;
 
   const auto created = Dos().CreateFile(destination, 0);
   if (created) state.destination = *created;
   if (const UtilityResult outcome = CheckDeviceErrorGuard(created); outcome != kUtilitySuccess) return outcome;
 
   const UtilityResult copied = state.bufferKind == BufferKind::Expanded ? ExpandedLoop(state) : ConventionalLoop(state);
-  if (copied == kUtilitySuccess && SourceChanged(state, source)) return kSourceChanged;
+  if (copied == kUtilitySuccess && SourceChanged(state, source)) return kCopySharingRefusal;
   return copied;
 }
 

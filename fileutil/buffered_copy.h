@@ -19,6 +19,11 @@ namespace kovalix {
 // error n with no 256 added, 256 x status + version for a version below 3.2, 512 for no free
 // page, 513 for version 0. A failed copy keeps the destination, with what was written and the
 // source's date and time.
+// The result of a copy refused so that no file is emptied or lost: the destination is the source,
+// or another program changed the source while it was copied. 256 + 32, a sharing violation, as a
+// DOS program holding the file open would have met.
+inline constexpr UtilityResult kCopySharingRefusal = PlatformFailure(DosError::SharingViolation);
+
 void CopyFileBuffered(const std::int16_t& mode, const std::string& source, const std::string& destination,
                       UtilityResult& result);
 
