@@ -1,0 +1,50 @@
+#include "driver/tool_options.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace kovalix {
+namespace {
+
+constexpr ToolOptionWord kToolOptionWords[] = {
+    {"--help", 'h', &ToolOptions::help, "show this help and exit"},
+    {"--version", 'V', &ToolOptions::version, "show the version and exit"},
+};
+
+constexpr std::string_view kEndOfOptions = "--";
+
+// The short forms are whole arguments of their own, never bundled, and only these three: any other
+// argument that begins with one dash is a DOS argument.
+bool IsOptionWord(std::string_view argument) {
+  return argument.starts_with("--") || argument == "-h" || argument == "-n" || argument == "-V";
+}
+
+const ToolOptionWord* FindOptionWord(std::string_view argument) {
+  const auto found = std::ranges::find_if(kToolOptionWords, [argument](const ToolOptionWord& word) {
+    return argument == word.longForm ||
+           (word.shortForm != '\0' && argument.size() == 2 && argument[0] == '-' && argument[1] == word.shortForm);
+  });
+  return found == std::end(kToolOptionWords) ? nullptr : found;
+}
+
+}  // namespace
+
+std::span<const ToolOptionWord> ToolOptionWords() { return kToolOptionWords; }
+
+std::expected<ToolOptionsReading, std::string> ReadToolOptions(int argc, const char* const* argv) {
+  ToolOptionsReading reading;
+  for (; reading.firstDosArgument < argc; ++reading.firstDosArgument) {
+    const std::string_view argument = argv[reading.firstDosArgument];
+    if (argument == kEndOfOptions) {
+      ++reading.firstDosArgument;
+      break;
+    }
+    if (!IsOptionWord(argument)) break;
+    const ToolOptionWord* word = FindOptionWord(argument);
+    if (word == nullptr) return std::unexpected(std::string(argument));
+    reading.options.*(word->flag) = true;
+  }
+  return reading;
+}
+
+}  // namespace kovalix

@@ -1,0 +1,153 @@
+// The options of the Linux tool: read only from the leading arguments, answered without a run,
+// and never part of the DOS command line.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "driver/tool_options.h"
+#include "driver/tool_texts.h"
+#include "tests/driver/console_texts.h"
+#include "tests/driver/import_tree.h"
+#include "tests/support/test_support.h"
+#include "tests/support/tree_snapshot.h"
+
+namespace kovalix {
+namespace {
+
+using testing::RunKovalix;
+
+struct ReadingCase {
+  std::vector<const char*> arguments;  // after the program's name
+  bool help;
+  bool version;
+  int firstDosArgument;
+  std::optional<std::string> unknown;
+};
+
+TEST(ToolOptions, AreReadFromTheLeadingArgumentsOnly) {
+  const ReadingCase cases[] = {
+      {{}, false, false, 1, {}},
+      {{"IN", "OUT", "M.DIR", "46", "004"}, false, false, 1, {}},
+      {{"--help"}, true, false, 2, {}},
+      {{"-h"}, true, false, 2, {}},
+      {{"--version", "-V"}, false, true, 3, {}},
+      {{"-V", "--help", "IN"}, true, true, 3, {}},
+      {{"--", "--help"}, false, false, 2, {}},
+      {{"--help", "--", "-h"}, true, false, 3, {}},
+      {{"IN", "--help"}, false, false, 1, {}},
+      {{"-x", "--help"}, false, false, 1, {}},
+      {{"-hV"}, false, false, 1, {}},
+      {{"-"}, false, false, 1, {}},
+      {{"--bogus", "--help"}, false, false, 0, "--bogus"},
+      {{"--help", "--help=all"}, false, false, 0, "--help=all"},
+      {{"--HELP"}, false, false, 0, "--HELP"},
+      {{"---help"}, false, false, 0, "---help"},
+  };
+  for (const auto& c : cases) {
+    std::vector<const char*> argv{"kovalix"};
+    argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+    std::ostringstream trace;
+    for (const char* argument : c.arguments) trace << '[' << argument << ']';
+    SCOPED_TRACE(trace.str());
+    const auto reading = ReadToolOptions(static_cast<int>(argv.size()), argv.data());
+    if (c.unknown) {
+      ASSERT_FALSE(reading.has_value());
+      EXPECT_EQ(reading.error(), *c.unknown);
+      continue;
+    }
+    ASSERT_TRUE(reading.has_value());
+    EXPECT_EQ(reading->options.help, c.help);
+    EXPECT_EQ(reading->options.version, c.version);
+    EXPECT_EQ(reading->firstDosArgument, c.firstDosArgument);
+  }
+}
+
+TEST(ToolOptions, HelpShowsTheLinuxUsageOnStandardOutput) {
+  for (const char* option : {"--help", "-h"}) {
+    SCOPED_TRACE(option);
+    const auto run = RunKovalix({option});
+    EXPECT_EQ(run.standardOutput, HelpText());
+    EXPECT_EQ(run.standardError, "");
+    EXPECT_EQ(run.exitCode, 0);
+  }
+  const std::string help = HelpText();
+  EXPECT_TRUE(help.starts_with("Usage: kovalix [OPTION]... INPUTDIR OUTPUTDIR READMASTER DESCLEN FILEAREA\n"));
+  for (const char* word : {"  INPUTDIR ", "  OUTPUTDIR ", "  READMASTER ", "  DESCLEN ", "  FILEAREA ",
+                           "KOVALIX_DRIVE_X", "man kovalix"}) {
+    EXPECT_NE(help.find(word), std::string::npos) << word;
+  }
+  for (const ToolOptionWord& word : ToolOptionWords()) {
+    EXPECT_NE(help.find(std::string{'-', word.shortForm, ',', ' '} + std::string(word.longForm) + " "),
+              std::string::npos)
+        << word.longForm;
+  }
+  std::istringstream lines(help);
+  for (std::string line; std::getline(lines, line);) {
+    EXPECT_LE(line.size(), 79u) << line;
+    EXPECT_EQ(line.find_first_of("\r\a\x1b"), std::string::npos) << line;
+  }
+}
+
+TEST(ToolOptions, VersionShowsNameVersionAndLicence) {
+  for (const char* option : {"--version", "-V"}) {
+    SCOPED_TRACE(option);
+    const auto run = RunKovalix({option});
+    EXPECT_EQ(run.standardOutput, "kovalix " KOVALIX_VERSION
+                                  "\n"
+                                  "Copyright (C) 2026 The Kovalix developers\n"
+                                  "License MIT: <https://opensource.org/licenses/MIT>\n");
+    EXPECT_EQ(run.standardError, "");
+    EXPECT_EQ(run.exitCode, 0);
+  }
+}
+
+// A run the unknown option would have started: the tree, the master file's absence included, is
+// exactly as it was.
+TEST(ToolOptions, AnUnknownOptionIsAUsageErrorThatTouchesNothing) {
+  testing::ImportTree tree;
+  testing::WriteFileBytes(tree.Listing(), "A.ZIP        An upload\r\n");
+  testing::WriteFileBytes(tree.in / "A.ZIP", "zip");
+  const std::string before = testing::TreeSnapshot(tree.root.path());
+
+  for (const char* option : {"--dry", "--help=x", "-n"}) {
+    SCOPED_TRACE(option);
+    const auto run = RunKovalix({"--version", option, tree.in.string(), tree.out.string(), tree.master.string(), "46", "004"});
+    EXPECT_EQ(run.standardOutput, "");
+    EXPECT_EQ(run.standardError, "kovalix: unknown option '" + std::string(option) + "'; try 'kovalix --help'\n");
+    EXPECT_EQ(run.exitCode, 2);
+  }
+  EXPECT_EQ(testing::TreeSnapshot(tree.root.path()), before);
+  EXPECT_FALSE(std::filesystem::exists(tree.master));
+}
+
+// After "--", or after the first DOS argument, an option word is DOS command-line text.
+TEST(ToolOptions, OptionWordsAfterTheOptionsAreDosText) {
+  testing::TempDir directory;
+  testing::RunOptions here;
+  here.workingDirectory = directory.path();
+  struct DosCase {
+    std::vector<std::string> arguments;
+    std::string output;
+  };
+  const DosCase cases[] = {
+      {{"--"}, testing::kBanner + testing::kUsage},
+      {{"--", "--help"}, testing::kBanner + "\r\nIllegal function call in command line\r\n"},
+      {{"-x"}, testing::kBanner + "\r\nIllegal function call in command line\r\n"},
+      // FILEAREA "ELP", DESCLEN "D": a run on INPUTDIR A, which does not exist.
+      {{"a", "b", "c", "d", "--help"}, testing::ReadingReportRun(76)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments.back());
+    const auto run = RunKovalix(c.arguments, here);
+    EXPECT_EQ(run.standardOutput, c.output);
+    EXPECT_EQ(run.standardError, "");
+    EXPECT_EQ(run.exitCode, 0);
+  }
+}
+
+}  // namespace
+}  // namespace kovalix
