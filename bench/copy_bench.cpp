@@ -1,8 +1,9 @@
 // Times CopyFileBuffered with the shipped buffer (the 4,096 paragraphs handed back at start-up,
-// mode 0, no expanded-memory manager) beside `cp --preserve=timestamps` of the same file and a
-// bare loop of 61,440-byte read and write calls, for files of 1 MiB, 64 MiB and 1 GiB whose pages
-// are in the cache (and 4 MiB, where the targets against cp change), and prints the medians and
-// their ratios.
+// mode 0, no expanded-memory manager) beside `cp --preserve=timestamps` of the same file, a bare
+// loop of 61,440-byte read and write calls, and the same loop with the destination's space
+// reserved first (fallocate, keeping the size; what was not used given back), for files of 1 MiB,
+// 64 MiB and 1 GiB whose pages are in the cache (and 4 MiB, where the targets against cp change),
+// and prints the medians and their ratios.
 //
 // Usage: copy_bench [directory]  (default: a fresh directory in the system's temporary directory)
 #include <fcntl.h>
@@ -72,24 +73,37 @@ void CopyWithCp(const fs::path& source, const fs::path& destination) {
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) Fail("cp failed");
 }
 
-// What the copy can do at best with calls of its size: read, write, carry the time over.
-void CopyWithBareLoop(const fs::path& source, const fs::path& destination) {
+enum class Reserve : bool { No, Yes };
+
+// What the copy can do at best with calls of its size: read, write, carry the time over; with
+// the destination's space reserved before the loop when asked.
+void CopyWithLoop(const fs::path& source, const fs::path& destination, Reserve reserve) {
   const int in = ::open(source.c_str(), O_RDONLY);
   const int out = ::open(destination.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
   if (in < 0 || out < 0) Fail("bare loop cannot open its files");
-  static char buffer[kCallBytes];
+  struct stat status{};
+  ::fstat(in, &status);
+  if (reserve == Reserve::Yes) (void)::fallocate(out, FALLOC_FL_KEEP_SIZE, 0, status.st_size);
+  alignas(4096) static char buffer[kCallBytes];
   for (;;) {
     const ssize_t count = ::read(in, buffer, sizeof buffer);
     if (count < 0) Fail("bare loop read failed");
     if (count == 0) break;
     if (::write(out, buffer, static_cast<std::size_t>(count)) != count) Fail("bare loop write failed");
   }
-  struct stat status{};
-  ::fstat(in, &status);
+  if (reserve == Reserve::Yes) (void)::ftruncate(out, ::lseek(out, 0, SEEK_CUR));
   const timespec times[2] = {{0, UTIME_OMIT}, status.st_mtim};
   ::futimens(out, times);
   ::close(in);
   ::close(out);
+}
+
+void CopyWithBareLoop(const fs::path& source, const fs::path& destination) {
+  CopyWithLoop(source, destination, Reserve::No);
+}
+
+void CopyWithReservedLoop(const fs::path& source, const fs::path& destination) {
+  CopyWithLoop(source, destination, Reserve::Yes);
 }
 
 void CopyWithRoutine(const fs::path& source, const fs::path& destination) {
@@ -136,12 +150,14 @@ int main(int argc, char** argv) {
   // What start-up hands back; the copy takes its buffer from it.
   kovalix::Dos().ReleaseProgramMemory(4096);
 
-  std::printf("%-7s %12s %12s %12s %9s %9s\n", "size", "cp ms", "bare ms", "copy ms", "copy/cp", "copy/bare");
+  std::printf("%-7s %10s %10s %10s %10s %9s %9s %9s\n", "size", "cp ms", "bare ms", "reserve ms", "copy ms",
+              "copy/cp", "copy/bare", "resv/cp");
   for (const SizeRun& run : kSizes) {
     const fs::path source = directory / "source.dat";
     MakeSource(source, run.bytes);
     Method methods[] = {{"cp", CopyWithCp, RemoveWithHost, {}},
                         {"bare", CopyWithBareLoop, RemoveWithHost, {}},
+                        {"reserve", CopyWithReservedLoop, RemoveWithHost, {}},
                         {"copy", CopyWithRoutine, RemoveWithPlatform, {}}};
     for (const Method& method : methods) fs::create_directories(directory / method.name);
     // One untimed round, then the methods take turns so that drifts of the machine touch them alike.
@@ -160,12 +176,13 @@ int main(int argc, char** argv) {
     fs::remove(source);
     const double cp = Median(methods[0].seconds);
     const double bare = Median(methods[1].seconds);
-    const double copy = Median(methods[2].seconds);
-    std::printf("%-7s %12.3f %12.3f %12.3f %9.3f %9.3f\n", SizeText(run.bytes).c_str(), cp * 1e3, bare * 1e3,
-                copy * 1e3, copy / cp, copy / bare);
+    const double reserved = Median(methods[2].seconds);
+    const double copy = Median(methods[3].seconds);
+    std::printf("%-7s %10.3f %10.3f %10.3f %10.3f %9.3f %9.3f %9.3f\n", SizeText(run.bytes).c_str(), cp * 1e3,
+                bare * 1e3, reserved * 1e3, copy * 1e3, copy / cp, copy / bare, reserved / cp);
     std::fflush(stdout);
   }
   if (argc <= 1) fs::remove_all(directory);
-  std::printf("targets: copy/cp <= 1 up to 4 MiB, <= 1.3 at 64 MiB; copy/bare <= 1.05 at every size\n");
+  std::printf("targets: copy/cp <= 1 up to 4 MiB, <= 1.2 at 64 MiB, <= 1.1 at 1 GiB\n");
   return 0;
 }

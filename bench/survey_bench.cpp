@@ -1,69 +1,62 @@
-// The presence survey of 1,000 listing entries against two directories of 100,000 files each,
-// beside one plain read of both directories, in the same run. The survey should cost about one
-// read of each directory, not one per entry: the target is a ratio of at most 3. The directories
-// lie eight levels down and are surveyed once more through their paths in upper case, as the
-// driver gets them from the command line, so that every directory above them is looked up
-// ignoring case too.
+// The presence survey of 1,000 listing entries against two directories of 1,000, 100,000 and
+// 1,000,000 names each, beside `ls -f` of both directories, taking turns in one run. The survey
+// runs in a process of its own (this program started again with --survey), so that its time is
+// that of a whole process like the two `ls -f`, and its peak memory its own. The directories are
+// surveyed through their paths in upper case, as the driver gets them from the command line, so
+// that every directory of the path is looked up ignoring case.
+//
+// The directories lie in the system's temporary directory (TMPDIR) and are removed at the end.
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cctype>
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
+#include <cstring>
 #include <filesystem>
-#include <stdexcept>
 #include <string>
 
+#include "bench/process_timing.h"
 #include "driver/presence_survey.h"
 #include "driver/run_state.h"
 
+namespace fs = std::filesystem;
+using kovalix::bench::Fail;
+using kovalix::bench::Median;
+using kovalix::bench::RunChild;
+
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-constexpr int kFilesPerDirectory = 100'000;
 constexpr int kEntries = 1'000;
-// INPUTDIR holds numbers 0 to 99,999 and OUTPUTDIR 50,000 to 149,999; the entries spread over 0 to
-// 199,999, so a quarter lie only in INPUTDIR, a quarter in both, a quarter only in OUTPUTDIR and a
-// quarter in neither.
-constexpr int kOutputFirst = 50'000;
-constexpr int kEntryStep = 200;
+
+struct Scale {
+  int names;  // in each directory
+  int rounds;
+};
+constexpr Scale kScales[] = {{1'000, 21}, {100'000, 11}, {1'000'000, 5}};
+
+// INPUTDIR holds numbers 0 to names - 1 and OUTPUTDIR names / 2 to names * 3 / 2 - 1; the entries
+// spread over 0 to 2 x names - 1, so a quarter lie only in INPUTDIR, a quarter in both, a quarter
+// only in OUTPUTDIR and a quarter in neither.
+int OutputFirst(int names) { return names / 2; }
+int EntryNumber(int entry, int names) { return static_cast<int>(std::int64_t{entry} * 2 * names / kEntries); }
 
 std::string FileName(int number) {
-  char name[16];
+  char name[24];
   std::snprintf(name, sizeof name, "f%07d.zip", number);
   return name;
 }
 
-void MakeFiles(const std::filesystem::path& directory, int first) {
-  std::filesystem::create_directory(directory);
-  for (int number = first; number < first + kFilesPerDirectory; ++number) {
-    const int fd = ::open((directory / FileName(number)).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
-    if (fd < 0) throw std::runtime_error("cannot create a file in " + directory.string());
+void MakeFiles(const fs::path& directory, int first, int count) {
+  fs::create_directory(directory);
+  const int dirfd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirfd < 0) Fail("cannot open " + directory.string());
+  for (int number = first; number < first + count; ++number) {
+    const int fd = ::openat(dirfd, FileName(number).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+    if (fd < 0) Fail("cannot create a file in " + directory.string());
     ::close(fd);
   }
-}
-
-long PlainDirectoryRead(const std::filesystem::path& directory) {
-  DIR* dir = ::opendir(directory.c_str());
-  if (dir == nullptr) throw std::runtime_error("cannot read " + directory.string());
-  long names = 0;
-  while (::readdir(dir) != nullptr) ++names;
-  ::closedir(dir);
-  return names;
-}
-
-double Seconds(Clock::duration duration) { return std::chrono::duration<double>(duration).count(); }
-
-double TimePlainRead(const std::filesystem::path& in, const std::filesystem::path& out) {
-  const auto start = Clock::now();
-  const long names = PlainDirectoryRead(in) + PlainDirectoryRead(out);
-  const double seconds = Seconds(Clock::now() - start);
-  if (names != 2 * (kFilesPerDirectory + 2)) throw std::runtime_error("unexpected directory contents");
-  return seconds;
+  ::close(dirfd);
 }
 
 std::string UpperCase(std::string text) {
@@ -71,71 +64,67 @@ std::string UpperCase(std::string text) {
   return text;
 }
 
-void ListEntries() {
-  kovalix::Entries().rows.clear();
+// The survey itself, in the child: every entry must end with the mark its place gives.
+int SurveyChild(const char* in, const char* out, int names) {
+  kovalix::ResetRunState();
+  kovalix::Arguments().INPUTDIR = in;
+  kovalix::Arguments().OUTPUTDIR = out;
   for (int entry = 0; entry < kEntries; ++entry) {
-    std::string nameField = UpperCase(FileName(entry * kEntryStep));
+    std::string nameField = UpperCase(FileName(EntryNumber(entry, names)));
     nameField.resize(12, ' ');
     kovalix::Entries().rows.push_back({nameField, "BENCHMARK ENTRY", kovalix::EntryMark::Unplaced});
   }
-}
-
-double TimeSurvey() {
-  ListEntries();
-  const auto start = Clock::now();
   kovalix::SurveyPresence();
-  return Seconds(Clock::now() - start);
-}
-
-// Each quarter of the entries must end with the mark its place gives.
-void CheckMarks() {
   int counts[3] = {};
   for (const auto& entry : kovalix::Entries().rows) ++counts[static_cast<int>(entry.mark)];
   if (counts[0] != kEntries / 4 || counts[1] != kEntries / 4 || counts[2] != kEntries / 2) {
-    throw std::runtime_error("the survey's marks are wrong: " + std::to_string(counts[0]) + " " +
-                             std::to_string(counts[1]) + " " + std::to_string(counts[2]));
+    std::fprintf(stderr, "survey marks wrong: %d %d %d\n", counts[0], counts[1], counts[2]);
+    return 1;
   }
+  return 0;
+}
+
+void MeasureScale(const fs::path& root, const Scale& scale) {
+  const fs::path directory = root / std::to_string(scale.names);
+  fs::create_directories(directory);
+  const fs::path in = directory / "in";
+  const fs::path out = directory / "out";
+  MakeFiles(in, 0, scale.names);
+  MakeFiles(out, OutputFirst(scale.names), scale.names);
+
+  const std::vector<std::string> survey = {"/proc/self/exe", "--survey", UpperCase(in.string()), UpperCase(out.string()),
+                                           std::to_string(scale.names)};
+  std::vector<double> surveySeconds;
+  std::vector<double> listSeconds;
+  long peakKiB = 0;
+  for (int round = -1; round < scale.rounds; ++round) {
+    const auto surveyed = RunChild(survey);
+    const double listed = RunChild({"ls", "-f", in.string()}).seconds + RunChild({"ls", "-f", out.string()}).seconds;
+    if (round < 0) continue;
+    surveySeconds.push_back(surveyed.seconds);
+    listSeconds.push_back(listed);
+    peakKiB = std::max(peakKiB, surveyed.peakKiB);
+  }
+  fs::remove_all(directory);
+
+  const double surveyMedian = Median(surveySeconds);
+  const double listMedian = Median(listSeconds);
+  std::printf("%10d %12.2f %12.2f %9.2f %12.2f\n", scale.names, surveyMedian * 1e3, listMedian * 1e3,
+              surveyMedian / listMedian, double(peakKiB) / 1024);
+  std::fflush(stdout);
 }
 
 }  // namespace
 
-int main() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "kovalix-bench-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) return 1;
-  const std::filesystem::path root = pattern;
-  const std::filesystem::path deep = root / "a/b/c/d/e/f/g";
-  const std::filesystem::path in = deep / "in";
-  const std::filesystem::path out = deep / "out";
-  int status = 0;
-  try {
-    std::filesystem::create_directories(deep);
-    MakeFiles(in, 0);
-    MakeFiles(out, kOutputFirst);
-    kovalix::ResetRunState();
-    kovalix::Arguments().INPUTDIR = in.string();
-    kovalix::Arguments().OUTPUTDIR = out.string();
+int main(int argc, char** argv) {
+  if (argc == 5 && std::strcmp(argv[1], "--survey") == 0) return SurveyChild(argv[2], argv[3], std::atoi(argv[4]));
 
-    (void)TimePlainRead(in, out);  // brings both directories into the host's caches
-    const double plain = TimePlainRead(in, out);
-    const double survey = TimeSurvey();
-    CheckMarks();
-    const double again = TimeSurvey();
-    CheckMarks();
-    kovalix::Arguments().INPUTDIR = UpperCase(in.string());
-    kovalix::Arguments().OUTPUTDIR = UpperCase(out.string());
-    const double upperCased = TimeSurvey();
-    CheckMarks();
-
-    std::printf("plain read of both directories (%d files each): %9.3f ms\n", kFilesPerDirectory, plain * 1e3);
-    std::printf("survey of %d entries, first:                    %9.3f ms\n", kEntries, survey * 1e3);
-    std::printf("survey of %d entries, directories unchanged:    %9.3f ms\n", kEntries, again * 1e3);
-    std::printf("survey of %d entries, paths in upper case:      %9.3f ms\n", kEntries, upperCased * 1e3);
-    std::printf("ratio first survey / plain read: %.2f (target at most 3)\n", survey / plain);
-    std::printf("ratio upper-case survey / plain read: %.2f (target at most 3)\n", upperCased / plain);
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "survey_bench: %s\n", e.what());
-    status = 1;
-  }
-  std::filesystem::remove_all(root);
-  return status;
+  const fs::path root = kovalix::bench::MakeLowerCaseTempRoot("kovalix-survey-bench");
+  std::printf("survey of %d entries against two directories; medians of interleaved runs\n", kEntries);
+  std::printf("%10s %12s %12s %9s %12s\n", "names each", "survey ms", "2 x ls -f ms", "ratio", "survey MiB");
+  for (const Scale& scale : kScales) MeasureScale(root, scale);
+  fs::remove_all(root);
+  std::printf("targets: ratio at most 2 at 1,000 names, at most 1.4 at 1,000,000; peak memory under 8 MiB at "
+              "100,000 names, under 48 MiB at 1,000,000\n");
+  return 0;
 }
