@@ -22,6 +22,7 @@
 
 #include "fileutil/buffered_copy.h"
 #include "platform/dos_services.h"
+#include "platform/host_dos_services.h"
 
 namespace fs = std::filesystem;
 
@@ -106,10 +107,10 @@ void CopyWithReservedLoop(const fs::path& source, const fs::path& destination) {
   CopyWithLoop(source, destination, Reserve::Yes);
 }
 
-void CopyWithRoutine(const fs::path& source, const fs::path& destination) {
+void CopyWithRoutine(const kovalix::DosServices& dos, const fs::path& source, const fs::path& destination) {
   const std::int16_t mode = 0;
   kovalix::UtilityResult result = -1;
-  kovalix::CopyFileBuffered(mode, source.string() + '\0', destination.string() + '\0', result);
+  kovalix::CopyFileBuffered(dos, mode, source.string() + '\0', destination.string() + '\0', result);
   if (result != 0) Fail("CopyFileBuffered gave " + std::to_string(result));
 }
 
@@ -117,7 +118,9 @@ void CopyWithRoutine(const fs::path& source, const fs::path& destination) {
 // rounds, the routine through the platform as the program would: in an import nobody else
 // changes OUTPUTDIR, so the routine never has to read a directory again that another changed.
 void RemoveWithHost(const fs::path& destination) { fs::remove(destination); }
-void RemoveWithPlatform(const fs::path& destination) { (void)kovalix::Dos().DeleteFile(destination.string()); }
+void RemoveWithPlatform(kovalix::FileServices& files, const fs::path& destination) {
+  (void)files.DeleteFile(destination.string());
+}
 
 struct Method {
   const char* name;
@@ -147,8 +150,10 @@ int main(int argc, char** argv) {
     if (::mkdtemp(pattern.data()) == nullptr) Fail("cannot make a temporary directory");
     directory = pattern;
   }
+  kovalix::HostDosServices host;
+  const kovalix::DosServices dos = host.Services();
   // What start-up hands back; the copy takes its buffer from it.
-  kovalix::Dos().ReleaseProgramMemory(4096);
+  dos.memory.ReleaseProgramMemory(4096);
 
   std::printf("%-7s %10s %10s %10s %10s %9s %9s %9s\n", "size", "cp ms", "bare ms", "reserve ms", "copy ms",
               "copy/cp", "copy/bare", "resv/cp");
@@ -158,7 +163,9 @@ int main(int argc, char** argv) {
     Method methods[] = {{"cp", CopyWithCp, RemoveWithHost, {}},
                         {"bare", CopyWithBareLoop, RemoveWithHost, {}},
                         {"reserve", CopyWithReservedLoop, RemoveWithHost, {}},
-                        {"copy", CopyWithRoutine, RemoveWithPlatform, {}}};
+                        {"copy", [&](const fs::path& from, const fs::path& to) { CopyWithRoutine(dos, from, to); },
+                         [&](const fs::path& destination) { RemoveWithPlatform(dos.files, destination); },
+                         {}}};
     for (const Method& method : methods) fs::create_directories(directory / method.name);
     // One untimed round, then the methods take turns so that drifts of the machine touch them alike.
     for (int round = -1; round < run.repetitions; ++round) {

@@ -17,8 +17,9 @@
 #include <string>
 
 #include "bench/process_timing.h"
+#include "driver/import_run.h"
 #include "driver/presence_survey.h"
-#include "driver/run_state.h"
+#include "platform/host_dos_services.h"
 
 namespace fs = std::filesystem;
 using kovalix::bench::Fail;
@@ -66,17 +67,18 @@ std::string UpperCase(std::string text) {
 
 // The survey itself, in the child: every entry must end with the mark its place gives.
 int SurveyChild(const char* in, const char* out, int names) {
-  kovalix::ResetRunState();
-  kovalix::Arguments().INPUTDIR = in;
-  kovalix::Arguments().OUTPUTDIR = out;
+  kovalix::HostDosServices host;
+  kovalix::ImportRun run(host.Services());
+  run.arguments.INPUTDIR = in;
+  run.arguments.OUTPUTDIR = out;
   for (int entry = 0; entry < kEntries; ++entry) {
     std::string nameField = UpperCase(FileName(EntryNumber(entry, names)));
     nameField.resize(12, ' ');
-    kovalix::Entries().rows.push_back({nameField, "BENCHMARK ENTRY", kovalix::EntryMark::Unplaced});
+    run.entries.rows.push_back({nameField, "BENCHMARK ENTRY", kovalix::EntryMark::Unplaced});
   }
-  kovalix::SurveyPresence();
+  kovalix::SurveyPresence(run);
   int counts[3] = {};
-  for (const auto& entry : kovalix::Entries().rows) ++counts[static_cast<int>(entry.mark)];
+  for (const auto& entry : run.entries.rows) ++counts[static_cast<int>(entry.mark)];
   if (counts[0] != kEntries / 4 || counts[1] != kEntries / 4 || counts[2] != kEntries / 2) {
     std::fprintf(stderr, "survey marks wrong: %d %d %d\n", counts[0], counts[1], counts[2]);
     return 1;

@@ -1,13 +1,11 @@
 #include "driver/console_control.h"
 
-#include "platform/dos_services.h"
-
 namespace kovalix {
 
-void ClearScreen() { Dos().ClearDisplay(); }
+void ClearScreen(ConsoleServices& console) { console.ClearDisplay(); }
 
-void PlaceCursor(int row, int column) { Dos().PlaceDisplayCursor(row, column); }
+void PlaceCursor(ConsoleServices& console, int row, int column) { console.PlaceDisplayCursor(row, column); }
 
-void SoundBell() { Dos().WriteConsoleByte(7); }
+void SoundBell(ConsoleServices& console) { console.WriteConsoleByte(7); }
 
 }  // namespace kovalix

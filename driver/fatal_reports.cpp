@@ -8,8 +8,6 @@
 namespace kovalix {
 namespace {
 
-ActiveReport activeReport = ActiveReport::None;
-
 struct RunErrorEntry {
   RunErrorNumber number;
   std::string_view text;
@@ -35,27 +33,23 @@ constexpr RunErrorEntry kRunErrorTexts[] = {
     {RunErrorNumber::PathNotFound, "Path not found"},
 };
 
-// Words for a run error raised without naming its step.
-constexpr const char* kUnnamedStep = "import run";
-
 // The second line of each fatal report.
 std::string_view FatalReportPlace(ActiveReport report) {
   return report == ActiveReport::ReadingReport ? "  In Reading The Files.Bbs File.\r\n"
                                                : "  In Writing To Master.Dir File.\r\n";
 }
 
-void WriteFatalReport(ActiveReport report, const RunError& error) {
-  WriteConsoleText("Oops, Catastrophic Error!  Error # " + std::to_string(static_cast<int>(error.number)) + "\r\n");
-  WriteConsoleText(std::string(FatalReportPlace(report)));
-  WriteConsoleText("  Program Aborted.\r\n");
-  PlaceCursor(25, 1);
+void WriteFatalReport(ConsoleServices& console, ActiveReport report, const RunError& error) {
+  const std::string number = std::to_string(static_cast<int>(error.number));
+  WriteConsoleText(console, "Oops, Catastrophic Error!  Error # " + number + "\r\n");
+  WriteConsoleText(console, std::string(FatalReportPlace(report)));
+  WriteConsoleText(console, "  Program Aborted.\r\n");
+  PlaceCursor(console, 25, 1);
 }
 
 }  // namespace
 
-void ResetReports() { activeReport = ActiveReport::None; }
-
-void ArmReport(ActiveReport report) { activeReport = report; }
+void ArmReport(ActiveReport& slot, ActiveReport report) { slot = report; }
 
 std::string_view RunErrorText(RunErrorNumber number) {
   for (const auto& entry : kRunErrorTexts) {
@@ -64,17 +58,16 @@ std::string_view RunErrorText(RunErrorNumber number) {
   return "Unprintable error";
 }
 
-void StandardErrorReport(const RunError& error) {
-  const char* step = error.step != nullptr ? error.step : kUnnamedStep;
-  WriteConsoleText("\r\n" + std::string(RunErrorText(error.number)) + " in " + step + "\r\n");
+void StandardErrorReport(ConsoleServices& console, const RunError& error) {
+  WriteConsoleText(console, "\r\n" + std::string(RunErrorText(error.number)) + " in " + error.step + "\r\n");
 }
 
 // Console output reports no failure, so a fatal report's own writing raises no run error.
-void AnswerRunError(const RunError& error) {
-  if (activeReport == ActiveReport::None) {
-    StandardErrorReport(error);
+void AnswerRunError(ConsoleServices& console, ActiveReport armed, const RunError& error) {
+  if (armed == ActiveReport::None) {
+    StandardErrorReport(console, error);
   } else {
-    WriteFatalReport(activeReport, error);
+    WriteFatalReport(console, armed, error);
   }
 }
 

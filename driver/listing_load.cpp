@@ -4,7 +4,6 @@
 
 #include "driver/fatal_reports.h"
 #include "driver/run_error.h"
-#include "driver/run_state.h"
 #include "driver/upper_case.h"
 
 namespace kovalix {
@@ -13,8 +12,6 @@ namespace {
 constexpr const char* kLoadStep = "listing load";
 constexpr std::size_t kNameFieldSize = 12;
 constexpr std::size_t kDescriptionStart = 13;
-
-TextFile masterDirectoryFile;
 
 bool IsAccepted(const std::string& line) {
   if (line.empty()) return false;
@@ -32,23 +29,21 @@ ListingEntry EntryOfLine(const std::string& line) {
 
 }  // namespace
 
-std::string ListingPath() { return Arguments().INPUTDIR + "\\FILES.BBS"; }
+std::string ListingPath(const RunArguments& arguments) { return arguments.INPUTDIR + "\\FILES.BBS"; }
 
-TextFile MasterDirectoryFile() { return masterDirectoryFile; }
+void LoadListing(ImportRun& run) {
+  ArmReport(run.report, ActiveReport::ReadingReport);
+  const TextFile listing = OpenForInput(run.files, ListingPath(run.arguments));
+  ArmReport(run.report, ActiveReport::WritingReport);
+  run.master = OpenForAppend(run.files, run.arguments.READMASTER);
+  ArmReport(run.report, ActiveReport::ReadingReport);
 
-void LoadListing() {
-  ArmReport(ActiveReport::ReadingReport);
-  const TextFile listing = OpenForInput(ListingPath());
-  ArmReport(ActiveReport::WritingReport);
-  masterDirectoryFile = OpenForAppend(Arguments().READMASTER);
-  ArmReport(ActiveReport::ReadingReport);
-
-  auto& rows = Entries().rows;
-  rows.clear();
+  auto& rows = run.entries.rows;
+  rows.reserve(kEntryTableRows);
   std::size_t textHeld = 0;
-  while (!AtEndOfText(listing)) {
+  while (!AtEndOfText(run.files, listing)) {
     // A line may be one byte longer than the room left, as its separator is not kept.
-    TextLine line = ReadTextLine(listing, kListingTextBudget - textHeld + 1);
+    TextLine line = ReadTextLine(run.files, listing, kListingTextBudget - textHeld + 1);
     UpperCaseText(line.bytes);
     if (!IsAccepted(line.bytes)) continue;
     // Never drop an accepted line: the rewrite would lose it from the listing.

@@ -3,7 +3,8 @@
 #include <cstddef>
 #include <string>
 
-#include "driver/text_files.h"
+#include "driver/import_run.h"
+#include "driver/run_state.h"
 
 namespace kovalix {
 
@@ -11,14 +12,12 @@ namespace kovalix {
 inline constexpr std::size_t kListingTextBudget = 16 * 1024 * 1024;
 
 // INPUTDIR followed by "\FILES.BBS", exactly.
-[[nodiscard]] std::string ListingPath();
+[[nodiscard]] std::string ListingPath(const RunArguments& arguments);
 
-// Opens the listing for reading and the master directory file for appending, and reads the
-// listing's accepted lines into the entry table. Both files stay open. Leaves ReadingReport armed.
-// A 1001st accepted line ends the run with 9, listing text beyond the budget with 14.
-void LoadListing();
-
-// The master directory file the load left open for appending.
-[[nodiscard]] TextFile MasterDirectoryFile();
+// Opens the listing for reading and the master directory file for appending (the run's master),
+// and reads the listing's accepted lines into the run's entry table. Both files stay open.
+// Leaves ReadingReport armed. A 1001st accepted line ends the run with 9, listing text beyond
+// the budget with 14.
+void LoadListing(ImportRun& run);
 
 }  // namespace kovalix

@@ -1,24 +1,24 @@
 #include "driver/listing_rewrite.h"
 
 #include "driver/listing_load.h"
-#include "driver/run_state.h"
 #include "driver/text_files.h"
 
 namespace kovalix {
 
 // The new listing is written beside FILES.BBS and put in its place only once it is whole on the
 // disk, so a failure part-way (a full disk) leaves the old listing with every entry.
-void RewriteListing() {
-  CloseEveryFile();
-  const TextFile listing = OpenForReplacement(ListingPath());
-  for (const ListingEntry& entry : Entries().rows) {
+void RewriteListing(ImportRun& run) {
+  TextFileTable& files = run.files;
+  CloseEveryFile(files);
+  const TextFile listing = OpenForReplacement(files, ListingPath(run.arguments));
+  for (const ListingEntry& entry : run.entries.rows) {
     if (entry.mark != EntryMark::Unplaced) continue;
-    WriteText(listing, entry.nameField);
-    WriteText(listing, " ");
-    WriteText(listing, entry.description);
-    WriteText(listing, "\r\n");
+    WriteText(files, listing, entry.nameField);
+    WriteText(files, listing, " ");
+    WriteText(files, listing, entry.description);
+    WriteText(files, listing, "\r\n");
   }
-  CommitReplacement(listing);
+  CommitReplacement(files, listing);
 }
 
 }  // namespace kovalix

@@ -4,7 +4,7 @@
 #include "driver/run_import.h"
 #include "driver/tool_options.h"
 #include "driver/tool_texts.h"
-#include "platform/dos_services.h"
+#include "platform/host_dos_services.h"
 
 namespace {
 
@@ -25,5 +25,6 @@ int main(int argc, char** argv) {
   if (reading->options.version) return WriteToolText(stdout, kovalix::VersionText(), 0);
   // The tail is built from the arguments after the options, as if they were the only ones.
   const int skipped = reading->firstDosArgument - 1;
-  return kovalix::RunImport(kovalix::BuildCommandTail(argc - skipped, argv + skipped));
+  kovalix::HostDosServices host;
+  return kovalix::RunImport(host.Services(), kovalix::BuildCommandTail(argc - skipped, argv + skipped));
 }

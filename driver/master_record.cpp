@@ -3,10 +3,7 @@
 #include <cmath>
 #include <string>
 
-#include "driver/listing_load.h"
 #include "driver/read_number.h"
-#include "driver/text_files.h"
-#include "platform/dos_services.h"
 
 namespace kovalix {
 namespace {
@@ -35,25 +32,25 @@ std::string TwoDigits(unsigned value) {
 }
 
 // MM-DD-YY: the year is its last two digits.
-std::string TodayAsText() {
-  const DosDate today = Dos().GetSystemDate();
+std::string TodayAsText(ClockServices& clock) {
+  const DosDate today = clock.GetSystemDate();
   return TwoDigits(today.month) + "-" + TwoDigits(today.day) + "-" + TwoDigits(today.year % 100u);
 }
 
 }  // namespace
 
-void AppendMasterRecord(const ListingEntry& entry, std::int32_t size) {
-  const RunArguments& arguments = Arguments();
-  const TextFile master = MasterDirectoryFile();
-  WriteText(master, entry.nameField + "  ");
-  WriteText(master, SizeField(size));
-  WriteText(master, "  " + TodayAsText() + "  " + entry.description.substr(0, DescriptionWidth(arguments.DESCLEN)));
+void AppendMasterRecord(TextFileTable& files, TextFile master, const RunArguments& arguments, ClockServices& clock,
+                        const ListingEntry& entry, std::int32_t size) {
+  WriteText(files, master, entry.nameField + "  ");
+  WriteText(files, master, SizeField(size));
+  WriteText(files, master,
+            "  " + TodayAsText(clock) + "  " + entry.description.substr(0, DescriptionWidth(arguments.DESCLEN)));
   // The file area begins at column 78: on this line when the description ends before it, on a
   // line of its own otherwise. The writer's column count decides, so a TAB counts for nothing.
-  const int column = TextColumn(master);
+  const int column = TextColumn(files, master);
   const std::string fill = column <= kFillColumn ? std::string(kFillColumn - column, ' ')
                                                  : "\r\n" + std::string(kFillColumn, ' ');
-  WriteText(master, fill + arguments.FILEAREA + "\r\n");
+  WriteText(files, master, fill + arguments.FILEAREA + "\r\n");
 }
 
 }  // namespace kovalix

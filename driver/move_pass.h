@@ -1,8 +1,10 @@
 #pragma once
 
+#include "driver/import_run.h"
+
 namespace kovalix {
 
 // Copies, records and deletes every entry the survey found.
-void MoveListedFiles();
+void MoveListedFiles(ImportRun& run);
 
 }  // namespace kovalix

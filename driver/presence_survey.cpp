@@ -1,7 +1,6 @@
 #include "driver/presence_survey.h"
 
 #include "driver/routine_path.h"
-#include "driver/run_state.h"
 #include "fileutil/file_presence.h"
 
 namespace kovalix {
@@ -14,18 +13,18 @@ namespace {
   return nameField.find_first_of("\\/:") != std::string::npos;
 }
 
-[[nodiscard]] bool IsPresentIn(const std::string& directory, const std::string& nameField) {
+[[nodiscard]] bool IsPresentIn(const DosServices& dos, const std::string& directory, const std::string& nameField) {
   if (NameFieldLeavesDirectory(nameField)) return false;
   UtilityResult result = kUtilitySuccess;
-  TestFilePresence(RoutinePath(directory, nameField), result);
+  TestFilePresence(dos, RoutineArgument(EntryPath(directory, nameField)), result);
   return result == kUtilitySuccess;
 }
 
-void MarkEntriesPresentIn(const std::string& directory, EntryMark mark) {
-  std::vector<ListingEntry>& rows = Entries().rows;
+void MarkEntriesPresentIn(const DosServices& dos, EntryTable& entries, const std::string& directory, EntryMark mark) {
+  std::vector<ListingEntry>& rows = entries.rows;
   const std::size_t entryCount = rows.size();
   for (std::size_t row = 0; row < entryCount; ++row) {
-    if (IsPresentIn(directory, rows[row].nameField)) rows[row].mark = mark;
+    if (IsPresentIn(dos, directory, rows[row].nameField)) rows[row].mark = mark;
   }
 }
 
@@ -33,9 +32,9 @@ void MarkEntriesPresentIn(const std::string& directory, EntryMark mark) {
 
 // Every entry is tested in INPUTDIR before any is tested in OUTPUTDIR; a file found in both ends
 // up marked InOutputDir.
-void SurveyPresence() {
-  MarkEntriesPresentIn(Arguments().INPUTDIR, EntryMark::InInputDir);
-  MarkEntriesPresentIn(Arguments().OUTPUTDIR, EntryMark::InOutputDir);
+void SurveyPresence(ImportRun& run) {
+  MarkEntriesPresentIn(run.dos, run.entries, run.arguments.INPUTDIR, EntryMark::InInputDir);
+  MarkEntriesPresentIn(run.dos, run.entries, run.arguments.OUTPUTDIR, EntryMark::InOutputDir);
 }
 
 }  // namespace kovalix

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "driver/import_run.h"
+
 namespace kovalix {
 
 // Marks every entry by where its file lies: INPUTDIR, OUTPUTDIR, or neither.
-void SurveyPresence();
+void SurveyPresence(ImportRun& run);
 
 }  // namespace kovalix

@@ -5,8 +5,6 @@
 #include "driver/console_control.h"
 #include "driver/fatal_reports.h"
 #include "driver/run_error.h"
-#include "driver/text_files.h"
-#include "platform/dos_services.h"
 
 namespace kovalix {
 namespace {
@@ -16,27 +14,27 @@ constexpr std::uint32_t kReclaimedParagraphs = 40000;
 
 // Asks for the whole amount, then for the largest block offered; how much came back is not
 // examined.
-void ReclaimMemory() {
-  const auto whole = Dos().ReclaimProgramMemory(kReclaimedParagraphs);
+void ReclaimMemory(MemoryServices& memory) {
+  const auto whole = memory.ReclaimProgramMemory(kReclaimedParagraphs);
   if (whole) return;
-  if (!Dos().ReclaimProgramMemory(whole.error().largestBlock)) {
+  if (!memory.ReclaimProgramMemory(whole.error().largestBlock)) {
     throw RunError{RunErrorNumber::OutOfMemory, "program end"};
   }
 }
 
 }  // namespace
 
-void NormalEnd() {
-  ReclaimMemory();
-  PlaceCursor(25, 1);
+void NormalEnd(ImportRun& run) {
+  ReclaimMemory(run.dos.memory);
+  PlaceCursor(run.dos.console, 25, 1);
 }
 
 // CloseEveryFile closes every file before it throws, so one failure report ends the closing.
-int EndRun() {
+int EndRun(ConsoleServices& console, TextFileTable& files) {
   try {
-    CloseEveryFile();
+    CloseEveryFile(files);
   } catch (const RunError& error) {
-    StandardErrorReport(error);
+    StandardErrorReport(console, error);
   }
   return 0;
 }

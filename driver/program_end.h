@@ -1,13 +1,17 @@
 #pragma once
 
+#include "driver/import_run.h"
+#include "driver/text_files.h"
+#include "platform/console_services.h"
+
 namespace kovalix {
 
 // After a complete run: takes memory back into the program's storage (RunError 7 when the
 // operating system refuses twice) and puts the cursor at row 25, column 1. EndRun follows.
-void NormalEnd();
+void NormalEnd(ImportRun& run);
 
 // Closes every file the program holds, writing out what is buffered, and gives exit code 0. A run
 // error raised while closing is answered with the standard error report once every file is closed.
-[[nodiscard]] int EndRun();
+[[nodiscard]] int EndRun(ConsoleServices& console, TextFileTable& files);
 
 }  // namespace kovalix

@@ -2,18 +2,14 @@
 
 #include <array>
 
-#include "platform/device_error.h"
-
 namespace kovalix {
 namespace {
 
 using enum RunErrorNumber;
 
-constexpr std::size_t kStatementCount = 6;
-
 struct DosErrorRow {
   DosError error;
-  std::array<RunErrorNumber, kStatementCount> byStatement;  // in the order of FileStatement
+  std::array<RunErrorNumber, kFileStatementCount> byStatement;  // in the order of FileStatement
 };
 
 // Columns: OpenForInput, OpenForAppend, Create, OpenForWrite, Transfer, Delete. A missing file
@@ -32,7 +28,7 @@ constexpr DosErrorRow kDosErrorRows[] = {
 
 // Any other failure: an open or a delete that fails for a reason not named counts as a file not
 // found; any other statement as refused access.
-constexpr std::array<RunErrorNumber, kStatementCount> kOtherFailure = {
+constexpr std::array<RunErrorNumber, kFileStatementCount> kOtherFailure = {
     FileNotFound, FileNotFound, PathFileAccessError, PathFileAccessError, PathFileAccessError, FileNotFound};
 
 }  // namespace
@@ -48,8 +44,8 @@ RunErrorNumber RunErrorForDeviceError(std::optional<DeviceError> error) {
   }
 }
 
-RunErrorNumber RunErrorForDosError(FileStatement statement, DosError error) {
-  if (error == DosError::FailedOnDeviceError) return RunErrorForDeviceError(LastDeviceError());
+RunErrorNumber RunErrorForDosError(FileStatement statement, DosError error, std::optional<DeviceError> lastDeviceError) {
+  if (error == DosError::FailedOnDeviceError) return RunErrorForDeviceError(lastDeviceError);
   const auto column = static_cast<std::size_t>(statement);
   for (const auto& row : kDosErrorRows) {
     if (row.error == error) return row.byStatement[column];

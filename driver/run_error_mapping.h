@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 
 #include "driver/run_error.h"
@@ -16,10 +17,13 @@ enum class FileStatement : std::uint8_t {
   Transfer,       // a read, write, seek, commit or close of an open file
   Delete,
 };
+inline constexpr std::size_t kFileStatementCount = static_cast<std::size_t>(FileStatement::Delete) + 1;
 
 // The run error of a failed platform call made by the statement. A call that failed on a device
-// error (FailedOnDeviceError) gives the run error of LastDeviceError().
-[[nodiscard]] RunErrorNumber RunErrorForDosError(FileStatement statement, DosError error);
+// error (FailedOnDeviceError) gives the run error of the device error behind it, lastDeviceError
+// as the device-error notification reports it.
+[[nodiscard]] RunErrorNumber RunErrorForDosError(FileStatement statement, DosError error,
+                                                 std::optional<DeviceError> lastDeviceError);
 
 // Write-protected 70, unknown unit 68, not ready 71, unknown media 72, any other (or none) 57.
 [[nodiscard]] RunErrorNumber RunErrorForDeviceError(std::optional<DeviceError> error);

@@ -3,35 +3,34 @@
 #include <new>
 
 #include "driver/fatal_reports.h"
+#include "driver/import_run.h"
 #include "driver/listing_load.h"
 #include "driver/listing_rewrite.h"
 #include "driver/move_pass.h"
 #include "driver/presence_survey.h"
 #include "driver/program_end.h"
 #include "driver/run_error.h"
-#include "driver/run_state.h"
 #include "driver/startup.h"
 
 namespace kovalix {
 
-int RunImport(std::string_view commandTail) {
-  ResetRunState();
-  ResetReports();
+int RunImport(const DosServices& dos, std::string_view commandTail) {
+  ImportRun run(dos);
   try {
-    if (StartUp(commandTail) == StartUpOutcome::ArgumentsTaken) {
-      LoadListing();
-      SurveyPresence();
-      MoveListedFiles();
-      RewriteListing();
-      NormalEnd();
+    if (StartUp(run, commandTail) == StartUpOutcome::ArgumentsTaken) {
+      LoadListing(run);
+      SurveyPresence(run);
+      MoveListedFiles(run);
+      RewriteListing(run);
+      NormalEnd(run);
     }
   } catch (const RunError& error) {
-    AnswerRunError(error);
+    AnswerRunError(run.dos.console, run.report, error);
   } catch (const std::bad_alloc&) {
     // The storage for texts is exhausted: a run error like any other, so the run still ends here.
-    AnswerRunError(RunError{RunErrorNumber::OutOfStringSpace, "text storage"});
+    AnswerRunError(run.dos.console, run.report, RunError{RunErrorNumber::OutOfStringSpace, "text storage"});
   }
-  return EndRun();
+  return EndRun(run.dos.console, run.files);
 }
 
 }  // namespace kovalix

@@ -33,9 +33,4 @@ struct EntryTable {
   std::vector<ListingEntry> rows;
 };
 
-// The run's own tables, made empty at the start of every run.
-RunArguments& Arguments();
-EntryTable& Entries();
-void ResetRunState();
-
 }  // namespace kovalix

@@ -2,9 +2,7 @@
 
 #include "driver/command_line.h"
 #include "driver/console_control.h"
-#include "driver/run_state.h"
 #include "fileutil/console_text.h"
-#include "platform/dos_services.h"
 
 namespace kovalix {
 namespace {
@@ -13,37 +11,37 @@ namespace {
 constexpr std::uint32_t kReleasedParagraphs = 4096;
 
 // Whether the operating system took the memory is not examined.
-void ReleaseMemory() { Dos().ReleaseProgramMemory(kReleasedParagraphs); }
+void ReleaseMemory(MemoryServices& memory) { memory.ReleaseProgramMemory(kReleasedParagraphs); }
 
-void ShowBanner() {
-  WriteConsoleText("Kovalix  Version 1.2\r\n");
-  WriteConsoleText("Copyright (C) 2026 The Kovalix developers\r\n");
-  WriteConsoleText("Distributed under the MIT License\r\n\r\n");
-  WriteConsoleText("Import Opus/Fido Files.Bbs Listing Into A RBBS System Master.Dir Type File\r\n\r\n");
+void ShowBanner(ConsoleServices& console) {
+  WriteConsoleText(console, "Kovalix  Version 1.2\r\n");
+  WriteConsoleText(console, "Copyright (C) 2026 The Kovalix developers\r\n");
+  WriteConsoleText(console, "Distributed under the MIT License\r\n\r\n");
+  WriteConsoleText(console, "Import Opus/Fido Files.Bbs Listing Into A RBBS System Master.Dir Type File\r\n\r\n");
 }
 
-void ShowUsage() {
-  SoundBell();
-  WriteConsoleText("Command Line Blank!  I Can't Read Your Mind.....\r\n\r\n");
-  WriteConsoleText("Use Format Of:  KOVALIX INPUTDIR OUTPUTDIR READMASTER DESCLEN FILEAREA\r\n");
-  WriteConsoleText("Example:        KOVALIX C:\\TICTEMP C:\\FILE C:\\MSTRDIR\\MASTER.DIR 46 004\r\n\r\n\r\n");
-  PlaceCursor(20, 1);
+void ShowUsage(ConsoleServices& console) {
+  SoundBell(console);
+  WriteConsoleText(console, "Command Line Blank!  I Can't Read Your Mind.....\r\n\r\n");
+  WriteConsoleText(console, "Use Format Of:  KOVALIX INPUTDIR OUTPUTDIR READMASTER DESCLEN FILEAREA\r\n");
+  WriteConsoleText(console, "Example:        KOVALIX C:\\TICTEMP C:\\FILE C:\\MSTRDIR\\MASTER.DIR 46 004\r\n\r\n\r\n");
+  PlaceCursor(console, 20, 1);
 }
 
 }  // namespace
 
-StartUpOutcome StartUp(std::string_view commandTail) {
-  ReleaseMemory();
-  ClearScreen();
-  ShowBanner();
+StartUpOutcome StartUp(ImportRun& run, std::string_view commandTail) {
+  ReleaseMemory(run.dos.memory);
+  ClearScreen(run.dos.console);
+  ShowBanner(run.dos.console);
   const std::string commandText = CommandText(commandTail);
   if (commandText.empty()) {
-    ShowUsage();
+    ShowUsage(run.dos.console);
     return StartUpOutcome::UsageShown;
   }
   RunArguments arguments = SplitCommandText(commandText);
   CheckDescriptionLength(arguments);
-  Arguments() = std::move(arguments);
+  run.arguments = std::move(arguments);
   return StartUpOutcome::ArgumentsTaken;
 }
 

@@ -2,13 +2,15 @@
 
 #include <string_view>
 
+#include "driver/import_run.h"
+
 namespace kovalix {
 
 enum class StartUpOutcome { ArgumentsTaken, UsageShown };
 
 // Hands memory back, clears the screen, shows the banner and takes the run arguments from the
-// command tail, DESCLEN brought into 40 to 46; a blank command line shows the usage text instead.
+// command tail into the run, DESCLEN brought into 40 to 46; a blank command line shows the usage text instead.
 // Raises RunError 5 when the command line cannot be split and RunError 6 when DESCLEN overflows.
-[[nodiscard]] StartUpOutcome StartUp(std::string_view commandTail);
+[[nodiscard]] StartUpOutcome StartUp(ImportRun& run, std::string_view commandTail);
 
 }  // namespace kovalix

@@ -2,8 +2,7 @@
 #include <span>
 #include <utility>
 
-#include "driver/text_file_table.h"
-#include "driver/text_files.h"
+#include "driver/text_files_internal.h"
 
 namespace kovalix {
 namespace {
@@ -12,15 +11,15 @@ constexpr const char* kReadStep = "file read";
 
 // Makes sure a byte waits in the buffer unless the text is over; a Ctrl-Z is left unread there.
 // Returns whether a byte waits.
-bool ByteWaiting(TextFile file) {
-  OpenTextFile& open = FileInSlot(file);
+bool ByteWaiting(TextFileTable& files, TextFile file) {
+  OpenTextFile& open = FileInSlot(files, file);
   if (open.endOfText) return false;
   if (open.readNext == open.readEnd) {
-    const auto read = Dos().ReadFile(open.handle, open.readBuffer);
+    const auto read = files.dos.ReadFile(open.handle, open.readBuffer);
     if (!read) {
       const DosError error = read.error();
-      AbandonFile(file);
-      RaiseFileError(FileStatement::Transfer, error, kReadStep);
+      AbandonFile(files, file);
+      RaiseFileError(files, FileStatement::Transfer, error, kReadStep);
     }
     open.readNext = 0;
     open.readEnd = *read;
@@ -38,17 +37,17 @@ bool ByteWaiting(TextFile file) {
 
 }  // namespace
 
-bool AtEndOfText(TextFile file) { return !ByteWaiting(file); }
+bool AtEndOfText(TextFileTable& files, TextFile file) { return !ByteWaiting(files, file); }
 
-TextLine ReadTextLine(TextFile file, std::size_t room) {
-  OpenTextFile& open = FileInSlot(file);
+TextLine ReadTextLine(TextFileTable& files, TextFile file, std::size_t room) {
+  OpenTextFile& open = FileInSlot(files, file);
   TextLine line;
   const auto keep = [&](std::span<const std::uint8_t> bytes) {
     const std::size_t kept = std::min(bytes.size(), room - line.bytes.size());
     line.bytes.append(reinterpret_cast<const char*>(bytes.data()), kept);
     if (kept < bytes.size()) line.whole = false;
   };
-  while (ByteWaiting(file)) {
+  while (ByteWaiting(files, file)) {
     // Bytes other than CR, NUL and Ctrl-Z are text: take as many as the buffer holds at once.
     const std::uint8_t* const first = open.readBuffer.data() + open.readNext;
     const std::uint8_t* const last = open.readBuffer.data() + open.readEnd;
@@ -65,7 +64,7 @@ TextLine ReadTextLine(TextFile file, std::size_t room) {
     if (byte == kNul) continue;
     // A CR: text right after an LF kept as text, else the end of the line with its LF.
     if (!afterTextLf) {
-      if (ByteWaiting(file) && open.readBuffer[open.readNext] == kLf) ++open.readNext;
+      if (ByteWaiting(files, file) && open.readBuffer[open.readNext] == kLf) ++open.readNext;
       break;
     }
     keep(std::span(&byte, 1));

@@ -1,7 +1,6 @@
 #include <span>
 
-#include "driver/text_file_table.h"
-#include "driver/text_files.h"
+#include "driver/text_files_internal.h"
 
 namespace kovalix {
 namespace {
@@ -10,24 +9,24 @@ constexpr const char* kWriteStep = "file write";
 
 }  // namespace
 
-void FlushTextBuffer(TextFile file) {
-  OpenTextFile& open = FileInSlot(file);
+void FlushTextBuffer(TextFileTable& files, TextFile file) {
+  OpenTextFile& open = FileInSlot(files, file);
   if (open.buffered == 0) return;
-  const auto written = Dos().WriteFile(open.handle, std::span(open.writeBuffer).first(open.buffered));
+  const auto written = files.dos.WriteFile(open.handle, std::span(open.writeBuffer).first(open.buffered));
   if (!written) {
     const DosError error = written.error();
-    AbandonFile(file);
-    RaiseFileError(FileStatement::Transfer, error, kWriteStep);
+    AbandonFile(files, file);
+    RaiseFileError(files, FileStatement::Transfer, error, kWriteStep);
   }
   if (*written < open.buffered) {
-    AbandonFile(file);
+    AbandonFile(files, file);
     throw RunError{RunErrorNumber::DiskFull, kWriteStep};
   }
   open.buffered = 0;
 }
 
-void WriteText(TextFile file, std::string_view text) {
-  OpenTextFile& open = FileInSlot(file);
+void WriteText(TextFileTable& files, TextFile file, std::string_view text) {
+  OpenTextFile& open = FileInSlot(files, file);
   for (const char c : text) {
     const auto byte = static_cast<std::uint8_t>(c);
     if (byte >= 0x20) {
@@ -36,10 +35,10 @@ void WriteText(TextFile file, std::string_view text) {
       open.column = 0;
     }
     open.writeBuffer[open.buffered++] = byte;
-    if (open.buffered == kWriteBufferSize) FlushTextBuffer(file);
+    if (open.buffered == kWriteBufferSize) FlushTextBuffer(files, file);
   }
 }
 
-int TextColumn(TextFile file) { return FileInSlot(file).column; }
+int TextColumn(TextFileTable& files, TextFile file) { return FileInSlot(files, file).column; }
 
 }  // namespace kovalix

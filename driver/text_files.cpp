@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "driver/file_name_check.h"
-#include "driver/text_file_table.h"
+#include "driver/text_files_internal.h"
 
 namespace kovalix {
 namespace {
@@ -25,30 +25,30 @@ void CheckPath(std::string_view path, PathUse use, const char* step) {
 
 // 55 when the path names a file the driver holds open. A path the platform cannot identify names
 // no open file; its own failure comes with the open.
-void RefuseFileHeldOpen(std::string_view path, const char* step) {
-  if (NamesFileHeldOpen(path)) throw RunError{RunErrorNumber::FileAlreadyOpen, step};
+void RefuseFileHeldOpen(TextFileTable& files, std::string_view path, const char* step) {
+  if (NamesFileHeldOpen(files, path)) throw RunError{RunErrorNumber::FileAlreadyOpen, step};
 }
 
 // Checks the path, then finds the file's place in the table before the platform opens it.
-TextFile PrepareOpen(std::string_view path) {
+TextFile PrepareOpen(TextFileTable& files, std::string_view path) {
   CheckPath(path, PathUse::Open, kOpenStep);
-  RefuseFileHeldOpen(path, kOpenStep);
-  return FreeSlot();
+  RefuseFileHeldOpen(files, path, kOpenStep);
+  return FreeSlot(files);
 }
 
 // Closes a handle that has not yet been entered in the table, and throws the failure.
-[[noreturn]] void GiveUpHandle(FileHandle handle, FileStatement statement, DosError error) {
-  std::ignore = Dos().CloseFile(handle);
-  RaiseFileError(statement, error, kOpenStep);
+[[noreturn]] void GiveUpHandle(TextFileTable& files, FileHandle handle, FileStatement statement, DosError error) {
+  std::ignore = files.dos.CloseFile(handle);
+  RaiseFileError(files, statement, error, kOpenStep);
 }
 
-TextFile EnterOpenFile(TextFile slot, FileHandle handle, std::string_view path, std::string_view replaces) {
-  const auto identity = Dos().IdentifyOpenFile(handle);
+TextFile EnterOpenFile(TextFileTable& files, TextFile slot, FileHandle handle, std::string_view path, std::string_view replaces) {
+  const auto identity = files.dos.IdentifyOpenFile(handle);
   if (!identity) {
-    if (!replaces.empty()) std::ignore = Dos().DeleteFile(path);
-    GiveUpHandle(handle, FileStatement::Transfer, identity.error());
+    if (!replaces.empty()) std::ignore = files.dos.DeleteFile(path);
+    GiveUpHandle(files, handle, FileStatement::Transfer, identity.error());
   }
-  OpenTextFile& open = FileInSlot(slot);
+  OpenTextFile& open = FileInSlot(files, slot);
   open = OpenTextFile{};
   open.inUse = true;
   open.handle = handle;
@@ -60,15 +60,15 @@ TextFile EnterOpenFile(TextFile slot, FileHandle handle, std::string_view path, 
 
 // How far before the end appending begins: at the first Ctrl-Z within the last 128 bytes, or at
 // the end itself. Leaves the file's position anywhere.
-DosResult<std::uint32_t> AppendDistanceFromEnd(FileHandle handle) {
-  const auto size = Dos().SeekFile(handle, 0, SeekOrigin::End);
+DosResult<std::uint32_t> AppendDistanceFromEnd(FileServices& dos, FileHandle handle) {
+  const auto size = dos.SeekFile(handle, 0, SeekOrigin::End);
   if (!size) return size;
   const std::uint32_t examined = std::min(*size, kAppendSearchSize);
-  if (const auto moved = Dos().SeekFile(handle, -static_cast<std::int32_t>(examined), SeekOrigin::End); !moved) return moved;
+  if (const auto moved = dos.SeekFile(handle, -static_cast<std::int32_t>(examined), SeekOrigin::End); !moved) return moved;
   std::array<std::uint8_t, kAppendSearchSize> tail{};
   std::size_t held = 0;
   while (held < examined) {
-    const auto read = Dos().ReadFile(handle, std::span(tail).subspan(held, examined - held));
+    const auto read = dos.ReadFile(handle, std::span(tail).subspan(held, examined - held));
     if (!read) return std::unexpected(read.error());
     if (*read == 0) break;
     held += *read;
@@ -88,81 +88,81 @@ std::string_view DirectoryOf(std::string_view path) {
 
 }  // namespace
 
-TextFile OpenForInput(std::string_view path) {
-  const TextFile slot = PrepareOpen(path);
-  const auto handle = Dos().OpenFile(path, OpenAccess::Read);
-  if (!handle) RaiseFileError(FileStatement::OpenForInput, handle.error(), kOpenStep);
-  return EnterOpenFile(slot, *handle, path, {});
+TextFile OpenForInput(TextFileTable& files, std::string_view path) {
+  const TextFile slot = PrepareOpen(files, path);
+  const auto handle = files.dos.OpenFile(path, OpenAccess::Read);
+  if (!handle) RaiseFileError(files, FileStatement::OpenForInput, handle.error(), kOpenStep);
+  return EnterOpenFile(files, slot, *handle, path, {});
 }
 
-TextFile OpenForAppend(std::string_view path) {
-  const TextFile slot = PrepareOpen(path);
-  auto handle = Dos().OpenFile(path, OpenAccess::ReadWrite);
+TextFile OpenForAppend(TextFileTable& files, std::string_view path) {
+  const TextFile slot = PrepareOpen(files, path);
+  auto handle = files.dos.OpenFile(path, OpenAccess::ReadWrite);
   if (!handle && handle.error() == DosError::FileNotFound) {
-    handle = Dos().CreateFile(path, 0);
-    if (!handle) RaiseFileError(FileStatement::Create, handle.error(), kOpenStep);
+    handle = files.dos.CreateFile(path, 0);
+    if (!handle) RaiseFileError(files, FileStatement::Create, handle.error(), kOpenStep);
   }
-  if (!handle) RaiseFileError(FileStatement::OpenForAppend, handle.error(), kOpenStep);
-  const auto distance = AppendDistanceFromEnd(*handle);
-  if (!distance) GiveUpHandle(*handle, FileStatement::Transfer, distance.error());
-  const auto placed = Dos().SeekFile(*handle, -static_cast<std::int32_t>(*distance), SeekOrigin::End);
-  if (!placed) GiveUpHandle(*handle, FileStatement::Transfer, placed.error());
-  return EnterOpenFile(slot, *handle, path, {});
+  if (!handle) RaiseFileError(files, FileStatement::OpenForAppend, handle.error(), kOpenStep);
+  const auto distance = AppendDistanceFromEnd(files.dos, *handle);
+  if (!distance) GiveUpHandle(files, *handle, FileStatement::Transfer, distance.error());
+  const auto placed = files.dos.SeekFile(*handle, -static_cast<std::int32_t>(*distance), SeekOrigin::End);
+  if (!placed) GiveUpHandle(files, *handle, FileStatement::Transfer, placed.error());
+  return EnterOpenFile(files, slot, *handle, path, {});
 }
 
-TextFile OpenForReplacement(std::string_view target) {
-  const TextFile slot = PrepareOpen(target);
-  auto check = Dos().OpenFile(target, OpenAccess::Write);
+TextFile OpenForReplacement(TextFileTable& files, std::string_view target) {
+  const TextFile slot = PrepareOpen(files, target);
+  auto check = files.dos.OpenFile(target, OpenAccess::Write);
   if (!check && check.error() == DosError::FileNotFound) {
     // A target that has gone is made again, empty, so that there is a file to put the new one in
     // place of.
-    check = Dos().CreateFile(target, 0);
-    if (!check) RaiseFileError(FileStatement::Create, check.error(), kOpenStep);
+    check = files.dos.CreateFile(target, 0);
+    if (!check) RaiseFileError(files, FileStatement::Create, check.error(), kOpenStep);
   }
-  if (!check) RaiseFileError(FileStatement::OpenForWrite, check.error(), kOpenStep);
-  if (const auto closed = Dos().CloseFile(*check); !closed) RaiseFileError(FileStatement::Transfer, closed.error(), kOpenStep);
+  if (!check) RaiseFileError(files, FileStatement::OpenForWrite, check.error(), kOpenStep);
+  if (const auto closed = files.dos.CloseFile(*check); !closed) RaiseFileError(files, FileStatement::Transfer, closed.error(), kOpenStep);
   std::string createdPath;
-  const auto handle = Dos().CreateUniqueFile(DirectoryOf(target), createdPath);
-  if (!handle) RaiseFileError(FileStatement::Create, handle.error(), kOpenStep);
-  return EnterOpenFile(slot, *handle, createdPath, target);
+  const auto handle = files.dos.CreateUniqueFile(DirectoryOf(target), createdPath);
+  if (!handle) RaiseFileError(files, FileStatement::Create, handle.error(), kOpenStep);
+  return EnterOpenFile(files, slot, *handle, createdPath, target);
 }
 
-void CommitReplacement(TextFile file) {
-  FlushTextBuffer(file);
-  OpenTextFile& open = FileInSlot(file);
-  if (const auto committed = Dos().CommitFile(open.handle); !committed) {
-    AbandonFile(file);
-    RaiseFileError(FileStatement::Transfer, committed.error(), kCloseStep);
+void CommitReplacement(TextFileTable& files, TextFile file) {
+  FlushTextBuffer(files, file);
+  OpenTextFile& open = FileInSlot(files, file);
+  if (const auto committed = files.dos.CommitFile(open.handle); !committed) {
+    AbandonFile(files, file);
+    RaiseFileError(files, FileStatement::Transfer, committed.error(), kCloseStep);
   }
   const OpenTextFile closing = std::exchange(open, OpenTextFile{});
-  if (const auto closed = Dos().CloseFile(closing.handle); !closed) {
-    std::ignore = Dos().DeleteFile(closing.path);
-    RaiseFileError(FileStatement::Transfer, closed.error(), kCloseStep);
+  if (const auto closed = files.dos.CloseFile(closing.handle); !closed) {
+    std::ignore = files.dos.DeleteFile(closing.path);
+    RaiseFileError(files, FileStatement::Transfer, closed.error(), kCloseStep);
   }
-  if (const auto replaced = Dos().ReplaceFile(closing.path, closing.replaces); !replaced) {
-    std::ignore = Dos().DeleteFile(closing.path);
-    RaiseFileError(FileStatement::OpenForWrite, replaced.error(), kCloseStep);
+  if (const auto replaced = files.dos.ReplaceFile(closing.path, closing.replaces); !replaced) {
+    std::ignore = files.dos.DeleteFile(closing.path);
+    RaiseFileError(files, FileStatement::OpenForWrite, replaced.error(), kCloseStep);
   }
 }
 
-void CloseTextFile(TextFile file) {
-  OpenTextFile& open = FileInSlot(file);
+void CloseTextFile(TextFileTable& files, TextFile file) {
+  OpenTextFile& open = FileInSlot(files, file);
   if (!open.replaces.empty()) {
-    AbandonFile(file);
+    AbandonFile(files, file);
     return;
   }
-  FlushTextBuffer(file);
-  const auto closed = Dos().CloseFile(open.handle);
+  FlushTextBuffer(files, file);
+  const auto closed = files.dos.CloseFile(open.handle);
   open = OpenTextFile{};
-  if (!closed) RaiseFileError(FileStatement::Transfer, closed.error(), kCloseStep);
+  if (!closed) RaiseFileError(files, FileStatement::Transfer, closed.error(), kCloseStep);
 }
 
-void CloseEveryFile() {
+void CloseEveryFile(TextFileTable& files) {
   std::optional<RunError> firstFailure;
   for (std::uint8_t slot = 0; slot < kMostOpenFiles; ++slot) {
-    if (!FileInSlot(TextFile{slot}).inUse) continue;
+    if (!FileInSlot(files, TextFile{slot}).inUse) continue;
     try {
-      CloseTextFile(TextFile{slot});
+      CloseTextFile(files, TextFile{slot});
     } catch (const RunError& failure) {
       if (!firstFailure) firstFailure = failure;
     }
@@ -170,15 +170,15 @@ void CloseEveryFile() {
   if (firstFailure) throw *firstFailure;
 }
 
-bool NamesFileHeldOpen(std::string_view path) {
-  const auto identity = Dos().IdentifyPath(path);
-  return identity && IsHeldOpen(*identity);
+bool NamesFileHeldOpen(TextFileTable& files, std::string_view path) {
+  const auto identity = files.dos.IdentifyPath(path);
+  return identity && IsHeldOpen(files, *identity);
 }
 
-void DeleteNamedFile(std::string_view path) {
+void DeleteNamedFile(TextFileTable& files, std::string_view path) {
   CheckPath(path, PathUse::Delete, kDeleteStep);
-  RefuseFileHeldOpen(path, kDeleteStep);
-  if (const auto deleted = Dos().DeleteFile(path); !deleted) RaiseFileError(FileStatement::Delete, deleted.error(), kDeleteStep);
+  RefuseFileHeldOpen(files, path, kDeleteStep);
+  if (const auto deleted = files.dos.DeleteFile(path); !deleted) RaiseFileError(files, FileStatement::Delete, deleted.error(), kDeleteStep);
 }
 
 }  // namespace kovalix

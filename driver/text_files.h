@@ -1,9 +1,13 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "platform/device_error.h"
+#include "platform/file_services.h"
 
 namespace kovalix {
 
@@ -17,15 +21,53 @@ struct TextFile {
   std::uint8_t slot = 0;
 };
 
+inline constexpr std::size_t kMostOpenFiles = 8;
+inline constexpr std::size_t kReadBufferSize = 4096;
+inline constexpr std::size_t kWriteBufferSize = 512;
+
+// One place in the table: the open file and its buffers.
+struct OpenTextFile {
+  bool inUse = false;
+  FileHandle handle = 0;
+  HostFileIdentity identity;
+  // The DOS path the file was opened by; for a replacement, the new file's own path.
+  std::string path;
+  // For a replacement: the path of the file it takes the place of. Empty otherwise.
+  std::string replaces;
+
+  std::array<std::uint8_t, kReadBufferSize> readBuffer{};
+  std::size_t readNext = 0;
+  std::size_t readEnd = 0;
+  bool endOfText = false;  // the end of the file, or a Ctrl-Z, has been met
+  bool lastByteWasTextLf = false;
+
+  std::array<std::uint8_t, kWriteBufferSize> writeBuffer{};
+  std::size_t buffered = 0;
+  int column = 0;
+};
+
+// The files the driver holds open, and the services the statements reach them through: the
+// files, and the device-error notification, which tells the device error behind a failed call.
+struct TextFileTable {
+  TextFileTable(FileServices& fileServices, const DeviceErrorNotification& notification)
+      : dos(fileServices), deviceErrors(notification) {}
+  TextFileTable(const TextFileTable&) = delete;
+  TextFileTable& operator=(const TextFileTable&) = delete;
+
+  FileServices& dos;
+  const DeviceErrorNotification& deviceErrors;
+  std::array<OpenTextFile, kMostOpenFiles> slots;
+};
+
 // Opens an existing file for reading lines (53 when it does not exist). 55 when the file is one
 // the driver already holds open.
-[[nodiscard]] TextFile OpenForInput(std::string_view path);
+[[nodiscard]] TextFile OpenForInput(TextFileTable& files, std::string_view path);
 
 // Opens a file for reading and writing and places the writer for appending: at the first Ctrl-Z
 // within its last 128 bytes, which will be overwritten, or else at its end. A missing file is
 // created empty; the file is never shortened. The column count starts at 0. 55 when the file is
 // one the driver already holds open.
-[[nodiscard]] TextFile OpenForAppend(std::string_view path);
+[[nodiscard]] TextFile OpenForAppend(TextFileTable& files, std::string_view path);
 
 // Opens for output a new file that is to take the place of the file at target once it is
 // complete (CommitReplacement). Before the new file is made in target's directory, target is
@@ -33,10 +75,10 @@ struct TextFile {
 // written (75), is locked (70) or lies in a missing directory (76) is refused while it is whole;
 // a target that does not exist is created empty. Closing the new file in any other way deletes
 // it.
-[[nodiscard]] TextFile OpenForReplacement(std::string_view target);
+[[nodiscard]] TextFile OpenForReplacement(TextFileTable& files, std::string_view target);
 
 // True when no byte is left to read or the next byte is a Ctrl-Z, which ends the text.
-[[nodiscard]] bool AtEndOfText(TextFile file);
+[[nodiscard]] bool AtEndOfText(TextFileTable& files, TextFile file);
 
 // One line as read: at most the room asked for is kept, and whole is false when there was more.
 struct TextLine {
@@ -47,31 +89,31 @@ struct TextLine {
 // Reads the next line. A CR ends it, with an LF right behind it; a CR right after an LF kept as
 // text is text too. Any other LF is text, a NUL is dropped, and a Ctrl-Z or the end of the file
 // ends the line and the text. The line ends are not kept.
-[[nodiscard]] TextLine ReadTextLine(TextFile file, std::size_t room);
+[[nodiscard]] TextLine ReadTextLine(TextFileTable& files, TextFile file, std::size_t room);
 
 // Writes the bytes through the file's 512-byte buffer, which goes to the disk whenever it is full
 // (61 when the disk takes fewer bytes than the buffer held).
-void WriteText(TextFile file, std::string_view text);
+void WriteText(TextFileTable& files, TextFile file, std::string_view text);
 
 // The number of bytes of value 32 or more written to the file since the last CR (or its open).
-[[nodiscard]] int TextColumn(TextFile file);
+[[nodiscard]] int TextColumn(TextFileTable& files, TextFile file);
 
 // Writes out what is buffered, commits the new file to the disk and puts it in place of its
 // target, which keeps its host name and permission bits. On any failure the new file is deleted
 // and the target is left as it was.
-void CommitReplacement(TextFile file);
+void CommitReplacement(TextFileTable& files, TextFile file);
 
 // Closes the file, writing out what is buffered for it; a replacement not committed is deleted.
-void CloseTextFile(TextFile file);
+void CloseTextFile(TextFileTable& files, TextFile file);
 
 // Closes every file the driver holds open, as CloseTextFile does, then throws the first failure.
-void CloseEveryFile();
+void CloseEveryFile(TextFileTable& files);
 
 // True when the path names a file the driver holds open, whatever the path's spelling.
-[[nodiscard]] bool NamesFileHeldOpen(std::string_view path);
+[[nodiscard]] bool NamesFileHeldOpen(TextFileTable& files, std::string_view path);
 
 // Deletes an ordinary file: 53 when there is none of that name (hidden and system files count as
 // none), 75 when it is refused (read-only), 55 when it is a file the driver holds open.
-void DeleteNamedFile(std::string_view path);
+void DeleteNamedFile(TextFileTable& files, std::string_view path);
 
 }  // namespace kovalix

@@ -36,6 +36,9 @@ enum class BufferKind : std::uint8_t { Conventional, Expanded };
 
 // Everything one call holds; each call starts with nothing held.
 struct CopyState {
+  explicit CopyState(const DosServices& services) : dos(services) {}
+
+  const DosServices& dos;
   std::optional<FileHandle> source;
   std::optional<FileHandle> destination;
   bool endFlag = false;
@@ -48,19 +51,19 @@ struct CopyState {
   Segment pageFrame = 0;
 };
 
-UtilityResult CheckMemoryCall(const std::expected<Segment, MemoryRefusal>& outcome) {
+UtilityResult CheckMemoryCall(const MemoryGrant& outcome) {
   return CheckDeviceErrorGuard(outcome ? DosError::None : outcome.error().error);
 }
 
 UtilityResult ObtainConventionalMemory(CopyState& state) {
   std::uint16_t paragraphs = kImpossibleRequest;
-  auto block = Dos().AllocateMemory(paragraphs);
+  auto block = state.dos.memory.AllocateMemory(paragraphs);
   // The refusal tells the size of the largest free block; a system that granted the request
   // would have given the buffer already.
   if (!block) {
     paragraphs = block.error().largestBlock;
     if (paragraphs < kSmallestBufferParagraphs) return PlatformFailure(block.error().error);
-    block = Dos().AllocateMemory(paragraphs);
+    block = state.dos.memory.AllocateMemory(paragraphs);
   }
   if (block) state.conventionalBlock = *block;
   if (const UtilityResult outcome = CheckMemoryCall(block); outcome != kUtilitySuccess) return outcome;
@@ -71,36 +74,36 @@ UtilityResult ObtainConventionalMemory(CopyState& state) {
 
 // Whether a manager is present: its device opens and answers an output status query. Errors are
 // DOS error numbers as they come, with no 256 added.
-UtilityResult ProbeManagerDevice() {
-  const auto device = Dos().OpenFile(kManagerDevice, OpenAccess::Read);
+UtilityResult ProbeManagerDevice(FileServices& files) {
+  const auto device = files.OpenFile(kManagerDevice, OpenAccess::Read);
   if (!device) return DosErrorNumber(device.error());
-  const auto status = Dos().GetDeviceOutputStatus(*device);
-  const auto closed = Dos().CloseFile(*device);
+  const auto status = files.GetDeviceOutputStatus(*device);
+  const auto closed = files.CloseFile(*device);
   if (!status) return DosErrorNumber(status.error());
   if (!closed) return DosErrorNumber(closed.error());
   return kUtilitySuccess;
 }
 
 UtilityResult ObtainExpandedMemory(CopyState& state) {
-  if (const UtilityResult outcome = ProbeManagerDevice(); outcome != kUtilitySuccess) return outcome;
+  if (const UtilityResult outcome = ProbeManagerDevice(state.dos.files); outcome != kUtilitySuccess) return outcome;
 
-  const ExpandedMemoryReply version = Dos().GetExpandedMemoryVersion();
+  const ExpandedMemoryReply version = state.dos.expandedMemory.GetExpandedMemoryVersion();
   const auto versionByte = static_cast<std::uint8_t>(version.value);
   if (versionByte < kLeastManagerVersion) {
     const auto tooOld = static_cast<UtilityResult>(static_cast<std::uint16_t>(version.status << 8 | versionByte));
     return tooOld != kUtilitySuccess ? tooOld : kVersionZero;
   }
 
-  const ExpandedMemoryReply unallocated = Dos().GetUnallocatedPageCount();
+  const ExpandedMemoryReply unallocated = state.dos.expandedMemory.GetUnallocatedPageCount();
   if (unallocated.status != 0) return unallocated.status;
   if (unallocated.value == 0) return kNoFreeExpandedPage;
 
-  const ExpandedMemoryReply allocated = Dos().AllocatePages(unallocated.value);
+  const ExpandedMemoryReply allocated = state.dos.expandedMemory.AllocatePages(unallocated.value);
   if (allocated.status != 0) return allocated.status;
   state.expandedHandle = allocated.value;
   state.pageCount = unallocated.value;
 
-  const ExpandedMemoryReply frame = Dos().GetPageFrame();
+  const ExpandedMemoryReply frame = state.dos.expandedMemory.GetPageFrame();
   if (frame.status != 0) return frame.status;
   state.pageFrame = frame.value;
   return kUtilitySuccess;
@@ -130,7 +133,7 @@ UtilityResult ObtainBuffer(std::int16_t mode, CopyState& state) {
 
 // Writes one filled chunk or window: the guard's check, then a short count means a full disk.
 UtilityResult WriteBufferPart(const CopyState& state, std::span<const std::uint8_t> data) {
-  const auto written = Dos().WriteFile(*state.destination, data);
+  const auto written = state.dos.files.WriteFile(*state.destination, data);
   if (const UtilityResult outcome = CheckDeviceErrorGuard(written); outcome != kUtilitySuccess) return outcome;
   if (*written < data.size()) return kDiskFull;
   return kUtilitySuccess;
@@ -139,7 +142,7 @@ UtilityResult WriteBufferPart(const CopyState& state, std::span<const std::uint8
 // One chunk of 16 x P bytes for a block of at most one chunk; otherwise as many whole chunks as
 // the block holds, one after another from its start.
 UtilityResult ConventionalLoop(CopyState& state) {
-  const std::span<std::uint8_t> block = Dos().MemoryAt(*state.conventionalBlock);
+  const std::span<std::uint8_t> block = state.dos.memory.MemoryAt(*state.conventionalBlock);
   const bool oneChunk = state.blockParagraphs <= kChunkParagraphs;
   const std::size_t chunkBytes = oneChunk ? std::size_t{state.blockParagraphs} * kParagraphSize : kChunkBytes;
   const std::size_t chunkCount = oneChunk ? 1 : state.blockParagraphs / kChunkParagraphs;
@@ -148,7 +151,7 @@ UtilityResult ConventionalLoop(CopyState& state) {
     std::size_t chunksRead = 0;
     std::uint16_t lastCount = 0;
     while (chunksRead < chunkCount) {
-      const auto read = Dos().ReadFile(*state.source, block.subspan(chunksRead * chunkBytes, chunkBytes));
+      const auto read = state.dos.files.ReadFile(*state.source, block.subspan(chunksRead * chunkBytes, chunkBytes));
       if (const UtilityResult outcome = CheckDeviceErrorGuard(read); outcome != kUtilitySuccess) return outcome;
       ++chunksRead;
       lastCount = *read;
@@ -185,12 +188,12 @@ std::expected<std::span<std::uint8_t>, std::uint8_t> MapWindow(const CopyState& 
   const std::uint16_t pages = PagesInWindow(state, window);
   for (std::uint16_t page = 0; page < pages; ++page) {
     const auto logicalPage = static_cast<std::uint16_t>(window * kPagesPerWindow + page);
-    if (const std::uint8_t status = Dos().MapPage(static_cast<std::uint8_t>(page), logicalPage, *state.expandedHandle);
+    if (const std::uint8_t status = state.dos.expandedMemory.MapPage(static_cast<std::uint8_t>(page), logicalPage, *state.expandedHandle);
         status != 0) {
       return std::unexpected(status);
     }
   }
-  return Dos().MemoryAt(state.pageFrame).first(pages * kBytesPerPage);
+  return state.dos.expandedMemory.PageFrameAt(state.pageFrame).first(pages * kBytesPerPage);
 }
 
 UtilityResult ExpandedLoop(CopyState& state) {
@@ -201,7 +204,7 @@ UtilityResult ExpandedLoop(CopyState& state) {
       const std::size_t window = windowsRead;
       const auto data = MapWindow(state, window);
       if (!data) return data.error();
-      const auto read = Dos().ReadFile(*state.source, *data);
+      const auto read = state.dos.files.ReadFile(*state.source, *data);
       if (const UtilityResult outcome = CheckDeviceErrorGuard(read); outcome != kUtilitySuccess) return outcome;
       ++windowsRead;
       lastCount = *read;
@@ -227,8 +230,8 @@ UtilityResult ExpandedLoop(CopyState& state) {
 
 // Whether the path names the file open as the source; empty when either identity cannot be had.
 std::optional<bool> NamesOpenSource(const CopyState& state, std::string_view path) {
-  const auto sourceFile = Dos().IdentifyOpenFile(*state.source);
-  const auto pathFile = Dos().IdentifyPath(path);
+  const auto sourceFile = state.dos.files.IdentifyOpenFile(*state.source);
+  const auto pathFile = state.dos.files.IdentifyPath(path);
   if (!sourceFile || !pathFile) return std::nullopt;
   return *sourceFile == *pathFile;
 }
@@ -238,20 +241,20 @@ std::optional<bool> NamesOpenSource(const CopyState& state, std::string_view pat
 // caller deletes the source by its path once the copy is whole, so doubt counts as a change.
 bool SourceChanged(const CopyState& state, std::string_view source) {
   if (!NamesOpenSource(state, source).value_or(false)) return true;
-  const auto reached = Dos().SeekFile(*state.source, 0, SeekOrigin::Current);
-  const auto end = Dos().SeekFile(*state.source, 0, SeekOrigin::End);
+  const auto reached = state.dos.files.SeekFile(*state.source, 0, SeekOrigin::Current);
+  const auto end = state.dos.files.SeekFile(*state.source, 0, SeekOrigin::End);
   return !reached || !end || *reached != *end;
 }
 
 UtilityResult Copy(CopyState& state, std::string_view source, std::string_view destination) {
-  const auto opened = Dos().OpenFile(source, OpenAccess::Read);
+  const auto opened = state.dos.files.OpenFile(source, OpenAccess::Read);
   if (opened) state.source = *opened;
   if (const UtilityResult outcome = CheckDeviceErrorGuard(opened); outcome != kUtilitySuccess) return outcome;
 
   // Creating the destination would empty the source; it is refused only when known to be it.
   if (NamesOpenSource(state, destination).value_or(false)) return kCopySharingRefusal;
 
-  const auto created = Dos().CreateFile(destination, 0);
+  const auto created = state.dos.files.CreateFile(destination, 0);
   if (created) state.destination = *created;
   if (const UtilityResult outcome = CheckDeviceErrorGuard(created); outcome != kUtilitySuccess) return outcome;
 
@@ -261,35 +264,35 @@ UtilityResult Copy(CopyState& state, std::string_view source, std::string_view d
 }
 
 void ReleaseBuffers(const CopyState& state) {
-  if (state.expandedHandle) (void)Dos().ReleasePages(*state.expandedHandle);
-  if (state.conventionalBlock) (void)Dos().FreeMemory(*state.conventionalBlock);
+  if (state.expandedHandle) (void)state.dos.expandedMemory.ReleasePages(*state.expandedHandle);
+  if (state.conventionalBlock) (void)state.dos.memory.FreeMemory(*state.conventionalBlock);
 }
 
 // The destination gets the source's date and time, on success and failure alike.
 void StampAndClose(const CopyState& state) {
   std::optional<DosFileStamp> sourceStamp;
   if (state.source) {
-    if (const auto stamp = Dos().GetFileStamp(*state.source)) sourceStamp = *stamp;
-    (void)Dos().CloseFile(*state.source);
+    if (const auto stamp = state.dos.files.GetFileStamp(*state.source)) sourceStamp = *stamp;
+    (void)state.dos.files.CloseFile(*state.source);
   }
   if (state.destination) {
-    if (sourceStamp) (void)Dos().SetFileStamp(*state.destination, *sourceStamp);
-    (void)Dos().CloseFile(*state.destination);
+    if (sourceStamp) (void)state.dos.files.SetFileStamp(*state.destination, *sourceStamp);
+    (void)state.dos.files.CloseFile(*state.destination);
   }
 }
 
 }  // namespace
 
-void CopyFileBuffered(const std::int16_t& mode, const std::string& source, const std::string& destination,
+void CopyFileBuffered(const DosServices& dos, const std::int16_t& mode, const std::string& source, const std::string& destination,
                       UtilityResult& result) {
-  InstallDeviceErrorGuard();
-  CopyState state;
+  InstallDeviceErrorGuard(dos.deviceErrors);
+  CopyState state(dos);
   UtilityResult outcome = ObtainBuffer(mode, state);
   if (outcome == kUtilitySuccess) outcome = Copy(state, PathArgument(source), PathArgument(destination));
   result = outcome;
   ReleaseBuffers(state);
   StampAndClose(state);
-  RemoveDeviceErrorGuard();
+  RemoveDeviceErrorGuard(dos.deviceErrors);
 }
 
 }  // namespace kovalix

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "fileutil/utility_result.h"
+#include "platform/dos_services.h"
 
 namespace kovalix {
 
@@ -24,7 +25,7 @@ namespace kovalix {
 // DOS program holding the file open would have met.
 inline constexpr UtilityResult kCopySharingRefusal = PlatformFailure(DosError::SharingViolation);
 
-void CopyFileBuffered(const std::int16_t& mode, const std::string& source, const std::string& destination,
-                      UtilityResult& result);
+void CopyFileBuffered(const DosServices& dos, const std::int16_t& mode, const std::string& source,
+                      const std::string& destination, UtilityResult& result);
 
 }  // namespace kovalix

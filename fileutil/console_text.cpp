@@ -1,9 +1,7 @@
 #include "fileutil/console_text.h"
 
-#include "platform/dos_services.h"
-
 namespace kovalix {
 
-void WriteConsoleText(const std::string& text) { Dos().PrintString(text); }
+void WriteConsoleText(ConsoleServices& console, const std::string& text) { console.PrintString(text); }
 
 }  // namespace kovalix

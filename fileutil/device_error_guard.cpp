@@ -1,7 +1,5 @@
 #include "fileutil/device_error_guard.h"
 
-#include "platform/device_error.h"
-
 namespace kovalix {
 namespace {
 
@@ -11,18 +9,18 @@ std::uint16_t recordedNumber = 0;
 
 }  // namespace
 
-void InstallDeviceErrorGuard() {
+void InstallDeviceErrorGuard(DeviceErrorNotification& deviceErrors) {
   if (!handlerSaved) {
-    savedHandler = GetDeviceErrorHandler();
+    savedHandler = deviceErrors.Handler();
     handlerSaved = true;
-    SetDeviceErrorHandler(DeviceErrorGuardHandler);
+    deviceErrors.SetHandler(DeviceErrorGuardHandler);
   }
   recordedNumber = 0;
 }
 
-void RemoveDeviceErrorGuard() {
+void RemoveDeviceErrorGuard(DeviceErrorNotification& deviceErrors) {
   if (handlerSaved) {
-    SetDeviceErrorHandler(savedHandler);
+    deviceErrors.SetHandler(savedHandler);
     savedHandler = nullptr;
     handlerSaved = false;
   }

@@ -3,15 +3,16 @@
 #include <cstdint>
 
 #include "fileutil/utility_result.h"
-#include "platform/dos_services.h"
+#include "platform/device_error.h"
+#include "platform/dos_error.h"
 
 namespace kovalix {
 
 // Keeps device errors from reaching the user while a utility routine runs, and records them.
 // Install saves the handler in force (unless the guard is already installed) and clears the
 // recorded number; Remove puts the saved handler back.
-void InstallDeviceErrorGuard();
-void RemoveDeviceErrorGuard();
+void InstallDeviceErrorGuard(DeviceErrorNotification& deviceErrors);
+void RemoveDeviceErrorGuard(DeviceErrorNotification& deviceErrors);
 
 // The guard's handler: records the low 8 bits of the device error number and answers "fail".
 std::uint8_t DeviceErrorGuardHandler(std::uint16_t deviceErrorInfo);

@@ -4,7 +4,6 @@
 
 #include "fileutil/path_argument.h"
 #include "fileutil/search_record.h"
-#include "platform/device_error.h"
 
 namespace kovalix {
 namespace {
@@ -53,18 +52,18 @@ void WriteFacts(const SearchRecord& record, std::int16_t& attribute, std::string
 
 }  // namespace
 
-void QueryFileFacts(std::int16_t& attribute, std::string& timeText, std::string& dateText, std::int32_t& size,
+void QueryFileFacts(const DosServices& dos, std::int16_t& attribute, std::string& timeText, std::string& dateText, std::int32_t& size,
                     const std::string& path, std::string& nameBuffer, const std::int16_t& selector,
                     UtilityResult& result) {
-  const DeviceErrorHandler savedHandler = GetDeviceErrorHandler();
-  SetDeviceErrorHandler(RecordFactsDeviceError);
+  const DeviceErrorHandler savedHandler = dos.deviceErrors.Handler();
+  dos.deviceErrors.SetHandler(RecordFactsDeviceError);
 
   if (selector == kFindFirst || selector == kFindNext) {
-    if (selector == kFindFirst) Dos().SetTransferArea(factsRecord.Area());
+    if (selector == kFindFirst) dos.search.SetTransferArea(factsRecord.Area());
     recordedDeviceError = 0;
     const DosStatus search = selector == kFindFirst
-                                 ? Dos().FindFirst(PathArgument(path), static_cast<std::uint8_t>(attribute))
-                                 : Dos().FindNext();
+                                 ? dos.search.FindFirst(PathArgument(path), static_cast<std::uint8_t>(attribute))
+                                 : dos.search.FindNext();
     if (recordedDeviceError != 0) {
       result = static_cast<UtilityResult>(recordedDeviceError);
     } else if (!search) {
@@ -77,7 +76,7 @@ void QueryFileFacts(std::int16_t& attribute, std::string& timeText, std::string&
     result = kUnknownSelector;
   }
 
-  SetDeviceErrorHandler(savedHandler);
+  dos.deviceErrors.SetHandler(savedHandler);
 }
 
 }  // namespace kovalix

@@ -15,12 +15,12 @@ SearchRecord presenceRecord;
 
 }  // namespace
 
-void TestFilePresence(const std::string& path, UtilityResult& result) {
-  InstallDeviceErrorGuard();
-  Dos().SetTransferArea(presenceRecord.Area());
-  const DosStatus search = Dos().FindFirst(PathArgument(path), kEveryAttribute);
+void TestFilePresence(const DosServices& dos, const std::string& path, UtilityResult& result) {
+  InstallDeviceErrorGuard(dos.deviceErrors);
+  dos.search.SetTransferArea(presenceRecord.Area());
+  const DosStatus search = dos.search.FindFirst(PathArgument(path), kEveryAttribute);
   result = CheckDeviceErrorGuard(search);
-  RemoveDeviceErrorGuard();
+  RemoveDeviceErrorGuard(dos.deviceErrors);
 }
 
 }  // namespace kovalix

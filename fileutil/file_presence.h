@@ -3,12 +3,13 @@
 #include <string>
 
 #include "fileutil/utility_result.h"
+#include "platform/dos_services.h"
 
 namespace kovalix {
 
 // Does at least one directory entry, of any attribute, match the path? The path's characters up
 // to its first NUL are the search pattern. result: 0 on a match; 256 + n when the search failed
 // with DOS error n; a device error number when one was recorded during a search that succeeded.
-void TestFilePresence(const std::string& path, UtilityResult& result);
+void TestFilePresence(const DosServices& dos, const std::string& path, UtilityResult& result);
 
 }  // namespace kovalix

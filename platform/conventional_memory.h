@@ -6,7 +6,7 @@
 #include <memory>
 #include <span>
 
-#include "platform/dos_services.h"
+#include "platform/dos_types.h"
 
 namespace kovalix {
 

@@ -80,6 +80,12 @@ void DirectoryNames::Remove(std::string_view name) {
   if (found != last) names_.erase(found);
 }
 
+timespec DirectoryIndex::HostRealTime() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return now;
+}
+
 DosResult<const DirectoryNames*> DirectoryIndex::NamesOf(const std::string& path, const struct stat& status) {
   const auto cached = cache_.find(Key{status.st_dev, status.st_ino});
   if (cached == cache_.end() || !SameTime(cached->second.changeTime, status.st_ctim)) return Reread(path);
@@ -88,16 +94,15 @@ DosResult<const DirectoryNames*> DirectoryIndex::NamesOf(const std::string& path
 }
 
 DosResult<const DirectoryNames*> DirectoryIndex::Reread(const std::string& path) {
-  timespec readStart{};
-  clock_gettime(CLOCK_REALTIME, &readStart);
+  const timespec readStart = clock_();
   const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return std::unexpected(ReportHostError(errno, HostCall::Read));
+  if (fd < 0) return std::unexpected(ReportHostError(deviceErrors_, errno, HostCall::Read));
   struct stat status{};
   DIR* directory = ::fstat(fd, &status) == 0 ? ::fdopendir(fd) : nullptr;
   if (directory == nullptr) {
     const int error = errno;
     ::close(fd);
-    return std::unexpected(ReportHostError(error, HostCall::Read));
+    return std::unexpected(ReportHostError(deviceErrors_, error, HostCall::Read));
   }
 
   DirectoryNames names;
@@ -111,7 +116,7 @@ DosResult<const DirectoryNames*> DirectoryIndex::Reread(const std::string& path)
   }
   const int readError = errno;
   ::closedir(directory);
-  if (readError != 0) return std::unexpected(ReportHostError(readError, HostCall::Read));
+  if (readError != 0) return std::unexpected(ReportHostError(deviceErrors_, readError, HostCall::Read));
 
   const auto previous = cache_.find(Key{status.st_dev, status.st_ino});
   if (previous != cache_.end()) {

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/device_error.h"
 #include "platform/dos_error.h"
 
 namespace kovalix {
@@ -53,6 +54,20 @@ class DirectoryNames {
 // program's own creates, deletes and renames are applied to the cached names as they happen.
 class DirectoryIndex {
  public:
+  // When a read of a directory begins, as the host's real-time clock tells it.
+  using Clock = timespec (*)();
+  [[nodiscard]] static timespec HostRealTime();
+
+  // Failures to read a directory are reported to deviceErrors. clock tells when each read begins,
+  // which decides whether a change made just before it may be missing from what it read.
+  explicit DirectoryIndex(DeviceErrorNotification& deviceErrors, Clock clock = HostRealTime)
+      : deviceErrors_(deviceErrors), clock_(clock) {}
+  DirectoryIndex(const DirectoryIndex&) = delete;
+  DirectoryIndex& operator=(const DirectoryIndex&) = delete;
+
+  // Where the lookups through this index report the device errors they meet.
+  [[nodiscard]] DeviceErrorNotification& DeviceErrors() { return deviceErrors_; }
+
   // The names of the directory at path; status is the directory's, taken by the caller just now.
   // The pointer is good until the next call on the index.
   [[nodiscard]] DosResult<const DirectoryNames*> NamesOf(const std::string& path, const struct stat& status);
@@ -79,6 +94,8 @@ class DirectoryIndex {
   // of the program's own; they then take the directory's new change time.
   [[nodiscard]] DirectoryNames* NamesToPatch(const std::string& path, const struct stat& statusBefore);
 
+  DeviceErrorNotification& deviceErrors_;
+  Clock clock_;
   std::map<Key, Cached> cache_;
   std::uint64_t useCount_ = 0;
 };

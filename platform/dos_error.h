@@ -22,7 +22,7 @@ enum class DosError : std::uint16_t {
   SharingViolation = 32,
   LockViolation = 33,
   // The call met a device error and the device-error handler answered "fail" (or none was in
-  // force); LastDeviceError() tells which.
+  // force); the device-error notification tells which.
   FailedOnDeviceError = 83,
 };
 

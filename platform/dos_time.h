@@ -2,7 +2,7 @@
 
 #include <ctime>
 
-#include "platform/dos_services.h"
+#include "platform/dos_types.h"
 
 namespace kovalix {
 

@@ -5,7 +5,7 @@
 #include <array>
 #include <charconv>
 
-#include "platform/dos_services.h"
+#include "platform/dos_types.h"
 
 namespace kovalix {
 

@@ -1,10 +1,11 @@
+#include "platform/host_console.h"
+
+#include <fcntl.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cstdio>
+#include <cerrno>
+#include <csignal>
 #include <string>
-
-#include "platform/host_dos_services.h"
 
 namespace kovalix {
 namespace {
@@ -21,30 +22,47 @@ void WriteAll(int fd, std::string_view bytes) {
   }
 }
 
+// Opens /dev/null on each of standard input, output and error that the program was started
+// without, so that no file the program opens takes that number and receives the console's text.
+void FillClosedStandardStreams() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free number, which is this one, is given first.
+    if (::open("/dev/null", O_RDWR) < 0) return;
+  }
+}
+
 }  // namespace
 
-void HostDosServices::PrintString(std::string_view text) {
+HostConsole::HostConsole() {
+  // The console reports no error, as on DOS: a standard output whose reader has gone must make
+  // its writes fail, not end the program half-way through a run.
+  std::signal(SIGPIPE, SIG_IGN);
+  FillClosedStandardStreams();
+}
+
+void HostConsole::PrintString(std::string_view text) {
   WriteAll(STDOUT_FILENO, text.substr(0, text.find('$')));
 }
 
-void HostDosServices::WriteConsoleByte(std::uint8_t byte) {
+void HostConsole::WriteConsoleByte(std::uint8_t byte) {
   const char c = static_cast<char>(byte);
   WriteAll(STDOUT_FILENO, std::string_view(&c, 1));
 }
 
-bool HostDosServices::HasDisplay() { return ::isatty(STDOUT_FILENO) == 1; }
+bool HostConsole::HasDisplay() { return ::isatty(STDOUT_FILENO) == 1; }
 
-void HostDosServices::ClearDisplay() {
+void HostConsole::ClearDisplay() {
   if (HasDisplay()) WriteAll(STDOUT_FILENO, "\x1b[2J\x1b[H");
 }
 
-void HostDosServices::PlaceDisplayCursor(int row, int column) {
+void HostConsole::PlaceDisplayCursor(int row, int column) {
   if (!HasDisplay()) return;
   const std::string sequence = "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
   WriteAll(STDOUT_FILENO, sequence);
 }
 
-void HostDosServices::WriteDisplayText(std::string_view text) {
+void HostConsole::WriteDisplayText(std::string_view text) {
   WriteAll(HasDisplay() ? STDOUT_FILENO : STDERR_FILENO, text);
 }
 

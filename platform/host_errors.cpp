@@ -2,8 +2,6 @@
 
 #include <cerrno>
 
-#include "platform/device_error.h"
-
 namespace kovalix {
 namespace {
 
@@ -47,9 +45,9 @@ HostFailure ClassifyHostError(int error, HostCall call) {
   return Fails(DosError::GeneralFailure);
 }
 
-DosError ReportHostError(int error, HostCall call) {
+DosError ReportHostError(DeviceErrorNotification& deviceErrors, int error, HostCall call) {
   const HostFailure failure = ClassifyHostError(error, call);
-  if (failure.device) return RaiseDeviceError(*failure.device);
+  if (failure.device) return deviceErrors.Raise(*failure.device);
   return failure.error;
 }
 

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "platform/device_error.h"
 #include "platform/dos_error.h"
 
 namespace kovalix {
@@ -23,7 +24,7 @@ struct HostFailure {
 [[nodiscard]] HostFailure ClassifyHostError(int error, HostCall call);
 
 // The DOS error a call returns for a host error: a device error goes to the handler in force
-// first (RaiseDeviceError) and the call fails with FailedOnDeviceError.
-[[nodiscard]] DosError ReportHostError(int error, HostCall call);
+// first (DeviceErrorNotification::Raise) and the call fails with FailedOnDeviceError.
+[[nodiscard]] DosError ReportHostError(DeviceErrorNotification& deviceErrors, int error, HostCall call);
 
 }  // namespace kovalix

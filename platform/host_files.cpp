@@ -1,3 +1,5 @@
+#include "platform/host_files.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -11,9 +13,6 @@
 #include "platform/dos_path.h"
 #include "platform/dos_time.h"
 #include "platform/host_attributes.h"
-#include "platform/host_dos_services.h"
-#include "platform/host_errors.h"
-#include "platform/host_file_system.h"
 #include "platform/path_resolution.h"
 
 namespace kovalix {
@@ -55,13 +54,25 @@ constexpr std::uint8_t kCreatableAttributes = kAttributeReadOnly | kAttributeHid
   return entry;
 }
 
+[[nodiscard]] bool SameDirectory(const HostDirectory& a, const HostDirectory& b) {
+  return a.status.st_dev == b.status.st_dev && a.status.st_ino == b.status.st_ino;
+}
+
+}  // namespace
+
+HostFiles::HostFiles(DirectoryIndex& index, DeviceErrorNotification& deviceErrors, ExpandedMemoryServices& expandedMemory)
+    : index_(index),
+      deviceErrors_(deviceErrors),
+      expandedMemory_(expandedMemory),
+      uniqueNameCounter_(static_cast<std::uint32_t>(std::time(nullptr)) ^ static_cast<std::uint32_t>(::getpid()) << 12) {}
+
 // Makes a file that Create gave back carry the attributes asked for. The handle stays writable,
 // as on DOS, even when the file is made read-only.
-[[nodiscard]] DosStatus ApplyCreatedAttributes(int fd, std::uint8_t attribute) {
+DosStatus HostFiles::ApplyCreatedAttributes(int fd, std::uint8_t attribute) {
   if ((attribute & kAttributeReadOnly) != 0) {
     struct stat status{};
     if (::fstat(fd, &status) != 0 || ::fchmod(fd, status.st_mode & ~(S_IWUSR | S_IWGRP | S_IWOTH)) != 0) {
-      return std::unexpected(ReportHostError(errno, HostCall::Create));
+      return std::unexpected(HostError(errno, HostCall::Create));
     }
   }
   const std::uint8_t hiddenAndSystem = attribute & (kAttributeHidden | kAttributeSystem);
@@ -69,106 +80,99 @@ constexpr std::uint8_t kCreatableAttributes = kAttributeReadOnly | kAttributeHid
     char value[8];
     const int length = std::snprintf(value, sizeof value, "0x%x", attribute);
     if (::fsetxattr(fd, "user.DOSATTRIB", value, static_cast<std::size_t>(length), 0) != 0) {
-      return std::unexpected(ReportHostError(errno, HostCall::Create));
+      return std::unexpected(HostError(errno, HostCall::Create));
     }
   }
   return {};
 }
 
 // Creates the file at entry, or empties the ordinary file that is there.
-[[nodiscard]] DosResult<int> CreateHostFile(DirectoryIndex& index, const HostEntry& entry) {
+DosResult<int> HostFiles::CreateHostFile(const HostEntry& entry) {
   if (entry.IsDirectory() || (entry.Exists() && IsPipeOrSocket(*entry.status))) {
     return std::unexpected(DosError::AccessDenied);
   }
   int fd = OpenHostFile(entry.path, O_RDWR | O_CREAT | O_EXCL);
   if (fd >= 0) {
-    index.NoteAdded(entry.directory.path, entry.directory.status, entry.name);
+    index_.NoteAdded(entry.directory.path, entry.directory.status, entry.name);
     return fd;
   }
-  if (errno != EEXIST) return std::unexpected(ReportHostError(errno, HostCall::Create));
+  if (errno != EEXIST) return std::unexpected(HostError(errno, HostCall::Create));
 
   // Refusals are decided on the opened file, before anything of it is lost.
   fd = OpenHostFile(entry.path, O_RDWR);
-  if (fd < 0) return std::unexpected(ReportHostError(errno, HostCall::Create));
+  if (fd < 0) return std::unexpected(HostError(errno, HostCall::Create));
   struct stat status{};
-  if (::fstat(fd, &status) != 0) return std::unexpected(CloseAfterRefusal(fd, ReportHostError(errno, HostCall::Create)));
+  if (::fstat(fd, &status) != 0) return std::unexpected(CloseAfterRefusal(fd, HostError(errno, HostCall::Create)));
   if (S_ISDIR(status.st_mode) || IsReadOnly(status)) return std::unexpected(CloseAfterRefusal(fd, DosError::AccessDenied));
   if (S_ISREG(status.st_mode) && ::ftruncate(fd, 0) != 0) {
-    return std::unexpected(CloseAfterRefusal(fd, ReportHostError(errno, HostCall::Create)));
+    return std::unexpected(CloseAfterRefusal(fd, HostError(errno, HostCall::Create)));
   }
   return fd;
 }
 
 // The next candidate for a unique name: eight digits, which no other spelling can match
 // ignoring case, so that a new name never shadows an existing one.
-[[nodiscard]] std::string NextUniqueName() {
-  static std::uint32_t counter = static_cast<std::uint32_t>(std::time(nullptr)) ^ static_cast<std::uint32_t>(::getpid()) << 12;
+std::string HostFiles::NextUniqueName() {
   char name[9];
-  std::snprintf(name, sizeof name, "%08u", ++counter % 100'000'000u);
+  std::snprintf(name, sizeof name, "%08u", ++uniqueNameCounter_ % 100'000'000u);
   return name;
 }
 
-[[nodiscard]] DosStatus SyncDirectory(const std::string& path) {
+DosStatus HostFiles::SyncDirectory(const std::string& path) {
   const int fd = OpenHostFile(path, O_RDONLY | O_DIRECTORY);
-  if (fd < 0) return std::unexpected(ReportHostError(errno, HostCall::Write));
+  if (fd < 0) return std::unexpected(HostError(errno, HostCall::Write));
   const int result = ::fsync(fd);
   const int error = errno;
   ::close(fd);
   // Some file systems cannot sync a directory; they have nothing pending for it either.
-  if (result != 0 && error != EINVAL) return std::unexpected(ReportHostError(error, HostCall::Write));
+  if (result != 0 && error != EINVAL) return std::unexpected(HostError(error, HostCall::Write));
   return {};
 }
 
-[[nodiscard]] bool SameDirectory(const HostDirectory& a, const HostDirectory& b) {
-  return a.status.st_dev == b.status.st_dev && a.status.st_ino == b.status.st_ino;
-}
-
-}  // namespace
-
-DosResult<FileHandle> HostDosServices::OpenFile(std::string_view text, OpenAccess access) {
+DosResult<FileHandle> HostFiles::OpenFile(std::string_view text, OpenAccess access) {
   auto path = ParseDosPath(text, Wildcards::NotFound);
   if (!path) return std::unexpected(path.error());
   if (IsExpandedMemoryDevice(*path)) {
-    if (!HasExpandedMemoryManager()) return std::unexpected(DosError::FileNotFound);
-    return files_->Files().Add(OpenedFile{-1, access, std::nullopt});
+    if (!expandedMemory_.Installed()) return std::unexpected(DosError::FileNotFound);
+    return files_.Add(OpenedFile{-1, access, std::nullopt});
   }
-  auto entry = ResolvePath(files_->Index(), *path);
+  auto entry = ResolvePath(index_, *path);
   if (!entry) return std::unexpected(entry.error());
   if (!entry->Exists()) return std::unexpected(DosError::FileNotFound);
   if (IsPipeOrSocket(*entry->status)) return std::unexpected(DosError::AccessDenied);
 
   const int flags = access == OpenAccess::Read ? O_RDONLY : access == OpenAccess::Write ? O_WRONLY : O_RDWR;
   const int fd = OpenHostFile(entry->path, flags);
-  if (fd < 0) return std::unexpected(ReportHostError(errno, HostCall::Open));
+  if (fd < 0) return std::unexpected(HostError(errno, HostCall::Open));
   // POSIX opens a directory for reading and lets root write a file without write permission;
   // DOS refuses both.
   struct stat status{};
-  if (::fstat(fd, &status) != 0) return std::unexpected(CloseAfterRefusal(fd, ReportHostError(errno, HostCall::Open)));
+  if (::fstat(fd, &status) != 0) return std::unexpected(CloseAfterRefusal(fd, HostError(errno, HostCall::Open)));
   if (S_ISDIR(status.st_mode) || (access != OpenAccess::Read && IsReadOnly(status))) {
     return std::unexpected(CloseAfterRefusal(fd, DosError::AccessDenied));
   }
-  return files_->Files().Add(OpenedFile{fd, access, std::nullopt});
+  return files_.Add(OpenedFile{fd, access, std::nullopt});
 }
 
-DosResult<FileHandle> HostDosServices::CreateFile(std::string_view text, std::uint8_t attribute) {
+DosResult<FileHandle> HostFiles::CreateFile(std::string_view text, std::uint8_t attribute) {
   auto path = ParseDosPath(text, Wildcards::NotFound);
   if (!path) return std::unexpected(path.error());
   if (IsExpandedMemoryDevice(*path)) {
-    if (!HasExpandedMemoryManager()) return std::unexpected(DosError::FileNotFound);
-    return files_->Files().Add(OpenedFile{-1, OpenAccess::ReadWrite, std::nullopt});
+    if (!expandedMemory_.Installed()) return std::unexpected(DosError::FileNotFound);
+    return files_.Add(OpenedFile{-1, OpenAccess::ReadWrite, std::nullopt});
   }
   if ((attribute & ~kCreatableAttributes) != 0) return std::unexpected(DosError::AccessDenied);
-  auto entry = ResolvePath(files_->Index(), *path);
+  auto entry = ResolvePath(index_, *path);
   if (!entry) return std::unexpected(entry.error());
-  auto fd = CreateHostFile(files_->Index(), *entry);
+  auto fd = CreateHostFile(*entry);
   if (!fd) return std::unexpected(fd.error());
   if (auto applied = ApplyCreatedAttributes(*fd, attribute); !applied) {
     return std::unexpected(CloseAfterRefusal(*fd, applied.error()));
   }
-  return files_->Files().Add(OpenedFile{*fd, OpenAccess::ReadWrite, std::nullopt});
+  return files_.Add(OpenedFile{*fd, OpenAccess::ReadWrite, std::nullopt});
 }
 
-DosResult<FileHandle> HostDosServices::CreateUniqueFile(std::string_view directoryText, std::string& createdPath) {
+DosResult<FileHandle> HostFiles::CreateUniqueFile(std::string_view directoryText, std::string& createdPath) {
   directoryText = directoryText.substr(0, directoryText.find('\0'));
   auto path = ParseDosPath(directoryText, Wildcards::NotFound);
   if (!path) return std::unexpected(path.error());
@@ -176,7 +180,7 @@ DosResult<FileHandle> HostDosServices::CreateUniqueFile(std::string_view directo
     path->directories.push_back(std::move(path->name));
     path->name.clear();
   }
-  auto directory = ResolveDirectories(files_->Index(), *path);
+  auto directory = ResolveDirectories(index_, *path);
   if (!directory) return std::unexpected(directory.error());
 
   constexpr int kAttempts = 1000;
@@ -184,17 +188,17 @@ DosResult<FileHandle> HostDosServices::CreateUniqueFile(std::string_view directo
     const std::string name = NextUniqueName();
     const int fd = OpenHostFile(JoinHostPath(directory->path, name), O_RDWR | O_CREAT | O_EXCL);
     if (fd < 0 && errno == EEXIST) continue;
-    if (fd < 0) return std::unexpected(ReportHostError(errno, HostCall::Create));
-    files_->Index().NoteAdded(directory->path, directory->status, name);
-    auto handle = files_->Files().Add(OpenedFile{fd, OpenAccess::ReadWrite, std::nullopt});
+    if (fd < 0) return std::unexpected(HostError(errno, HostCall::Create));
+    index_.NoteAdded(directory->path, directory->status, name);
+    auto handle = files_.Add(OpenedFile{fd, OpenAccess::ReadWrite, std::nullopt});
     if (handle) createdPath = std::string(directoryText) + (directoryText.empty() ? "" : "\\") + name;
     return handle;
   }
   return std::unexpected(DosError::AccessDenied);
 }
 
-DosResult<std::uint16_t> HostDosServices::ReadFile(FileHandle handle, std::span<std::uint8_t> buffer) {
-  const OpenedFile* file = files_->Files().Find(handle);
+DosResult<std::uint16_t> HostFiles::ReadFile(FileHandle handle, std::span<std::uint8_t> buffer) {
+  const OpenedFile* file = files_.Find(handle);
   if (file == nullptr) return std::unexpected(DosError::InvalidHandle);
   if (file->IsDevice()) return std::unexpected(DosError::InvalidFunction);
   if (!file->CanRead()) return std::unexpected(DosError::AccessDenied);
@@ -210,14 +214,14 @@ DosResult<std::uint16_t> HostDosServices::ReadFile(FileHandle handle, std::span<
     } else if (count == 0) {
       break;
     } else if (errno != EINTR) {
-      return std::unexpected(ReportHostError(errno, HostCall::Read));
+      return std::unexpected(HostError(errno, HostCall::Read));
     }
   }
   return static_cast<std::uint16_t>(total);
 }
 
-DosResult<std::uint16_t> HostDosServices::WriteFile(FileHandle handle, std::span<const std::uint8_t> data) {
-  const OpenedFile* file = files_->Files().Find(handle);
+DosResult<std::uint16_t> HostFiles::WriteFile(FileHandle handle, std::span<const std::uint8_t> data) {
+  const OpenedFile* file = files_.Find(handle);
   if (file == nullptr) return std::unexpected(DosError::InvalidHandle);
   if (file->IsDevice()) return std::unexpected(DosError::InvalidFunction);
   if (!file->CanWrite()) return std::unexpected(DosError::AccessDenied);
@@ -234,46 +238,46 @@ DosResult<std::uint16_t> HostDosServices::WriteFile(FileHandle handle, std::span
       // asking again would never end.
       break;
     } else if (errno != EINTR) {
-      return std::unexpected(ReportHostError(errno, HostCall::Write));
+      return std::unexpected(HostError(errno, HostCall::Write));
     }
   }
   return static_cast<std::uint16_t>(total);
 }
 
-DosResult<std::uint32_t> HostDosServices::SeekFile(FileHandle handle, std::int32_t offset, SeekOrigin origin) {
-  const OpenedFile* file = files_->Files().Find(handle);
+DosResult<std::uint32_t> HostFiles::SeekFile(FileHandle handle, std::int32_t offset, SeekOrigin origin) {
+  const OpenedFile* file = files_.Find(handle);
   if (file == nullptr) return std::unexpected(DosError::InvalidHandle);
   if (file->IsDevice()) return std::unexpected(DosError::InvalidFunction);
   const int whence = origin == SeekOrigin::Start ? SEEK_SET : origin == SeekOrigin::Current ? SEEK_CUR : SEEK_END;
   const off_t position = ::lseek(file->fd, offset, whence);
-  if (position < 0) return std::unexpected(ReportHostError(errno, HostCall::Other));
+  if (position < 0) return std::unexpected(HostError(errno, HostCall::Other));
   return static_cast<std::uint32_t>(position);
 }
 
-DosStatus HostDosServices::CommitFile(FileHandle handle) {
-  const OpenedFile* file = files_->Files().Find(handle);
+DosStatus HostFiles::CommitFile(FileHandle handle) {
+  const OpenedFile* file = files_.Find(handle);
   if (file == nullptr) return std::unexpected(DosError::InvalidHandle);
   if (file->IsDevice()) return {};
-  if (::fsync(file->fd) != 0) return std::unexpected(ReportHostError(errno, HostCall::Write));
+  if (::fsync(file->fd) != 0) return std::unexpected(HostError(errno, HostCall::Write));
   return {};
 }
 
-DosStatus HostDosServices::CloseFile(FileHandle handle) {
-  std::optional<OpenedFile> file = files_->Files().Remove(handle);
+DosStatus HostFiles::CloseFile(FileHandle handle) {
+  std::optional<OpenedFile> file = files_.Remove(handle);
   if (!file) return std::unexpected(DosError::InvalidHandle);
   if (file->IsDevice()) return {};
   DosStatus status;
   if (file->stampAtClose) {
     const timespec times[2] = {{0, UTIME_OMIT}, {*file->stampAtClose, 0}};
-    if (::futimens(file->fd, times) != 0) status = std::unexpected(ReportHostError(errno, HostCall::Other));
+    if (::futimens(file->fd, times) != 0) status = std::unexpected(HostError(errno, HostCall::Other));
   }
   // The descriptor is gone after close() whatever it reports, EINTR included.
-  if (::close(file->fd) != 0 && errno != EINTR && status) status = std::unexpected(ReportHostError(errno, HostCall::Write));
+  if (::close(file->fd) != 0 && errno != EINTR && status) status = std::unexpected(HostError(errno, HostCall::Write));
   return status;
 }
 
-DosStatus HostDosServices::DeleteFile(std::string_view text) {
-  auto entry = ResolveExisting(files_->Index(), text);
+DosStatus HostFiles::DeleteFile(std::string_view text) {
+  auto entry = ResolveExisting(index_, text);
   if (!entry) return std::unexpected(entry.error());
   // DOS deletes only ordinary files; the others are not found.
   const std::uint8_t attributes = DosAttributesOf(entry->path, *entry->status);
@@ -281,15 +285,15 @@ DosStatus HostDosServices::DeleteFile(std::string_view text) {
     return std::unexpected(DosError::FileNotFound);
   }
   if ((attributes & kAttributeReadOnly) != 0) return std::unexpected(DosError::AccessDenied);
-  if (::unlink(entry->path.c_str()) != 0) return std::unexpected(ReportHostError(errno, HostCall::Other));
-  files_->Index().NoteRemoved(entry->directory.path, entry->directory.status, entry->name);
+  if (::unlink(entry->path.c_str()) != 0) return std::unexpected(HostError(errno, HostCall::Other));
+  index_.NoteRemoved(entry->directory.path, entry->directory.status, entry->name);
   return {};
 }
 
-DosStatus HostDosServices::ReplaceFile(std::string_view replacementText, std::string_view targetText) {
-  auto replacement = ResolveExisting(files_->Index(), replacementText);
+DosStatus HostFiles::ReplaceFile(std::string_view replacementText, std::string_view targetText) {
+  auto replacement = ResolveExisting(index_, replacementText);
   if (!replacement) return std::unexpected(replacement.error());
-  auto target = ResolveExisting(files_->Index(), targetText);
+  auto target = ResolveExisting(index_, targetText);
   if (!target) return std::unexpected(target.error());
   if (replacement->IsDirectory() || target->IsDirectory() || IsReadOnly(*target->status)) {
     return std::unexpected(DosError::AccessDenied);
@@ -297,7 +301,7 @@ DosStatus HostDosServices::ReplaceFile(std::string_view replacementText, std::st
 
   const struct stat& kept = *target->status;
   if (::chmod(replacement->path.c_str(), kept.st_mode & 07777) != 0) {
-    return std::unexpected(ReportHostError(errno, HostCall::Other));
+    return std::unexpected(HostError(errno, HostCall::Other));
   }
   // Keeps the target's owner where the program may give files away (when it runs as root), so
   // that the sysop can still write the file; elsewhere the new file is the program's user's.
@@ -305,56 +309,55 @@ DosStatus HostDosServices::ReplaceFile(std::string_view replacementText, std::st
     (void)::chown(replacement->path.c_str(), kept.st_uid, kept.st_gid);
   }
   if (::rename(replacement->path.c_str(), target->path.c_str()) != 0) {
-    return std::unexpected(ReportHostError(errno, HostCall::Other));
+    return std::unexpected(HostError(errno, HostCall::Other));
   }
 
-  DirectoryIndex& index = files_->Index();
-  index.NoteRemoved(replacement->directory.path, replacement->directory.status, replacement->name);
+  index_.NoteRemoved(replacement->directory.path, replacement->directory.status, replacement->name);
   if (!SameDirectory(replacement->directory, target->directory)) {
-    index.NoteAdded(target->directory.path, target->directory.status, target->name);
+    index_.NoteAdded(target->directory.path, target->directory.status, target->name);
     if (auto synced = SyncDirectory(replacement->directory.path); !synced) return synced;
   }
   return SyncDirectory(target->directory.path);
 }
 
-DosResult<DosFileStamp> HostDosServices::GetFileStamp(FileHandle handle) {
-  const OpenedFile* file = files_->Files().Find(handle);
+DosResult<DosFileStamp> HostFiles::GetFileStamp(FileHandle handle) {
+  const OpenedFile* file = files_.Find(handle);
   if (file == nullptr) return std::unexpected(DosError::InvalidHandle);
   if (file->IsDevice()) return std::unexpected(DosError::InvalidFunction);
   if (file->stampAtClose) return DosStampFromHostTime(*file->stampAtClose);
   struct stat status{};
-  if (::fstat(file->fd, &status) != 0) return std::unexpected(ReportHostError(errno, HostCall::Other));
+  if (::fstat(file->fd, &status) != 0) return std::unexpected(HostError(errno, HostCall::Other));
   return DosStampFromHostTime(status.st_mtim.tv_sec);
 }
 
-DosStatus HostDosServices::SetFileStamp(FileHandle handle, DosFileStamp stamp) {
-  OpenedFile* file = files_->Files().Find(handle);
+DosStatus HostFiles::SetFileStamp(FileHandle handle, DosFileStamp stamp) {
+  OpenedFile* file = files_.Find(handle);
   if (file == nullptr) return std::unexpected(DosError::InvalidHandle);
   if (file->IsDevice()) return std::unexpected(DosError::InvalidFunction);
   const std::time_t time = HostTimeFromDosStamp(stamp);
   const timespec times[2] = {{0, UTIME_OMIT}, {time, 0}};
-  if (::futimens(file->fd, times) != 0) return std::unexpected(ReportHostError(errno, HostCall::Other));
+  if (::futimens(file->fd, times) != 0) return std::unexpected(HostError(errno, HostCall::Other));
   file->stampAtClose = time;
   return {};
 }
 
-DosResult<std::uint16_t> HostDosServices::GetDeviceOutputStatus(FileHandle handle) {
-  if (files_->Files().Find(handle) == nullptr) return std::unexpected(DosError::InvalidHandle);
+DosResult<std::uint16_t> HostFiles::GetDeviceOutputStatus(FileHandle handle) {
+  if (files_.Find(handle) == nullptr) return std::unexpected(DosError::InvalidHandle);
   constexpr std::uint16_t kReady = 0xFF;  // files and the manager's device are always ready
   return kReady;
 }
 
-DosResult<HostFileIdentity> HostDosServices::IdentifyOpenFile(FileHandle handle) {
-  const OpenedFile* file = files_->Files().Find(handle);
+DosResult<HostFileIdentity> HostFiles::IdentifyOpenFile(FileHandle handle) {
+  const OpenedFile* file = files_.Find(handle);
   if (file == nullptr) return std::unexpected(DosError::InvalidHandle);
   if (file->IsDevice()) return std::unexpected(DosError::InvalidFunction);
   struct stat status{};
-  if (::fstat(file->fd, &status) != 0) return std::unexpected(ReportHostError(errno, HostCall::Other));
+  if (::fstat(file->fd, &status) != 0) return std::unexpected(HostError(errno, HostCall::Other));
   return HostFileIdentity{status.st_dev, status.st_ino};
 }
 
-DosResult<HostFileIdentity> HostDosServices::IdentifyPath(std::string_view text) {
-  auto entry = ResolveExisting(files_->Index(), text);
+DosResult<HostFileIdentity> HostFiles::IdentifyPath(std::string_view text) {
+  auto entry = ResolveExisting(index_, text);
   if (!entry) return std::unexpected(entry.error());
   return HostFileIdentity{entry->status->st_dev, entry->status->st_ino};
 }

@@ -1,3 +1,5 @@
+#include "platform/host_search.h"
+
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -8,9 +10,7 @@
 #include "platform/dos_path.h"
 #include "platform/dos_time.h"
 #include "platform/host_attributes.h"
-#include "platform/host_dos_services.h"
 #include "platform/host_errors.h"
-#include "platform/host_file_system.h"
 #include "platform/path_resolution.h"
 
 namespace kovalix {
@@ -83,7 +83,8 @@ void PutMatch(TransferArea area, std::string_view name, std::uint8_t attributes,
 
 // The first of the search's names from position on that still exists and that the mask admits;
 // its position, or empty when none is left.
-[[nodiscard]] DosResult<std::optional<std::uint32_t>> NextMatch(const DirectorySearch& search, std::uint32_t position,
+[[nodiscard]] DosResult<std::optional<std::uint32_t>> NextMatch(DeviceErrorNotification& deviceErrors,
+                                                                const DirectorySearch& search, std::uint32_t position,
                                                                 TransferArea area) {
   for (; position < search.names.size(); ++position) {
     const std::string& name = search.names[position];
@@ -91,7 +92,7 @@ void PutMatch(TransferArea area, std::string_view name, std::uint8_t attributes,
     struct stat status{};
     if (::stat(path.c_str(), &status) != 0) {
       if (errno == ENOENT) continue;  // gone since the search began
-      return std::unexpected(ReportHostError(errno, HostCall::Other));
+      return std::unexpected(ReportHostError(deviceErrors, errno, HostCall::Other));
     }
     const std::uint8_t attributes = DosAttributesOf(path, status);
     if (!MaskAdmits(search.attributeMask, attributes)) continue;
@@ -103,20 +104,19 @@ void PutMatch(TransferArea area, std::string_view name, std::uint8_t attributes,
 
 }  // namespace
 
-void HostDosServices::SetTransferArea(TransferArea area) { files_->SetTransferArea(area); }
+void HostSearch::SetTransferArea(TransferArea area) { transferArea_ = area; }
 
-DosStatus HostDosServices::FindFirst(std::string_view pattern, std::uint8_t attributeMask) {
-  const TransferArea area = files_->CurrentTransferArea();
+DosStatus HostSearch::FindFirst(std::string_view pattern, std::uint8_t attributeMask) {
+  const TransferArea area = transferArea_;
   PutState(area, std::nullopt);  // a failed search leaves nothing for a find next
   auto path = ParseDosPath(pattern, Wildcards::AllowedInName);
   if (!path) return std::unexpected(path.error());
-  DirectoryIndex& index = files_->Index();
-  auto directory = ResolveDirectories(index, *path);
+  auto directory = ResolveDirectories(index_, *path);
   if (!directory) return std::unexpected(directory.error());
   if (path->name.empty()) return std::unexpected(DosError::FileNotFound);
 
   if (!HasWildcards(path->name)) {
-    auto entry = LookUpName(index, *directory, path->name);
+    auto entry = LookUpName(index_, *directory, path->name);
     if (!entry) return std::unexpected(entry.error());
     if (!entry->Exists()) return std::unexpected(DosError::FileNotFound);
     const std::uint8_t attributes = DosAttributesOf(entry->path, *entry->status);
@@ -125,27 +125,27 @@ DosStatus HostDosServices::FindFirst(std::string_view pattern, std::uint8_t attr
     return {};
   }
 
-  auto names = index.NamesOf(directory->path, directory->status);
-  if (names && (*names)->MayMissChanges()) names = index.Reread(directory->path);
+  auto names = index_.NamesOf(directory->path, directory->status);
+  if (names && (*names)->MayMissChanges()) names = index_.Reread(directory->path);
   if (!names) return std::unexpected(names.error());
   DirectorySearch search{directory->path, (*names)->Matching(path->name), attributeMask};
-  auto found = NextMatch(search, 0, area);
+  auto found = NextMatch(deviceErrors_, search, 0, area);
   if (!found) return std::unexpected(found.error());
   if (!*found) return std::unexpected(DosError::FileNotFound);
   const std::uint32_t next = **found + 1;
-  if (next < search.names.size()) PutState(area, SearchState{files_->Searches().Begin(std::move(search)), next});
+  if (next < search.names.size()) PutState(area, SearchState{searches_.Begin(std::move(search)), next});
   return {};
 }
 
-DosStatus HostDosServices::FindNext() {
-  const TransferArea area = files_->CurrentTransferArea();
+DosStatus HostSearch::FindNext() {
+  const TransferArea area = transferArea_;
   const std::optional<SearchState> state = StateIn(area);
-  const DirectorySearch* search = state ? files_->Searches().Find(state->search) : nullptr;
+  const DirectorySearch* search = state ? searches_.Find(state->search) : nullptr;
   if (search == nullptr) return std::unexpected(DosError::NoMoreFiles);
-  auto found = NextMatch(*search, state->position, area);
+  auto found = NextMatch(deviceErrors_, *search, state->position, area);
   if (!found) return std::unexpected(found.error());
   if (!*found || **found + 1 >= search->names.size()) {
-    files_->Searches().End(state->search);
+    searches_.End(state->search);
     PutState(area, std::nullopt);
     if (!*found) return std::unexpected(DosError::NoMoreFiles);
     return {};

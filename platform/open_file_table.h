@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/dos_services.h"
+#include "platform/dos_types.h"
 
 namespace kovalix {
 

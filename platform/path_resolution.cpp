@@ -8,11 +8,11 @@ namespace kovalix {
 namespace {
 
 // The status of path, or empty when nothing of that name exists (a dangling link included).
-[[nodiscard]] DosResult<std::optional<struct stat>> StatusOf(const std::string& path) {
+[[nodiscard]] DosResult<std::optional<struct stat>> StatusOf(DirectoryIndex& index, const std::string& path) {
   struct stat status{};
   if (::stat(path.c_str(), &status) == 0) return status;
   if (errno == ENOENT) return std::nullopt;
-  return std::unexpected(ReportHostError(errno, HostCall::Other));
+  return std::unexpected(ReportHostError(index.DeviceErrors(), errno, HostCall::Other));
 }
 
 }  // namespace
@@ -26,7 +26,7 @@ std::string JoinHostPath(const std::string& directory, std::string_view name) {
 
 DosResult<HostEntry> LookUpName(DirectoryIndex& index, const HostDirectory& directory, std::string_view name) {
   HostEntry entry{directory, std::string(name), JoinHostPath(directory.path, name), std::nullopt};
-  auto exact = StatusOf(entry.path);
+  auto exact = StatusOf(index, entry.path);
   if (!exact) return std::unexpected(exact.error());
   if (*exact) {
     entry.status = *exact;
@@ -39,7 +39,7 @@ DosResult<HostEntry> LookUpName(DirectoryIndex& index, const HostDirectory& dire
     bool vanished = false;
     if (const std::optional<std::string> candidate = (*names)->FindIgnoringCase(name)) {
       const std::string candidatePath = JoinHostPath(directory.path, *candidate);
-      auto status = StatusOf(candidatePath);
+      auto status = StatusOf(index, candidatePath);
       if (!status) return std::unexpected(status.error());
       if (*status) {
         entry.name = *candidate;
@@ -67,7 +67,7 @@ DosResult<HostDirectory> ResolveDirectories(DirectoryIndex& index, const DosPath
   HostDirectory directory{path.root, {}};
   if (::stat(directory.path.c_str(), &directory.status) != 0) {
     if (errno == ENOENT || errno == ENOTDIR) return std::unexpected(DosError::PathNotFound);
-    return std::unexpected(ReportHostError(errno, HostCall::Other));
+    return std::unexpected(ReportHostError(index.DeviceErrors(), errno, HostCall::Other));
   }
   if (!S_ISDIR(directory.status.st_mode)) return std::unexpected(DosError::PathNotFound);
   for (const std::string& component : path.directories) {

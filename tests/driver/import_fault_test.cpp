@@ -1,15 +1,16 @@
 // Import runs in process with faults a real host cannot produce on demand.
 #include <filesystem>
-#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
 
-#include "driver/run_import.h"
-#include "platform/forwarding_dos_services.h"
 #include "driver/text_files.h"
-#include "tests/driver/console_recorder.h"
+#include "platform/host_dos_services.h"
+#include "tests/support/console_recorder.h"
+#include "tests/support/console_texts.h"
 #include "tests/support/faulty_dos_services.h"
+#include "tests/support/forwarding_services.h"
+#include "tests/support/import_tree.h"
 #include "tests/support/test_support.h"
 
 namespace kovalix {
@@ -19,46 +20,35 @@ namespace fs = std::filesystem;
 using testing::DosCall;
 using testing::ReadFileBytes;
 using testing::WriteFileBytes;
+using testing::WritingReport;
 
-// An input and an output directory and a master directory file on a disk that is full from
-// the start; the run's console is recorded.
+// An import tree whose master directory file lies on a disk that is full from the start; the run
+// goes in process and its console is recorded.
 class ImportFaults : public ::testing::Test {
  protected:
-  ImportFaults() {
-    fs::create_directory(in());
-    fs::create_directory(root_.path() / "out");
-  }
-  ~ImportFaults() override { UseDosServices(nullptr); }
-
-  fs::path in() const { return root_.path() / "in"; }
-  fs::path out() const { return root_.path() / "out"; }
-  std::string master() const { return root_ / "MASTER.DIR"; }
-  fs::path root_path() const { return root_.path(); }
+  fs::path in() const { return tree_.in; }
+  fs::path out() const { return tree_.out; }
+  std::string master() const { return tree_.master.string(); }
+  fs::path root_path() const { return tree_.root.path(); }
 
   // Runs an import with the master directory file holding these bytes and taking no more.
-  int ImportWithFullMaster(const std::string& masterBytes) {
+  void ImportWithFullMaster(const std::string& masterBytes) {
     WriteFileBytes(master(), masterBytes);
     faulty_.LimitWrittenBytes(0, master());
-    return ImportThrough(faulty_);
+    ImportThrough(faulty_.Services());
   }
 
-  int ImportThrough(DosServices& services) {
-    UseDosServices(&services);
-    console_.emplace();
-    return RunImport(root_ / "in" + " " + root_ / "out" + " " + master() + " 46 004");
-  }
+  void ImportThrough(const DosServices& services) { console_ = tree_.RunInProcess(services); }
 
   // What the run wrote after the banner.
-  std::string ConsoleAfterBanner() const {
-    const std::string& log = console_->log;
-    return log.substr(log.find("Type File\r\n\r\n") + 13);
-  }
+  std::string ConsoleAfterBanner() const { return console_.substr(console_.find(testing::kBanner) + testing::kBanner.size()); }
 
-  testing::FaultyDosServices faulty_{Dos()};
+  HostDosServices host_;
+  testing::FaultyDosServices faulty_{host_.Services()};
 
  private:
-  testing::TempDir root_;
-  std::optional<testing::ConsoleRecorder> console_;
+  testing::ImportTree tree_;
+  std::string console_;
 };
 
 TEST_F(ImportFaults, ADiskThatFillsWhileARecordIsWrittenEndsTheRunOnItsMovingLine) {
@@ -69,13 +59,12 @@ TEST_F(ImportFaults, ADiskThatFillsWhileARecordIsWrittenEndsTheRunOnItsMovingLin
   }
   WriteFileBytes(in() / "FILES.BBS", listing);
 
-  EXPECT_EQ(ImportWithFullMaster(""), 0);
+  ImportWithFullMaster("");
 
   // Records are 82 bytes: the 512-byte buffer first goes to the disk while the seventh is written.
   std::string moved;
   for (char c = '1'; c <= '6'; ++c) moved += std::string("Moving: F") + c + ".ZIP      , Errased.\r\n";
-  EXPECT_EQ(ConsoleAfterBanner(), moved + "Moving: F7.ZIP      Oops, Catastrophic Error!  Error # 61\r\n"
-                                          "  In Writing To Master.Dir File.\r\n  Program Aborted.\r\n[CURSOR 25,1]");
+  EXPECT_EQ(ConsoleAfterBanner(), moved + "Moving: F7.ZIP      " + WritingReport(61) + "[CURSOR 25,1]");
   EXPECT_TRUE(fs::exists(in() / "F7.ZIP"));
   EXPECT_EQ(ReadFileBytes(in() / "FILES.BBS"), listing);
 }
@@ -87,10 +76,8 @@ TEST_F(ImportFaults, RecordsThatDoNotFitWhenTheRewriteClosesTheMasterFileEndTheR
   const std::string listing = "ONE.ZIP      ONLY FILE\r\n";
   WriteFileBytes(in() / "FILES.BBS", listing);
 
-  EXPECT_EQ(ImportWithFullMaster("OLD\r\n"), 0);
-  EXPECT_EQ(ConsoleAfterBanner(), "Moving: ONE.ZIP     , Errased.\r\n"
-                                  "Oops, Catastrophic Error!  Error # 61\r\n  In Writing To Master.Dir File.\r\n"
-                                  "  Program Aborted.\r\n[CURSOR 25,1]");
+  ImportWithFullMaster("OLD\r\n");
+  EXPECT_EQ(ConsoleAfterBanner(), "Moving: ONE.ZIP     , Errased.\r\n" + WritingReport(61) + "[CURSOR 25,1]");
   EXPECT_FALSE(fs::exists(in() / "ONE.ZIP"));
   EXPECT_EQ(ReadFileBytes(out() / "ONE.ZIP"), "data");
   EXPECT_EQ(ReadFileBytes(master()), "OLD\r\n");
@@ -105,16 +92,9 @@ TEST_F(ImportFaults, AFailureWhileTheEndClosesFilesGetsTheStandardErrorReport) {
   const std::string listing = "RO.ZIP       READ ONLY\r\n";
   WriteFileBytes(in() / "FILES.BBS", listing);
 
-  EXPECT_EQ(ImportWithFullMaster("OLD\r\n"), 0);
-  // Nothing is left open for a second round of closing.
-  const int closes = faulty_.CallCount(DosCall::CloseFile);
-  CloseEveryFile();
-  EXPECT_EQ(faulty_.CallCount(DosCall::CloseFile), closes);
-
-  EXPECT_EQ(ConsoleAfterBanner(), "Moving: RO.ZIP      , Errased.\r\n"
-                                  "Oops, Catastrophic Error!  Error # 75\r\n  In Writing To Master.Dir File.\r\n"
-                                  "  Program Aborted.\r\n[CURSOR 25,1]"
-                                  "\r\nDisk full in file write\r\n");
+  ImportWithFullMaster("OLD\r\n");
+  EXPECT_EQ(ConsoleAfterBanner(), "Moving: RO.ZIP      , Errased.\r\n" + WritingReport(75) + "[CURSOR 25,1]" +
+                                      testing::StandardErrorReport("Disk full", "file write"));
   EXPECT_EQ(ReadFileBytes(master()), "OLD\r\n");
   EXPECT_EQ(ReadFileBytes(in() / "FILES.BBS"), listing);
 }
@@ -122,13 +102,13 @@ TEST_F(ImportFaults, AFailureWhileTheEndClosesFilesGetsTheStandardErrorReport) {
 // An uploader that renames its finished file over a listed name while the run copies the file of
 // that name: once the copy has created its destination, the source it holds open is no longer the
 // file at its path.
-class UploadDuringTheCopy : public ForwardingDosServices {
+class UploadDuringTheCopy : public testing::ForwardingFiles {
  public:
-  UploadDuringTheCopy(DosServices& target, fs::path upload, fs::path listedFile)
-      : ForwardingDosServices(target), upload_(std::move(upload)), listedFile_(std::move(listedFile)) {}
+  UploadDuringTheCopy(FileServices& target, fs::path upload, fs::path listedFile)
+      : ForwardingFiles(target), upload_(std::move(upload)), listedFile_(std::move(listedFile)) {}
 
   DosResult<FileHandle> CreateFile(std::string_view path, std::uint8_t attribute) override {
-    auto handle = ForwardingDosServices::CreateFile(path, attribute);
+    auto handle = ForwardingFiles::CreateFile(path, attribute);
     if (path.find("/OUT\\") != std::string_view::npos && fs::exists(upload_)) fs::rename(upload_, listedFile_);
     return handle;
   }
@@ -144,9 +124,9 @@ TEST_F(ImportFaults, AFileRenamedOverTheSourceDuringItsCopyIsNeitherDeletedNorUn
   const std::string listing = "NEW.ZIP      REPLACED DURING THE COPY\r\nNEXT.ZIP     MOVED AS EVER\r\n";
   WriteFileBytes(in() / "FILES.BBS", listing);
   WriteFileBytes(root_path() / "upload.tmp", "the newer upload");
-  UploadDuringTheCopy uploader(Dos(), root_path() / "upload.tmp", in() / "NEW.ZIP");
+  UploadDuringTheCopy uploader(host_.files, root_path() / "upload.tmp", in() / "NEW.ZIP");
 
-  EXPECT_EQ(ImportThrough(uploader), 0);
+  ImportThrough(testing::WithFiles(host_.Services(), uploader));
   EXPECT_EQ(ConsoleAfterBanner(), "[CURSOR 1,1]\aCould Not Copy NEW.ZIP     , File Not Moved!"
                                   "Moving: NEXT.ZIP    , Errased.\r\n[CURSOR 25,1]");
   EXPECT_EQ(ReadFileBytes(in() / "NEW.ZIP"), "the newer upload");

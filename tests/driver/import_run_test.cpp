@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/driver/console_texts.h"
-#include "tests/driver/import_tree.h"
+#include "tests/support/console_texts.h"
+#include "tests/support/import_tree.h"
 #include "tests/support/small_disk.h"
 #include "tests/support/test_support.h"
 
@@ -21,13 +21,9 @@ namespace fs = std::filesystem;
 using testing::kBanner;
 using testing::ReadFileBytes;
 using testing::WriteFileBytes;
+using testing::WritingReport;
 
 const std::string kNotFound = "\aMajor Error, Could Not Find File Listed In FILES.BBS, File Skiped!";
-const std::string kWritingReport75 =
-    "Oops, Catastrophic Error!  Error # 75\r\n  In Writing To Master.Dir File.\r\n  Program Aborted.\r\n";
-
-// The writing report as it follows the banner.
-std::string WritingReport(int errorNumber) { return testing::WritingReportRun(errorNumber).substr(kBanner.size()); }
 
 // Today as the master directory file writes it: MM-DD-YY in local time.
 std::string Today() {
@@ -255,7 +251,7 @@ TEST_F(ImportRun, AReadOnlySourceIsRecordedThenRefused) {
   const std::string listing = "RO.ZIP       READ ONLY\r\nOTHER.ZIP    NEXT\r\n";
   List(listing);
   const auto run = Import();
-  EXPECT_EQ(run.standardOutput, "Moving: RO.ZIP      , Errased.\r\n" + kWritingReport75);
+  EXPECT_EQ(run.standardOutput, "Moving: RO.ZIP      , Errased.\r\n" + WritingReport(75));
   EXPECT_EQ(Listing(), listing);
   EXPECT_TRUE(fs::exists(in() / "ro.zip"));
   EXPECT_EQ(fs::file_size(out() / "RO.ZIP"), 7u);
@@ -266,9 +262,7 @@ TEST_F(ImportRun, AListingThatListsItselfIsCopiedThenRefused) {
   const std::string listing = "FILES.BBS    THE LISTING\r\n";
   List(listing);
   const auto run = Import();
-  EXPECT_EQ(run.standardOutput, "Moving: FILES.BBS   , Errased.\r\n"
-                                "Oops, Catastrophic Error!  Error # 55\r\n"
-                                "  In Writing To Master.Dir File.\r\n  Program Aborted.\r\n");
+  EXPECT_EQ(run.standardOutput, "Moving: FILES.BBS   , Errased.\r\n" + WritingReport(55));
   EXPECT_EQ(Listing(), listing);
   EXPECT_EQ(ReadFileBytes(out() / "FILES.BBS"), listing);
 }
@@ -312,7 +306,7 @@ TEST_F(ImportRun, ARewriteThatFailsAfterAMoveEndsThroughTheWritingReport) {
   List(listing);
   fs::permissions(in() / "files.bbs", fs::perms::owner_read | fs::perms::group_read);
   const auto run = Import();
-  EXPECT_EQ(run.standardOutput, "Moving: A.ZIP       , Errased.\r\n" + kWritingReport75);
+  EXPECT_EQ(run.standardOutput, "Moving: A.ZIP       , Errased.\r\n" + WritingReport(75));
   EXPECT_EQ(Listing(), listing);
   EXPECT_FALSE(fs::exists(in() / "a.zip"));
   EXPECT_EQ(fs::file_size(out() / "A.ZIP"), 2u);

@@ -6,8 +6,8 @@
 #include <iterator>
 #include <string>
 
-#include "tests/driver/console_texts.h"
-#include "tests/driver/import_tree.h"
+#include "tests/support/console_texts.h"
+#include "tests/support/import_tree.h"
 
 namespace kovalix {
 namespace {
@@ -105,7 +105,7 @@ TEST(ListingLoad, ALineStartingWithTextLfIsDropped) {
 TEST(ListingLoad, MissingListingEndsTheRunBeforeTheMasterFileIsMade) {
   const ImportTree tree;
   const auto run = tree.Run();
-  EXPECT_EQ(run.standardOutput, testing::ReadingReportRun(53));
+  EXPECT_EQ(run.standardOutput, testing::kBanner + testing::ReadingReport(53));
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_FALSE(std::filesystem::exists(tree.master));
 }
@@ -113,7 +113,7 @@ TEST(ListingLoad, MissingListingEndsTheRunBeforeTheMasterFileIsMade) {
 TEST(ListingLoad, MissingInputDirectoryIsPathNotFound) {
   const ImportTree tree;
   const auto run = testing::RunKovalix({(tree.root.path() / "gone").string(), tree.out.string(), tree.master.string(), "46", "004"});
-  EXPECT_EQ(run.standardOutput, testing::ReadingReportRun(76));
+  EXPECT_EQ(run.standardOutput, testing::kBanner + testing::ReadingReport(76));
   EXPECT_FALSE(std::filesystem::exists(tree.master));
 }
 
@@ -121,7 +121,7 @@ TEST(ListingLoad, MasterFileInMissingDirectoryEndsWithTheWritingReport) {
   const ImportTree tree;
   WriteFileBytes(tree.Listing(), "AAA.ZIP     a\r\n");
   const auto run = tree.Run((tree.root.path() / "gone" / "master.dir").string());
-  EXPECT_EQ(run.standardOutput, testing::WritingReportRun(76));
+  EXPECT_EQ(run.standardOutput, testing::kBanner + testing::WritingReport(76));
   EXPECT_EQ(ReadFileBytes(tree.Listing()), "AAA.ZIP     a\r\n");
 }
 
@@ -138,10 +138,10 @@ TEST(ListingLoad, PathsNoFileCanHaveEndTheRunWithTheirNumbers) {
   const std::string listing = "AAA.ZIP     a\r\n";
   WriteFileBytes(tree.Listing(), listing);
   const BadPathCase cases[] = {
-      {"INPUTDIR a device", "KYBD:", tree.master.string(), testing::ReadingReportRun(68)},
-      {"INPUTDIR with a bar", tree.in.string() + "|X", tree.master.string(), testing::ReadingReportRun(64)},
-      {"READMASTER a device", "", "LPT1:", testing::WritingReportRun(68)},
-      {"READMASTER with a less-than sign", "", (tree.root.path() / "M<.DIR").string(), testing::WritingReportRun(64)},
+      {"INPUTDIR a device", "KYBD:", tree.master.string(), testing::kBanner + testing::ReadingReport(68)},
+      {"INPUTDIR with a bar", tree.in.string() + "|X", tree.master.string(), testing::kBanner + testing::ReadingReport(64)},
+      {"READMASTER a device", "", "LPT1:", testing::kBanner + testing::WritingReport(68)},
+      {"READMASTER with a less-than sign", "", (tree.root.path() / "M<.DIR").string(), testing::kBanner + testing::WritingReport(64)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -168,7 +168,7 @@ TEST(ListingLoad, MasterFileNamingTheListingIsRefusedWhateverItsSpelling) {
   for (const auto& spelling : spellings) {
     SCOPED_TRACE(spelling);
     const auto run = tree.Run(spelling);
-    EXPECT_EQ(run.standardOutput, testing::WritingReportRun(55));
+    EXPECT_EQ(run.standardOutput, testing::kBanner + testing::WritingReport(55));
     EXPECT_EQ(ReadFileBytes(tree.Listing()), listing);
   }
 }
@@ -209,7 +209,7 @@ TEST(ListingLoad, A1001stAcceptedLineEndsTheRunBeforeAnythingIsWritten) {
     const std::string listing = thousand + "LAST.ZIP     x\r\n";
     WriteFileBytes(tree.Listing(), listing);
     const auto run = tree.Run();
-    EXPECT_EQ(run.standardOutput, testing::ReadingReportRun(9));
+    EXPECT_EQ(run.standardOutput, testing::kBanner + testing::ReadingReport(9));
     EXPECT_EQ(ReadFileBytes(tree.Listing()), listing);
   }
 }
@@ -235,7 +235,7 @@ TEST(ListingLoad, ListingTextBeyondTheBudgetRunsOutOfStringSpace) {
     SCOPED_TRACE(listing.size());
     WriteFileBytes(tree.Listing(), listing);
     const auto run = tree.Run();
-    EXPECT_EQ(run.standardOutput, testing::ReadingReportRun(14));
+    EXPECT_EQ(run.standardOutput, testing::kBanner + testing::ReadingReport(14));
     EXPECT_EQ(ReadFileBytes(tree.Listing()), listing);
   }
 }

@@ -6,11 +6,11 @@
 #include <functional>
 #include <string>
 
-#include "driver/run_import.h"
-#include "tests/driver/console_recorder.h"
-#include "tests/driver/console_texts.h"
-#include "tests/driver/import_tree.h"
+#include "platform/host_dos_services.h"
+#include "tests/support/console_texts.h"
 #include "tests/support/faulty_dos_services.h"
+#include "tests/support/forwarding_services.h"
+#include "tests/support/import_tree.h"
 
 namespace kovalix {
 namespace {
@@ -19,28 +19,21 @@ using testing::DosCall;
 
 const std::string kListing = "AAA.ZIP      first\r\nBBB.ZIP      second\r\n";
 
-std::string ReadingReport(int errorNumber) {
-  return "[CLEAR]" + testing::kBanner + "Oops, Catastrophic Error!  Error # " + std::to_string(errorNumber) +
-         "\r\n  In Reading The Files.Bbs File.\r\n  Program Aborted.\r\n[CURSOR 25,1]";
+// What a run in process records when it ends through the reading report.
+std::string ReadingReportRun(int errorNumber) {
+  return "[CLEAR]" + testing::kBanner + testing::ReadingReport(errorNumber) + "[CURSOR 25,1]";
 }
 
-// A tree with a two-line listing and the fault seam in force for one run.
+// A tree with a two-line listing and the fault seam for one run.
 class RewriteRun {
  public:
-  RewriteRun() {
-    testing::WriteFileBytes(tree.Listing(), kListing);
-    UseDosServices(&faulty);
-  }
-  ~RewriteRun() { UseDosServices(nullptr); }
+  RewriteRun() { testing::WriteFileBytes(tree.Listing(), kListing); }
   RewriteRun(const RewriteRun&) = delete;
   RewriteRun& operator=(const RewriteRun&) = delete;
 
-  // Runs the import in process; the console recorder sits on top of the services in force.
-  std::string Import() {
-    testing::ConsoleRecorder console;
-    EXPECT_EQ(RunImport(tree.in.string() + " " + tree.out.string() + " " + tree.master.string() + " 46 004"), 0);
-    return console.log;
-  }
+  // Runs the import in process through the fault seam, or through these services.
+  std::string Import() { return tree.RunInProcess(faulty.Services()); }
+  std::string Import(const DosServices& services) { return tree.RunInProcess(services); }
 
   void ExpectListingWhole() {
     EXPECT_EQ(testing::ReadFileBytes(tree.Listing()), kListing);
@@ -48,7 +41,8 @@ class RewriteRun {
   }
 
   testing::ImportTree tree;
-  testing::FaultyDosServices faulty{Dos()};
+  HostDosServices host;
+  testing::FaultyDosServices faulty{host.Services()};
 };
 
 TEST(RewriteFaults, RunsToTheNormalEndWithoutFaults) {
@@ -89,19 +83,19 @@ TEST(RewriteFaults, EveryFailureLeavesTheListingWhole) {
     SCOPED_TRACE(fault.what);
     RewriteRun run;
     fault.arrange(run.faulty);
-    EXPECT_EQ(run.Import(), ReadingReport(fault.errorNumber));
+    EXPECT_EQ(run.Import(), ReadingReportRun(fault.errorNumber));
     run.ExpectListingWhole();
   }
 }
 
 // Services that remove the listing just before the rewrite opens it, as another program might.
-class ListingRemovedBeforeRewrite : public ForwardingDosServices {
+class ListingRemovedBeforeRewrite : public testing::ForwardingFiles {
  public:
-  ListingRemovedBeforeRewrite(DosServices& target, std::filesystem::path listing)
-      : ForwardingDosServices(target), listing_(std::move(listing)) {}
+  ListingRemovedBeforeRewrite(FileServices& target, std::filesystem::path listing)
+      : ForwardingFiles(target), listing_(std::move(listing)) {}
   DosResult<FileHandle> OpenFile(std::string_view path, OpenAccess access) override {
     if (++opens_ == 3) std::filesystem::remove(listing_);
-    return ForwardingDosServices::OpenFile(path, access);
+    return ForwardingFiles::OpenFile(path, access);
   }
 
  private:
@@ -111,9 +105,9 @@ class ListingRemovedBeforeRewrite : public ForwardingDosServices {
 
 TEST(RewriteFaults, AListingGoneBeforeTheRewriteIsMadeAgain) {
   RewriteRun run;
-  ListingRemovedBeforeRewrite removing(run.faulty, run.tree.Listing());
-  UseDosServices(&removing);
-  EXPECT_EQ(run.Import(), "[CLEAR]" + testing::kBanner + "[CURSOR 25,1]");
+  ListingRemovedBeforeRewrite removing(run.host.files, run.tree.Listing());
+  EXPECT_EQ(run.Import(testing::WithFiles(run.host.Services(), removing)),
+            "[CLEAR]" + testing::kBanner + "[CURSOR 25,1]");
   EXPECT_EQ(testing::ReadFileBytes(run.tree.in / "FILES.BBS"), "AAA.ZIP      FIRST\r\nBBB.ZIP      SECOND\r\n");
   EXPECT_EQ(run.tree.InputNames(), std::vector<std::string>{"FILES.BBS"});
 }

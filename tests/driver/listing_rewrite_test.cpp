@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <string>
 
-#include "tests/driver/console_texts.h"
-#include "tests/driver/import_tree.h"
+#include "tests/support/console_texts.h"
+#include "tests/support/import_tree.h"
 #include "tests/support/small_disk.h"
 
 namespace kovalix {
@@ -23,7 +23,7 @@ TEST(ListingRewrite, ReadOnlyListingIsLoadedButNotRewritten) {
   WriteFileBytes(tree.Listing(), listing);
   std::filesystem::permissions(tree.Listing(), std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
   const auto run = tree.Run();
-  EXPECT_EQ(run.standardOutput, testing::ReadingReportRun(75));
+  EXPECT_EQ(run.standardOutput, testing::kBanner + testing::ReadingReport(75));
   EXPECT_EQ(ReadFileBytes(tree.Listing()), listing);
   EXPECT_EQ(tree.InputNames(), std::vector<std::string>{"files.bbs"});
 }
@@ -51,7 +51,7 @@ TEST(ListingRewrite, FullDiskLeavesTheListingWhole) {
   while (listing.size() < 40 * 1024) listing += "FILE.ZIP     A LINE OF THE LISTING THAT WILL NOT FIT TWICE\r\n";
   WriteFileBytes(tree.Listing(), listing);
   const auto run = tree.Run();
-  EXPECT_EQ(run.standardOutput, testing::ReadingReportRun(61));
+  EXPECT_EQ(run.standardOutput, testing::kBanner + testing::ReadingReport(61));
   EXPECT_EQ(ReadFileBytes(tree.Listing()), listing);
   EXPECT_EQ(tree.InputNames(), std::vector<std::string>{"files.bbs"});
 }

@@ -4,7 +4,8 @@
 #include <string>
 
 #include "driver/presence_survey.h"
-#include "driver/run_state.h"
+#include "driver/import_run.h"
+#include "platform/host_dos_services.h"
 #include "tests/support/test_support.h"
 
 namespace kovalix {
@@ -32,18 +33,19 @@ constexpr SurveyCase kSurveyCases[] = {
 class PresenceSurvey : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetRunState();
     std::filesystem::create_directory(dir_ / "in");
     std::filesystem::create_directory(dir_ / "out");
-    Arguments().INPUTDIR = dir_ / "in";
-    Arguments().OUTPUTDIR = dir_ / "out";
+    run_.arguments.INPUTDIR = dir_ / "in";
+    run_.arguments.OUTPUTDIR = dir_ / "out";
   }
 
   void AddEntry(const std::string& nameField) {
-    Entries().rows.push_back(ListingEntry{nameField, "A DESCRIPTION", EntryMark::Unplaced});
+    run_.entries.rows.push_back(ListingEntry{nameField, "A DESCRIPTION", EntryMark::Unplaced});
   }
 
   TempDir dir_;
+  HostDosServices host_;
+  ImportRun run_{host_.Services()};
 };
 
 TEST_F(PresenceSurvey, MarksEachEntryByWhereItsFileLies) {
@@ -52,19 +54,19 @@ TEST_F(PresenceSurvey, MarksEachEntryByWhereItsFileLies) {
     if (c.inInputDir) testing::WriteFileBytes(dir_ / (std::string("in/") + c.hostName), "x");
     if (c.inOutputDir) testing::WriteFileBytes(dir_ / (std::string("out/") + c.hostName), "x");
   }
-  SurveyPresence();
+  SurveyPresence(run_);
   for (std::size_t row = 0; row < std::size(kSurveyCases); ++row) {
     SCOPED_TRACE(kSurveyCases[row].nameField);
-    EXPECT_EQ(Entries().rows[row].mark, kSurveyCases[row].mark);
+    EXPECT_EQ(run_.entries.rows[row].mark, kSurveyCases[row].mark);
   }
 }
 
 TEST_F(PresenceSurvey, DirectoryTextEndingInABackslashStillFinds) {
-  Arguments().INPUTDIR += "\\";
+  run_.arguments.INPUTDIR += "\\";
   testing::WriteFileBytes(dir_ / "in/input.zip", "x");
   AddEntry("INPUT.ZIP   ");
-  SurveyPresence();
-  EXPECT_EQ(Entries().rows[0].mark, EntryMark::InInputDir);
+  SurveyPresence(run_);
+  EXPECT_EQ(run_.entries.rows[0].mark, EntryMark::InInputDir);
 }
 
 // A name field that would reach outside INPUTDIR or OUTPUTDIR counts as absent, even where the
@@ -76,8 +78,8 @@ TEST_F(PresenceSurvey, NameFieldWithASeparatorIsAbsent) {
   for (const char* nameField : {"SUB\\INNER.ZIP", "SUB/INNER.ZIP", "..\\OUTSIDE.Z", "../OUTSIDE.Z", "C:OUTSIDE.Z"}) {
     AddEntry(nameField);
   }
-  SurveyPresence();
-  for (const auto& entry : Entries().rows) {
+  SurveyPresence(run_);
+  for (const auto& entry : run_.entries.rows) {
     SCOPED_TRACE(entry.nameField);
     EXPECT_EQ(entry.mark, EntryMark::Unplaced);
   }
@@ -86,10 +88,10 @@ TEST_F(PresenceSurvey, NameFieldWithASeparatorIsAbsent) {
 // A directory that cannot be searched leaves the marks as they are.
 TEST_F(PresenceSurvey, MissingDirectoryLeavesMarksAsTheyAre) {
   testing::WriteFileBytes(dir_ / "in/input.zip", "x");
-  Arguments().OUTPUTDIR = dir_ / "nosuch";
+  run_.arguments.OUTPUTDIR = dir_ / "nosuch";
   AddEntry("INPUT.ZIP   ");
-  SurveyPresence();
-  EXPECT_EQ(Entries().rows[0].mark, EntryMark::InInputDir);
+  SurveyPresence(run_);
+  EXPECT_EQ(run_.entries.rows[0].mark, EntryMark::InInputDir);
 }
 
 }  // namespace

@@ -5,45 +5,45 @@
 #include <vector>
 
 #include "driver/fatal_reports.h"
+#include "driver/import_run.h"
 #include "driver/program_end.h"
 #include "driver/run_error.h"
-#include "tests/driver/console_recorder.h"
+#include "platform/host_dos_services.h"
+#include "tests/support/console_recorder.h"
+#include "tests/support/console_texts.h"
+#include "tests/support/forwarding_services.h"
 
 namespace kovalix {
 namespace {
 
 class RunEnd : public ::testing::Test {
  protected:
-  void SetUp() override { ResetReports(); }
-  void TearDown() override { ResetReports(); }
-  testing::ConsoleRecorder console;
+  HostDosServices host_;
+  testing::ConsoleRecorder console{host_.console};
 };
 
 TEST_F(RunEnd, ArmedFatalReportNamesTheNumberAndTheFile) {
   struct Case {
     ActiveReport report;
     RunErrorNumber number;
-    const char* text;
+    std::string text;
   };
   const Case cases[] = {
-      {ActiveReport::ReadingReport, RunErrorNumber::FileNotFound,
-       "Oops, Catastrophic Error!  Error # 53\r\n  In Reading The Files.Bbs File.\r\n  Program Aborted.\r\n"
-       "[CURSOR 25,1]"},
-      {ActiveReport::WritingReport, RunErrorNumber::IllegalFunctionCall,
-       "Oops, Catastrophic Error!  Error # 5\r\n  In Writing To Master.Dir File.\r\n  Program Aborted.\r\n"
-       "[CURSOR 25,1]"},
+      {ActiveReport::ReadingReport, RunErrorNumber::FileNotFound, testing::ReadingReport(53) + "[CURSOR 25,1]"},
+      {ActiveReport::WritingReport, RunErrorNumber::IllegalFunctionCall, testing::WritingReport(5) + "[CURSOR 25,1]"},
   };
   for (const auto& c : cases) {
     console.log.clear();
-    ArmReport(c.report);
-    AnswerRunError(RunError{c.number, "listing load"});
+    ActiveReport armed = ActiveReport::None;
+    ArmReport(armed, c.report);
+    AnswerRunError(console, armed, RunError{c.number, "listing load"});
     EXPECT_EQ(console.log, c.text);
   }
 }
 
 TEST_F(RunEnd, WithNoReportArmedTheStandardErrorReportAnswers) {
-  AnswerRunError(RunError{RunErrorNumber::PathFileAccessError, "closing files"});
-  EXPECT_EQ(console.log, "\r\nPath/File access error in closing files\r\n");
+  AnswerRunError(console, ActiveReport::None, RunError{RunErrorNumber::PathFileAccessError, "closing files"});
+  EXPECT_EQ(console.log, testing::StandardErrorReport("Path/File access error", "closing files"));
 }
 
 TEST_F(RunEnd, StandardErrorReportGivesEachNumberItsText) {
@@ -70,20 +70,17 @@ TEST_F(RunEnd, StandardErrorReportGivesEachNumberItsText) {
   for (const auto& [number, text] : cases) {
     SCOPED_TRACE(text);
     console.log.clear();
-    StandardErrorReport(RunError{number, "listing load"});
-    EXPECT_EQ(console.log, std::string("\r\n") + text + " in listing load\r\n");
+    StandardErrorReport(console, RunError{number, "listing load"});
+    EXPECT_EQ(console.log, testing::StandardErrorReport(text, "listing load"));
   }
 }
 
-TEST_F(RunEnd, StandardErrorReportNamesEveryStep) {
-  StandardErrorReport(RunError{RunErrorNumber::DiskMediaError, nullptr});
-  EXPECT_EQ(console.log, "\r\nDisk-media error in import run\r\n");
-}
-
 // Memory that answers reclaim requests from a script of refusals.
-class ScriptedMemory : public testing::ConsoleRecorder {
+class ScriptedMemory : public testing::ForwardingMemory {
  public:
-  std::expected<void, MemoryRefusal> ReclaimProgramMemory(std::uint32_t paragraphs) override {
+  using ForwardingMemory::ForwardingMemory;
+
+  MemoryStatus ReclaimProgramMemory(std::uint32_t paragraphs) override {
     requests.push_back(paragraphs);
     if (refusals == 0) return {};
     --refusals;
@@ -93,29 +90,33 @@ class ScriptedMemory : public testing::ConsoleRecorder {
   std::vector<std::uint32_t> requests;
 };
 
-TEST(NormalEnd, AsksForTheLargestBlockOfferedWhenTheWholeIsRefused) {
-  ScriptedMemory memory;
+class NormalEndTest : public RunEnd {
+ protected:
+  ScriptedMemory memory{host_.memory};
+  ImportRun run{testing::WithMemory(testing::WithConsole(host_.Services(), console), memory)};
+};
+
+TEST_F(NormalEndTest, AsksForTheLargestBlockOfferedWhenTheWholeIsRefused) {
   memory.refusals = 1;
-  NormalEnd();
+  NormalEnd(run);
   EXPECT_EQ(memory.requests, (std::vector<std::uint32_t>{40000, 4096}));
-  EXPECT_EQ(memory.log, "[CURSOR 25,1]");
+  EXPECT_EQ(console.log, "[CURSOR 25,1]");
 }
 
-TEST(NormalEnd, RefusedTwiceIsOutOfMemory) {
-  ScriptedMemory memory;
+TEST_F(NormalEndTest, RefusedTwiceIsOutOfMemory) {
   memory.refusals = 2;
   try {
-    NormalEnd();
+    NormalEnd(run);
     ADD_FAILURE() << "no run error";
   } catch (const RunError& error) {
     EXPECT_EQ(error.number, RunErrorNumber::OutOfMemory);
   }
-  EXPECT_EQ(memory.log, "") << "the cursor stays where the run left it";
+  EXPECT_EQ(console.log, "") << "the cursor stays where the run left it";
 }
 
-TEST(EndRun, GivesExitCodeZero) {
-  testing::ConsoleRecorder console;
-  EXPECT_EQ(EndRun(), 0);
+TEST_F(RunEnd, EndRunGivesExitCodeZero) {
+  TextFileTable files(host_.files, host_.deviceErrors);
+  EXPECT_EQ(EndRun(console, files), 0);
   EXPECT_EQ(console.log, "");
 }
 

@@ -42,7 +42,7 @@ TEST(RunErrorForDosError, GivesEachStatementItsOwnNumbers) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << "statement " << int(c.statement) << ", DOS error " << DosErrorNumber(c.error));
-    EXPECT_EQ(RunErrorForDosError(c.statement, c.error), c.expected);
+    EXPECT_EQ(RunErrorForDosError(c.statement, c.error, std::nullopt), c.expected);
   }
 }
 
@@ -53,11 +53,9 @@ TEST(RunErrorForDosError, TurnsTheLastDeviceErrorIntoItsRunError) {
       {DeviceError::WriteFault, DeviceIoError},        {DeviceError::SectorNotFound, DeviceIoError},
   };
   for (const auto& [device, expected] : cases) {
-    std::ignore = RaiseDeviceError(device);
-    EXPECT_EQ(RunErrorForDosError(FileStatement::Transfer, DosError::FailedOnDeviceError), expected);
+    EXPECT_EQ(RunErrorForDosError(FileStatement::Transfer, DosError::FailedOnDeviceError, device), expected);
   }
-  ClearLastDeviceError();
-  EXPECT_EQ(RunErrorForDosError(FileStatement::OpenForInput, DosError::FailedOnDeviceError), DeviceIoError);
+  EXPECT_EQ(RunErrorForDosError(FileStatement::OpenForInput, DosError::FailedOnDeviceError, std::nullopt), DeviceIoError);
 }
 
 }  // namespace

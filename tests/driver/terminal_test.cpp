@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/driver/console_texts.h"
+#include "tests/support/console_texts.h"
 #include "tests/support/test_support.h"
 
 namespace kovalix {

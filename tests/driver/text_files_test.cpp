@@ -11,6 +11,7 @@
 #include <string>
 
 #include "driver/run_error.h"
+#include "platform/host_dos_services.h"
 #include "tests/support/faulty_dos_services.h"
 #include "tests/support/test_support.h"
 
@@ -35,15 +36,13 @@ int RunErrorOf(Statement statement) {
 
 class TextFiles : public ::testing::Test {
  protected:
-  TextFiles() { UseDosServices(&faulty); }
-  ~TextFiles() override {
-    std::ignore = RunErrorOf(CloseEveryFile);
-    UseDosServices(nullptr);
-  }
+  ~TextFiles() override { std::ignore = RunErrorOf([&] { CloseEveryFile(files); }); }
   [[nodiscard]] std::string Path(const std::string& name) const { return dir / name; }
 
   testing::TempDir dir;
-  testing::FaultyDosServices faulty{Dos()};
+  HostDosServices host;
+  testing::FaultyDosServices faulty{host.Services()};
+  TextFileTable files{faulty.files, host.deviceErrors};
 };
 
 struct AppendCase {
@@ -68,63 +67,63 @@ TEST_F(TextFiles, AppendsAtTheFirstCtrlZOfTheLast128BytesAndNeverShortens) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     WriteFileBytes(Path("MASTER.DIR"), c.before);
-    const TextFile master = OpenForAppend(Path("MASTER.DIR"));
-    WriteText(master, "NEW");
-    CloseTextFile(master);
+    const TextFile master = OpenForAppend(files, Path("MASTER.DIR"));
+    WriteText(files, master, "NEW");
+    CloseTextFile(files, master);
     EXPECT_EQ(ReadFileBytes(Path("MASTER.DIR")), c.after);
   }
 }
 
 TEST_F(TextFiles, AppendCreatesAMissingFileEmpty) {
-  const TextFile master = OpenForAppend(Path("MASTER.DIR"));
-  CloseTextFile(master);
+  const TextFile master = OpenForAppend(files, Path("MASTER.DIR"));
+  CloseTextFile(files, master);
   EXPECT_EQ(ReadFileBytes(Path("MASTER.DIR")), "");
 }
 
 TEST_F(TextFiles, CountsColumnsSinceTheLastCr) {
-  const TextFile master = OpenForAppend(Path("MASTER.DIR"));
+  const TextFile master = OpenForAppend(files, Path("MASTER.DIR"));
   const std::pair<std::string, int> writes[] = {
       {"AB", 2}, {"\t\n\x01", 2}, {" \x7F\x80\xFF", 6}, {"\r", 0}, {"\nXY", 2}, {"Z\r\nW", 1},
   };
   for (const auto& [text, column] : writes) {
-    WriteText(master, text);
-    EXPECT_EQ(TextColumn(master), column);
+    WriteText(files, master, text);
+    EXPECT_EQ(TextColumn(files, master), column);
   }
-  CloseTextFile(master);
+  CloseTextFile(files, master);
   EXPECT_EQ(ReadFileBytes(Path("MASTER.DIR")), "AB\t\n\x01 \x7F\x80\xFF\r\nXYZ\r\nW");
 }
 
 TEST_F(TextFiles, WritesThroughA512ByteBuffer) {
-  const TextFile master = OpenForAppend(Path("MASTER.DIR"));
-  WriteText(master, std::string(511, 'a'));
+  const TextFile master = OpenForAppend(files, Path("MASTER.DIR"));
+  WriteText(files, master, std::string(511, 'a'));
   EXPECT_EQ(faulty.CallCount(DosCall::WriteFile), 0);
-  WriteText(master, "b");
+  WriteText(files, master, "b");
   EXPECT_EQ(faulty.CallCount(DosCall::WriteFile), 1);
-  WriteText(master, std::string(1100, 'c'));
+  WriteText(files, master, std::string(1100, 'c'));
   EXPECT_EQ(faulty.CallCount(DosCall::WriteFile), 3);
-  CloseTextFile(master);
+  CloseTextFile(files, master);
   EXPECT_EQ(faulty.CallCount(DosCall::WriteFile), 4);
   EXPECT_EQ(ReadFileBytes(Path("MASTER.DIR")), std::string(511, 'a') + "b" + std::string(1100, 'c'));
 }
 
 TEST_F(TextFiles, AShortWriteIsDiskFullAndClosesTheFileWithoutTheRest) {
   WriteFileBytes(Path("MASTER.DIR"), "OLD\r\n");
-  const TextFile master = OpenForAppend(Path("MASTER.DIR"));
+  const TextFile master = OpenForAppend(files, Path("MASTER.DIR"));
   faulty.LimitWrittenBytes(100);
-  EXPECT_EQ(RunErrorOf([&] { WriteText(master, std::string(600, 'r')); }), int(DiskFull));
+  EXPECT_EQ(RunErrorOf([&] { WriteText(files, master, std::string(600, 'r')); }), int(DiskFull));
   EXPECT_EQ(faulty.CallCount(DosCall::CloseFile), 1);
   EXPECT_EQ(ReadFileBytes(Path("MASTER.DIR")), "OLD\r\n" + std::string(100, 'r'));
-  EXPECT_EQ(RunErrorOf(CloseEveryFile), 0);
+  EXPECT_EQ(RunErrorOf([&] { CloseEveryFile(files); }), 0);
   EXPECT_EQ(faulty.CallCount(DosCall::WriteFile), 1);
 }
 
 TEST_F(TextFiles, AFailedFlushAtTheCloseIsReportedAndTheFileClosed) {
-  const TextFile master = OpenForAppend(Path("MASTER.DIR"));
-  WriteText(master, "RECORD\r\n");
+  const TextFile master = OpenForAppend(files, Path("MASTER.DIR"));
+  WriteText(files, master, "RECORD\r\n");
   faulty.FailCall(DosCall::WriteFile, 1, DosError::LockViolation);
-  EXPECT_EQ(RunErrorOf(CloseEveryFile), int(PermissionDenied));
+  EXPECT_EQ(RunErrorOf([&] { CloseEveryFile(files); }), int(PermissionDenied));
   EXPECT_EQ(faulty.CallCount(DosCall::CloseFile), 1);
-  EXPECT_EQ(RunErrorOf(CloseEveryFile), 0);
+  EXPECT_EQ(RunErrorOf([&] { CloseEveryFile(files); }), 0);
 }
 
 struct FailedReadCase {
@@ -146,13 +145,13 @@ TEST_F(TextFiles, AFailedReadClosesTheFileAtOnce) {
   int closes = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const TextFile listing = OpenForInput(Path("FILES.BBS"));
+    const TextFile listing = OpenForInput(files, Path("FILES.BBS"));
     if (c.device) {
       faulty.RaiseDeviceErrorOn(DosCall::ReadFile, reads + 1, *c.device);
     } else {
       faulty.FailCall(DosCall::ReadFile, reads + 1, c.error);
     }
-    EXPECT_EQ(RunErrorOf([&] { std::ignore = AtEndOfText(listing); }), int(c.expected));
+    EXPECT_EQ(RunErrorOf([&] { std::ignore = AtEndOfText(files, listing); }), int(c.expected));
     EXPECT_EQ(faulty.CallCount(DosCall::CloseFile), ++closes);
     reads = faulty.CallCount(DosCall::ReadFile);
   }
@@ -160,40 +159,40 @@ TEST_F(TextFiles, AFailedReadClosesTheFileAtOnce) {
 
 TEST_F(TextFiles, ReadsLinesWithoutALimitOfTheirOwnAndCutsAtTheRoomAsked) {
   WriteFileBytes(Path("FILES.BBS"), "0123456789\r\nAB\x1A" "CD");
-  const TextFile listing = OpenForInput(Path("FILES.BBS"));
-  const TextLine cut = ReadTextLine(listing, 4);
+  const TextFile listing = OpenForInput(files, Path("FILES.BBS"));
+  const TextLine cut = ReadTextLine(files, listing, 4);
   EXPECT_EQ(cut.bytes, "0123");
   EXPECT_FALSE(cut.whole);
-  const TextLine whole = ReadTextLine(listing, 2);
+  const TextLine whole = ReadTextLine(files, listing, 2);
   EXPECT_EQ(whole.bytes, "AB");
   EXPECT_TRUE(whole.whole);
-  EXPECT_TRUE(AtEndOfText(listing));
+  EXPECT_TRUE(AtEndOfText(files, listing));
 }
 
 TEST_F(TextFiles, AReplacementNotCommittedIsDeletedWhenClosed) {
   WriteFileBytes(Path("FILES.BBS"), "OLD\r\n");
-  const TextFile listing = OpenForReplacement(Path("FILES.BBS"));
-  WriteText(listing, "NEW\r\n");
-  EXPECT_EQ(RunErrorOf(CloseEveryFile), 0);
+  const TextFile listing = OpenForReplacement(files, Path("FILES.BBS"));
+  WriteText(files, listing, "NEW\r\n");
+  EXPECT_EQ(RunErrorOf([&] { CloseEveryFile(files); }), 0);
   EXPECT_EQ(ReadFileBytes(Path("FILES.BBS")), "OLD\r\n");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }
 
 TEST_F(TextFiles, ACommittedReplacementTakesThePlaceOfItsTarget) {
   WriteFileBytes(Path("FILES.BBS"), "OLD\r\n");
-  const TextFile listing = OpenForReplacement(Path("files.bbs"));
-  WriteText(listing, "NEW\r\n");
-  CommitReplacement(listing);
+  const TextFile listing = OpenForReplacement(files, Path("files.bbs"));
+  WriteText(files, listing, "NEW\r\n");
+  CommitReplacement(files, listing);
   EXPECT_EQ(ReadFileBytes(Path("FILES.BBS")), "NEW\r\n");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
   EXPECT_EQ(faulty.CallCount(DosCall::CommitFile), 1);
 }
 
 TEST_F(TextFiles, RefusesDeviceNamesAndBadNamesBeforeAskingThePlatform) {
-  EXPECT_EQ(RunErrorOf([] { std::ignore = OpenForInput("LPT1:"); }), int(DeviceUnavailable));
-  EXPECT_EQ(RunErrorOf([] { std::ignore = OpenForAppend("C:\\M<.DIR"); }), int(BadFileName));
-  EXPECT_EQ(RunErrorOf([] { std::ignore = OpenForReplacement("IN\\*.BBS"); }), int(BadFileName));
-  EXPECT_EQ(RunErrorOf([] { DeleteNamedFile("IN\\A|B"); }), int(BadFileName));
+  EXPECT_EQ(RunErrorOf([&] { std::ignore = OpenForInput(files, "LPT1:"); }), int(DeviceUnavailable));
+  EXPECT_EQ(RunErrorOf([&] { std::ignore = OpenForAppend(files, "C:\\M<.DIR"); }), int(BadFileName));
+  EXPECT_EQ(RunErrorOf([&] { std::ignore = OpenForReplacement(files, "IN\\*.BBS"); }), int(BadFileName));
+  EXPECT_EQ(RunErrorOf([&] { DeleteNamedFile(files, "IN\\A|B"); }), int(BadFileName));
   EXPECT_EQ(faulty.CallCount(DosCall::OpenFile) + faulty.CallCount(DosCall::DeleteFile) +
                 faulty.CallCount(DosCall::IdentifyPath),
             0);
@@ -203,26 +202,26 @@ TEST_F(TextFiles, OpeningForAppendFailsWithTheNumbersOfItsCause) {
   std::filesystem::create_directory(dir.path() / "SUB");
   WriteFileBytes(Path("READONLY.DIR"), "");
   std::filesystem::permissions(Path("READONLY.DIR"), std::filesystem::perms::owner_read);
-  EXPECT_EQ(RunErrorOf([&] { std::ignore = OpenForAppend(Path("READONLY.DIR")); }), int(PathFileAccessError));
-  EXPECT_EQ(RunErrorOf([&] { std::ignore = OpenForAppend(Path("SUB")); }), int(PathFileAccessError));
-  EXPECT_EQ(RunErrorOf([&] { std::ignore = OpenForAppend(Path("GONE/MASTER.DIR")); }), int(PathNotFound));
+  EXPECT_EQ(RunErrorOf([&] { std::ignore = OpenForAppend(files, Path("READONLY.DIR")); }), int(PathFileAccessError));
+  EXPECT_EQ(RunErrorOf([&] { std::ignore = OpenForAppend(files, Path("SUB")); }), int(PathFileAccessError));
+  EXPECT_EQ(RunErrorOf([&] { std::ignore = OpenForAppend(files, Path("GONE/MASTER.DIR")); }), int(PathNotFound));
   faulty.FailCall(DosCall::CreateFile, 1, DosError::AccessDenied);
-  EXPECT_EQ(RunErrorOf([&] { std::ignore = OpenForAppend(Path("NEW.DIR")); }), int(TooManyFiles));
+  EXPECT_EQ(RunErrorOf([&] { std::ignore = OpenForAppend(files, Path("NEW.DIR")); }), int(TooManyFiles));
   const int opens = faulty.CallCount(DosCall::OpenFile);
   faulty.FailCall(DosCall::OpenFile, opens + 1, DosError::SharingViolation);
-  EXPECT_EQ(RunErrorOf([&] { std::ignore = OpenForAppend(Path("NEW.DIR")); }), int(PermissionDenied));
+  EXPECT_EQ(RunErrorOf([&] { std::ignore = OpenForAppend(files, Path("NEW.DIR")); }), int(PermissionDenied));
   faulty.RaiseDeviceErrorOn(DosCall::OpenFile, opens + 2, DeviceError::WriteProtected);
-  EXPECT_EQ(RunErrorOf([&] { std::ignore = OpenForAppend(Path("NEW.DIR")); }), int(PermissionDenied));
-  EXPECT_EQ(RunErrorOf(CloseEveryFile), 0);
+  EXPECT_EQ(RunErrorOf([&] { std::ignore = OpenForAppend(files, Path("NEW.DIR")); }), int(PermissionDenied));
+  EXPECT_EQ(RunErrorOf([&] { CloseEveryFile(files); }), 0);
 }
 
 TEST_F(TextFiles, AFileHeldOpenIsRecognisedByIdentityNotByPath) {
   std::filesystem::create_directory(dir.path() / "in");
   WriteFileBytes(dir.path() / "in" / "files.bbs", "AAA\r\n");
   std::filesystem::create_symlink(dir.path() / "in" / "files.bbs", dir.path() / "LINK.BBS");
-  std::ignore = OpenForInput(Path("IN\\FILES.BBS"));
-  EXPECT_EQ(RunErrorOf([&] { std::ignore = OpenForAppend(Path("LINK.BBS")); }), int(FileAlreadyOpen));
-  EXPECT_EQ(RunErrorOf([&] { DeleteNamedFile(Path("in/./Files.Bbs")); }), int(FileAlreadyOpen));
+  std::ignore = OpenForInput(files, Path("IN\\FILES.BBS"));
+  EXPECT_EQ(RunErrorOf([&] { std::ignore = OpenForAppend(files, Path("LINK.BBS")); }), int(FileAlreadyOpen));
+  EXPECT_EQ(RunErrorOf([&] { DeleteNamedFile(files, Path("in/./Files.Bbs")); }), int(FileAlreadyOpen));
   EXPECT_TRUE(std::filesystem::exists(dir.path() / "in" / "files.bbs"));
 }
 
@@ -230,18 +229,18 @@ TEST_F(TextFiles, DeletesOnlyOrdinaryFilesItMayDelete) {
   WriteFileBytes(Path("PLAIN.ZIP"), "p");
   WriteFileBytes(Path("READONLY.ZIP"), "r");
   std::filesystem::permissions(Path("READONLY.ZIP"), std::filesystem::perms::owner_read);
-  EXPECT_EQ(RunErrorOf([&] { DeleteNamedFile(Path("PLAIN.ZIP    ")); }), 0);
+  EXPECT_EQ(RunErrorOf([&] { DeleteNamedFile(files, Path("PLAIN.ZIP    ")); }), 0);
   EXPECT_FALSE(std::filesystem::exists(Path("PLAIN.ZIP")));
-  EXPECT_EQ(RunErrorOf([&] { DeleteNamedFile(Path("PLAIN.ZIP")); }), int(FileNotFound));
-  EXPECT_EQ(RunErrorOf([&] { DeleteNamedFile(Path("READONLY.ZIP")); }), int(PathFileAccessError));
+  EXPECT_EQ(RunErrorOf([&] { DeleteNamedFile(files, Path("PLAIN.ZIP")); }), int(FileNotFound));
+  EXPECT_EQ(RunErrorOf([&] { DeleteNamedFile(files, Path("READONLY.ZIP")); }), int(PathFileAccessError));
   EXPECT_TRUE(std::filesystem::exists(Path("READONLY.ZIP")));
-  EXPECT_EQ(RunErrorOf([&] { DeleteNamedFile(Path("GONE/X.ZIP")); }), int(PathNotFound));
+  EXPECT_EQ(RunErrorOf([&] { DeleteNamedFile(files, Path("GONE/X.ZIP")); }), int(PathNotFound));
 
   WriteFileBytes(Path("HIDDEN.ZIP"), "h");
   if (::setxattr(Path("HIDDEN.ZIP").c_str(), "user.DOSATTRIB", "0x22", 4, 0) != 0) {
     GTEST_SKIP() << "no extended attributes here for a hidden file";
   }
-  EXPECT_EQ(RunErrorOf([&] { DeleteNamedFile(Path("HIDDEN.ZIP")); }), int(FileNotFound));
+  EXPECT_EQ(RunErrorOf([&] { DeleteNamedFile(files, Path("HIDDEN.ZIP")); }), int(FileNotFound));
   EXPECT_TRUE(std::filesystem::exists(Path("HIDDEN.ZIP")));
 }
 

@@ -15,25 +15,27 @@
 #include <utility>
 #include <vector>
 
-#include "platform/device_error.h"
-#include "platform/expanded_memory_simulator.h"
-#include "platform/forwarding_dos_services.h"
 #include "platform/host_dos_services.h"
+#include "tests/support/console_recorder.h"
+#include "tests/support/expanded_memory_simulator.h"
 #include "tests/support/faulty_dos_services.h"
+#include "tests/support/forwarding_services.h"
 #include "tests/support/test_support.h"
 
 namespace kovalix {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::ExpandedMemoryFunction;
+using testing::ExpandedMemorySimulator;
 
 constexpr std::uint32_t kShippedPool = 4096;  // paragraphs handed back at start-up
 constexpr std::size_t kChunk = 61440;
 
-// Hands every call on and notes what the copy asked of it.
-class RecordingDosServices : public ForwardingDosServices {
+// Hands every file call on and notes what the copy asked of it.
+class RecordingFiles : public testing::ForwardingFiles {
  public:
-  using ForwardingDosServices::ForwardingDosServices;
+  using ForwardingFiles::ForwardingFiles;
 
   struct Transfer {
     char kind;  // 'R' read, 'W' write
@@ -43,36 +45,32 @@ class RecordingDosServices : public ForwardingDosServices {
   };
 
   DosResult<FileHandle> OpenFile(std::string_view path, OpenAccess access) override {
-    const auto handle = ForwardingDosServices::OpenFile(path, access);
+    const auto handle = ForwardingFiles::OpenFile(path, access);
     opened.emplace_back(path);
     if (handle && path != "EMMXXXX0") opens.push_back(*handle);
     return handle;
   }
   DosResult<FileHandle> CreateFile(std::string_view path, std::uint8_t attribute) override {
     opened.emplace_back(path);
-    return ForwardingDosServices::CreateFile(path, attribute);
+    return ForwardingFiles::CreateFile(path, attribute);
   }
   DosResult<std::uint16_t> ReadFile(FileHandle handle, std::span<std::uint8_t> buffer) override {
-    const auto count = ForwardingDosServices::ReadFile(handle, buffer);
+    const auto count = ForwardingFiles::ReadFile(handle, buffer);
     transfers.push_back({'R', buffer.size(), count.value_or(0)});
     return count;
   }
   DosResult<std::uint16_t> WriteFile(FileHandle handle, std::span<const std::uint8_t> data) override {
-    const auto count = ForwardingDosServices::WriteFile(handle, data);
+    const auto count = ForwardingFiles::WriteFile(handle, data);
     transfers.push_back({'W', data.size(), count.value_or(0)});
     return count;
   }
   DosStatus CloseFile(FileHandle handle) override {
     closed.push_back(handle);
-    return ForwardingDosServices::CloseFile(handle);
+    return ForwardingFiles::CloseFile(handle);
   }
   DosStatus SetFileStamp(FileHandle handle, DosFileStamp stamp) override {
     ++stampsSet;
-    return ForwardingDosServices::SetFileStamp(handle, stamp);
-  }
-  std::uint8_t MapPage(std::uint8_t physicalPage, std::uint16_t logicalPage, std::uint16_t handle) override {
-    ++mappings;
-    return ForwardingDosServices::MapPage(physicalPage, logicalPage, handle);
+    return ForwardingFiles::SetFileStamp(handle, stamp);
   }
 
   void Forget() {
@@ -81,7 +79,6 @@ class RecordingDosServices : public ForwardingDosServices {
     opens.clear();
     closed.clear();
     stampsSet = 0;
-    mappings = 0;
   }
 
   std::vector<Transfer> transfers;
@@ -89,12 +86,38 @@ class RecordingDosServices : public ForwardingDosServices {
   std::vector<FileHandle> opens;    // handles of opened files
   std::vector<FileHandle> closed;
   int stampsSet = 0;
+};
+
+// Hands every manager call on and counts the page mappings.
+class CountingMappings : public testing::ForwardingExpandedMemory {
+ public:
+  using ForwardingExpandedMemory::ForwardingExpandedMemory;
+
+  std::uint8_t MapPage(std::uint8_t physicalPage, std::uint16_t logicalPage, std::uint16_t handle) override {
+    ++mappings;
+    return ForwardingExpandedMemory::MapPage(physicalPage, logicalPage, handle);
+  }
+
   int mappings = 0;
 };
 
+// The services with the files recorded and the mappings counted.
+class RecordingServices {
+ public:
+  explicit RecordingServices(const DosServices& target)
+      : files(target.files),
+        expandedMemory(target.expandedMemory),
+        services{target.console,  files,        target.search, target.memory,
+                 expandedMemory, target.clock, target.deviceErrors} {}
+
+  RecordingFiles files;
+  CountingMappings expandedMemory;
+  DosServices services;
+};
+
 // Nothing but the manager's device was opened or created.
-bool OpenedNoFile(const RecordingDosServices& services) {
-  return std::ranges::all_of(services.opened, [](const std::string& path) { return path == "EMMXXXX0"; });
+bool OpenedNoFile(const RecordingServices& services) {
+  return std::ranges::all_of(services.files.opened, [](const std::string& path) { return path == "EMMXXXX0"; });
 }
 
 std::string PatternBytes(std::size_t size) {
@@ -133,13 +156,10 @@ std::time_t HostTime(const std::string& path) {
 
 class BufferedCopyTest : public ::testing::Test {
  protected:
-  BufferedCopyTest() { UseDosServices(&services_); }
-  ~BufferedCopyTest() override { UseDosServices(nullptr); }
-
-  void GivePool(std::uint32_t paragraphs) { host_.ReleaseProgramMemory(paragraphs); }
+  void GivePool(std::uint32_t paragraphs) { host_.memory.ReleaseProgramMemory(paragraphs); }
   void InstallManager(std::uint16_t freePages, std::uint8_t version = 0x40,
                       std::map<ExpandedMemoryFunction, std::uint8_t> failures = {}) {
-    host_.InstallExpandedMemoryManager(std::make_unique<ExpandedMemorySimulator>(version, freePages, std::move(failures)));
+    manager_.Install(version, freePages, std::move(failures));
   }
 
   // A source file of this content, stamped with SampleTime().
@@ -151,8 +171,12 @@ class BufferedCopyTest : public ::testing::Test {
   }
 
   UtilityResult Copy(std::int16_t mode, const std::string& source, const std::string& destination) {
+    return CopyWith(services_.services, mode, source, destination);
+  }
+  static UtilityResult CopyWith(const DosServices& dos, std::int16_t mode, const std::string& source,
+                                const std::string& destination) {
     UtilityResult result = -1;
-    CopyFileBuffered(mode, source + '\0', destination + '\0', result);
+    CopyFileBuffered(dos, mode, source + '\0', destination + '\0', result);
     return result;
   }
 
@@ -169,7 +193,7 @@ class BufferedCopyTest : public ::testing::Test {
   // The sizes of the reads ('R') or writes ('W'), asked or moved.
   std::vector<std::size_t> Sizes(char kind, bool moved) const {
     std::vector<std::size_t> sizes;
-    for (const auto& transfer : services_.transfers) {
+    for (const auto& transfer : services_.files.transfers) {
       if (transfer.kind == kind) sizes.push_back(moved ? transfer.moved : transfer.asked);
     }
     return sizes;
@@ -177,14 +201,15 @@ class BufferedCopyTest : public ::testing::Test {
   // Reads and writes in the order made, e.g. "RRRWWW".
   std::string TransferOrder() const {
     std::string order;
-    for (const auto& transfer : services_.transfers) order += transfer.kind;
+    for (const auto& transfer : services_.files.transfers) order += transfer.kind;
     return order;
   }
 
   testing::TempDir dir_;
-  HostDosServices host_;
-  testing::FaultyDosServices faults_{host_};
-  RecordingDosServices services_{faults_};
+  testing::ManagerSlot manager_;
+  HostDosServices host_{manager_};
+  testing::FaultyDosServices faults_{host_.Services()};
+  RecordingServices services_{faults_.Services()};
 };
 
 TEST_F(BufferedCopyTest, EmptySourceGivesEmptyDestinationWithItsTime) {
@@ -243,31 +268,30 @@ TEST_F(BufferedCopyTest, ModeZeroPrefersExpandedMemoryOnlyWhenItOffersMore) {
   constexpr Case kCases[] = {{20, true}, {5, true}, {4, false}};
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.freePages);
-    HostDosServices host;
-    RecordingDosServices services(host);
-    UseDosServices(&services);
-    host.ReleaseProgramMemory(kShippedPool);
-    host.InstallExpandedMemoryManager(std::make_unique<ExpandedMemorySimulator>(0x40, c.freePages));
+    ExpandedMemorySimulator manager(0x40, c.freePages);
+    HostDosServices host(manager);
+    RecordingServices services(host.Services());
+    host.memory.ReleaseProgramMemory(kShippedPool);
     const std::string source = MakeSource(PatternBytes(70000));
-    EXPECT_EQ(Copy(0, source, dir_ / "dest.dat"), 0);
-    EXPECT_EQ(services.mappings > 0, c.expanded);
-    EXPECT_EQ(host.GetUnallocatedPageCount().value, c.freePages) << "the pages are given back";
-    EXPECT_EQ(host.AllocateMemory(65535).error().largestBlock, kShippedPool) << "the block is given back";
+    EXPECT_EQ(CopyWith(services.services, 0, source, dir_ / "dest.dat"), 0);
+    EXPECT_EQ(services.expandedMemory.mappings > 0, c.expanded);
+    EXPECT_EQ(host.expandedMemory.GetUnallocatedPageCount().value, c.freePages) << "the pages are given back";
+    EXPECT_EQ(host.memory.AllocateMemory(65535).error().largestBlock, kShippedPool) << "the block is given back";
   }
 }
 
 TEST_F(BufferedCopyTest, ModeZeroFallsBackToExpandedMemoryWithoutConventionalMemory) {
   InstallManager(3);
   ExpectWholeCopy(0, PatternBytes(100000));
-  EXPECT_GT(services_.mappings, 0);
+  EXPECT_GT(services_.expandedMemory.mappings, 0);
 }
 
 TEST_F(BufferedCopyTest, ModeZeroKeepsConventionalMemoryWhenTheManagerFails) {
   GivePool(kShippedPool);
   InstallManager(20, 0x40, {{ExpandedMemoryFunction::GetPageFrame, 0x80}});
   ExpectWholeCopy(0, PatternBytes(100000));
-  EXPECT_EQ(services_.mappings, 0);
-  EXPECT_EQ(host_.GetUnallocatedPageCount().value, 20);
+  EXPECT_EQ(services_.expandedMemory.mappings, 0);
+  EXPECT_EQ(host_.expandedMemory.GetUnallocatedPageCount().value, 20);
 }
 
 TEST_F(BufferedCopyTest, NoBufferOpensNoFile) {
@@ -285,14 +309,13 @@ TEST_F(BufferedCopyTest, NoBufferOpensNoFile) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
     HostDosServices host;
-    RecordingDosServices services(host);
-    UseDosServices(&services);
-    host.ReleaseProgramMemory(c.pool);
+    RecordingServices services(host.Services());
+    host.memory.ReleaseProgramMemory(c.pool);
     const std::string source = MakeSource("data");
-    EXPECT_EQ(Copy(c.mode, source, dir_ / "dest.dat"), c.result);
+    EXPECT_EQ(CopyWith(services.services, c.mode, source, dir_ / "dest.dat"), c.result);
     EXPECT_TRUE(OpenedNoFile(services));
     EXPECT_FALSE(fs::exists(dir_ / "dest.dat"));
-    EXPECT_EQ(host.AllocateMemory(65535).error().largestBlock, c.pool);
+    EXPECT_EQ(host.memory.AllocateMemory(65535).error().largestBlock, c.pool);
   }
 }
 
@@ -316,11 +339,10 @@ TEST_F(BufferedCopyTest, ExpandedMemoryFailuresAreTheResult) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    HostDosServices host;
-    RecordingDosServices services(host);
-    UseDosServices(&services);
-    host.InstallExpandedMemoryManager(std::make_unique<ExpandedMemorySimulator>(c.version, c.freePages, c.failures));
-    EXPECT_EQ(Copy(2, MakeSource("data"), dir_ / "dest.dat"), c.result);
+    ExpandedMemorySimulator manager(c.version, c.freePages, c.failures);
+    HostDosServices host(manager);
+    RecordingServices services(host.Services());
+    EXPECT_EQ(CopyWith(services.services, 2, MakeSource("data"), dir_ / "dest.dat"), c.result);
     EXPECT_TRUE(OpenedNoFile(services));
   }
 }
@@ -334,7 +356,7 @@ TEST_F(BufferedCopyTest, FailedMappingEndsTheCopyWithItsStatus) {
   EXPECT_EQ(testing::ReadFileBytes(destination), "");
   EXPECT_EQ(HostTime(destination), SampleTime());
   EXPECT_TRUE(testing::ReadFileBytes(source) == bytes);
-  EXPECT_EQ(host_.GetUnallocatedPageCount().value, 8);
+  EXPECT_EQ(host_.expandedMemory.GetUnallocatedPageCount().value, 8);
 }
 
 TEST_F(BufferedCopyTest, ExistingDestinationIsReplaced) {
@@ -359,7 +381,7 @@ TEST_F(BufferedCopyTest, MissingSourceCreatesNoDestination) {
   GivePool(kShippedPool);
   EXPECT_EQ(Copy(0, dir_ / "absent.dat", dir_ / "dest.dat"), 258);
   EXPECT_FALSE(fs::exists(dir_ / "dest.dat"));
-  EXPECT_EQ(services_.stampsSet, 0);
+  EXPECT_EQ(services_.files.stampsSet, 0);
 }
 
 TEST_F(BufferedCopyTest, DestinationThatCannotBeCreatedLeavesTheSourceClosedAndUnchanged) {
@@ -371,19 +393,19 @@ TEST_F(BufferedCopyTest, DestinationThatCannotBeCreatedLeavesTheSourceClosedAndU
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.destination);
     GivePool(kShippedPool);
-    services_.Forget();
+    services_.files.Forget();
     const std::string bytes = PatternBytes(5000);
     const std::string source = MakeSource(bytes);
     testing::WriteFileBytes(dir_ / "readonly.dat", "kept");
     fs::permissions(dir_ / "readonly.dat", fs::perms::owner_write, fs::perm_options::remove);
     EXPECT_EQ(Copy(0, source, dir_ / c.destination), c.result);
-    ASSERT_EQ(services_.opens.size(), 1u);
-    EXPECT_EQ(services_.closed, services_.opens);
+    ASSERT_EQ(services_.files.opens.size(), 1u);
+    EXPECT_EQ(services_.files.closed, services_.files.opens);
     EXPECT_TRUE(testing::ReadFileBytes(source) == bytes);
     EXPECT_EQ(HostTime(source), SampleTime());
     EXPECT_EQ(testing::ReadFileBytes(dir_ / "readonly.dat"), "kept");
     fs::permissions(dir_ / "readonly.dat", fs::perms::owner_write, fs::perm_options::add);
-    ASSERT_TRUE(host_.ReclaimProgramMemory(kShippedPool));
+    ASSERT_TRUE(host_.memory.ReclaimProgramMemory(kShippedPool));
   }
 }
 
@@ -397,7 +419,7 @@ TEST_F(BufferedCopyTest, FullDiskGives10AndKeepsWhatWasWrittenWithTheSourceTime)
   EXPECT_TRUE(testing::ReadFileBytes(destination) == bytes.substr(0, 100000));
   EXPECT_EQ(HostTime(destination), SampleTime());
   EXPECT_TRUE(testing::ReadFileBytes(source) == bytes);
-  EXPECT_EQ(host_.AllocateMemory(65535).error().largestBlock, kShippedPool);
+  EXPECT_EQ(host_.memory.AllocateMemory(65535).error().largestBlock, kShippedPool);
 }
 
 TEST_F(BufferedCopyTest, SecondCopyFailingAtItsCreateClosesOnlyItsOwnSource) {
@@ -405,11 +427,11 @@ TEST_F(BufferedCopyTest, SecondCopyFailingAtItsCreateClosesOnlyItsOwnSource) {
   const std::string first = MakeSource("first", "first.dat");
   const std::string second = MakeSource("second", "second.dat");
   ASSERT_EQ(Copy(0, first, dir_ / "copy.dat"), 0);
-  services_.Forget();
+  services_.files.Forget();
   EXPECT_EQ(Copy(0, second, dir_ / "nodir/copy.dat"), 259);
-  ASSERT_EQ(services_.opens.size(), 1u);
-  EXPECT_EQ(services_.closed, services_.opens);
-  EXPECT_EQ(services_.stampsSet, 0);
+  ASSERT_EQ(services_.files.opens.size(), 1u);
+  EXPECT_EQ(services_.files.closed, services_.files.opens);
+  EXPECT_EQ(services_.files.stampsSet, 0);
   EXPECT_EQ(testing::ReadFileBytes(dir_ / "copy.dat"), "first");
 }
 
@@ -431,13 +453,13 @@ TEST_F(BufferedCopyTest, SourceAsItsOwnDestinationIsRefusedAndLeftIntact) {
 
 // Another program at work on the source while it is copied: once the first read has been made,
 // it renames a new file over the source's name, renames the source away, or adds to it.
-class BusySourceDosServices : public ForwardingDosServices {
+class BusySourceFiles : public testing::ForwardingFiles {
  public:
-  BusySourceDosServices(DosServices& target, std::function<void()> meddle)
-      : ForwardingDosServices(target), meddle_(std::move(meddle)) {}
+  BusySourceFiles(FileServices& target, std::function<void()> meddle)
+      : ForwardingFiles(target), meddle_(std::move(meddle)) {}
 
   DosResult<std::uint16_t> ReadFile(FileHandle handle, std::span<std::uint8_t> buffer) override {
-    const auto count = ForwardingDosServices::ReadFile(handle, buffer);
+    const auto count = ForwardingFiles::ReadFile(handle, buffer);
     if (meddle_) std::exchange(meddle_, nullptr)();
     return count;
   }
@@ -468,11 +490,9 @@ TEST_F(BufferedCopyTest, SourceReplacedOrGrownDuringTheCopyIsNoWholeCopy) {
     SCOPED_TRACE(c.what);
     const std::string source = MakeSource(bytes);
     HostDosServices host;
-    host.ReleaseProgramMemory(kShippedPool);
-    BusySourceDosServices busy(host, [&] { c.meddle(source); });
-    UseDosServices(&busy);
-    EXPECT_EQ(Copy(0, source, dir_ / "dest.dat"), 288);
-    UseDosServices(&services_);
+    host.memory.ReleaseProgramMemory(kShippedPool);
+    BusySourceFiles busy(host.files, [&] { c.meddle(source); });
+    EXPECT_EQ(CopyWith(testing::WithFiles(host.Services(), busy), 0, source, dir_ / "dest.dat"), 288);
     if (!c.sourceAfter.empty()) {
       EXPECT_TRUE(testing::ReadFileBytes(source) == c.sourceAfter) << "the source is left as the other program made it";
     }
@@ -489,15 +509,14 @@ TEST_F(BufferedCopyTest, DeviceErrorDuringTheCopyIsTheResult) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.result);
     HostDosServices host;
-    testing::FaultyDosServices faults(host);
-    UseDosServices(&faults);
-    host.ReleaseProgramMemory(kShippedPool);
+    testing::FaultyDosServices faults(host.Services());
+    host.memory.ReleaseProgramMemory(kShippedPool);
     faults.RaiseDeviceErrorOn(testing::DosCall::ReadFile, 1, DeviceError::ReadFault, c.after);
     const std::string destination = dir_ / "dest.dat";
-    EXPECT_EQ(Copy(0, MakeSource(PatternBytes(100000)), destination), c.result);
+    EXPECT_EQ(CopyWith(faults.Services(), 0, MakeSource(PatternBytes(100000)), destination), c.result);
     EXPECT_EQ(testing::ReadFileBytes(destination), "");
     EXPECT_EQ(HostTime(destination), SampleTime());
-    EXPECT_EQ(GetDeviceErrorHandler(), nullptr) << "the guard is removed";
+    EXPECT_EQ(host.deviceErrors.Handler(), nullptr) << "the guard is removed";
   }
 }
 

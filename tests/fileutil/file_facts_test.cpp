@@ -6,6 +6,7 @@
 
 #include "fileutil/file_presence.h"
 #include "platform/device_error.h"
+#include "platform/host_dos_services.h"
 #include "tests/fileutil/facts_call.h"
 #include "tests/fileutil/host_entries.h"
 #include "tests/support/faulty_dos_services.h"
@@ -27,6 +28,7 @@ class FileFacts : public ::testing::Test {
   }
 
   TempDir dir_;
+  HostDosServices host_;
 };
 
 struct StampCase {
@@ -52,7 +54,7 @@ TEST_F(FileFacts, TimeAndDateTexts) {
     SCOPED_TRACE(c.timeText);
     testing::WriteFileBytes(dir_ / "stamped.txt", "x");
     testing::SetChangeTime(dir_ / "stamped.txt", c.changed);
-    FactsCall call;
+    FactsCall call(host_.Services());
     call.timeText = c.timeTemplate;
     call.dateText = c.dateTemplate;
     call.FindFirst(SearchPath("STAMPED.TXT"));
@@ -65,7 +67,7 @@ TEST_F(FileFacts, TimeAndDateTexts) {
 TEST_F(FileFacts, OnlyTheNamedCharactersAreWritten) {
   testing::WriteFileBytes(dir_ / "stamped.txt", "x");
   testing::SetChangeTime(dir_ / "stamped.txt", {1999, 12, 31, 23, 59, 58});
-  FactsCall call;
+  FactsCall call(host_.Services());
   call.timeText = "HH:MM:SS and more";
   call.dateText = "MM-DD-YY and more";
   call.FindFirst(SearchPath("STAMPED.TXT"));
@@ -96,27 +98,27 @@ TEST_F(FileFacts, AttributeSizeAndName) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    FactsCall call;
+    FactsCall call(host_.Services());
     call.FindFirst(SearchPath(c.name));
     ASSERT_EQ(call.result, 0);
     EXPECT_EQ(call.attribute, c.attribute);
     EXPECT_EQ(call.size, c.size);
     EXPECT_EQ(call.Name(), c.name);
-    EXPECT_EQ(call.name.substr(13), "#");
+    EXPECT_EQ(call.nameBuffer.substr(13), "#");
   }
 }
 
 TEST_F(FileFacts, HiddenFileGivesItsAttribute) {
   testing::WriteFileBytes(dir_ / "secret.txt", "x");
   if (!testing::SetDosAttributes(dir_ / "secret.txt", "0x22")) GTEST_SKIP() << "no user extended attributes";
-  FactsCall call;
+  FactsCall call(host_.Services());
   call.FindFirst(SearchPath("SECRET.TXT"));
   ASSERT_EQ(call.result, 0);
   EXPECT_EQ(call.attribute, 34);
 }
 
 TEST_F(FileFacts, NoMatchTouchesNothing) {
-  FactsCall call;
+  FactsCall call(host_.Services());
   call.FindFirst(SearchPath("NOSUCH.TXT"));
   EXPECT_EQ(call.result, 258);
   call.FindFirst(SearchPath("NODIR\\NOSUCH.TXT"));
@@ -128,26 +130,23 @@ std::uint8_t SomeHandler(std::uint16_t) { return kDeviceErrorAnswerFail; }
 
 TEST_F(FileFacts, OtherSelectorsAreRefusedWithoutASearch) {
   testing::WriteFileBytes(dir_ / "report.txt", "x");
-  testing::FaultyDosServices counting(Dos());
-  UseDosServices(&counting);
-  SetDeviceErrorHandler(SomeHandler);
+  testing::FaultyDosServices counting(host_.Services());
+  host_.deviceErrors.SetHandler(SomeHandler);
   for (const std::int16_t selector : {0, 3, -1}) {
     SCOPED_TRACE(selector);
-    FactsCall call;
+    FactsCall call(counting.Services());
     call.Run(selector, SearchPath("REPORT.TXT"));
     EXPECT_EQ(call.result, 511);
     EXPECT_TRUE(call.Untouched());
-    EXPECT_EQ(GetDeviceErrorHandler(), &SomeHandler);
+    EXPECT_EQ(host_.deviceErrors.Handler(), &SomeHandler);
   }
   EXPECT_EQ(counting.CallCount(testing::DosCall::FindFirst), 0);
   EXPECT_EQ(counting.CallCount(testing::DosCall::FindNext), 0);
-  UseDosServices(nullptr);
-  SetDeviceErrorHandler(nullptr);
 }
 
 TEST_F(FileFacts, FindNextGivesEachMatchOnceThenFails) {
   for (const char* name : {"one.txt", "two.txt", "three.txt"}) testing::WriteFileBytes(dir_ / name, name);
-  FactsCall call;
+  FactsCall call(host_.Services());
   std::set<std::string> seen;
   call.FindFirst(SearchPath("*.TXT"));
   while (call.result == 0) {
@@ -167,11 +166,11 @@ TEST_F(FileFacts, FindNextContinuesTheSearchOfTheCurrentTransferArea) {
   testing::WriteFileBytes(dir_ / "two/first.txt", "x");
   testing::WriteFileBytes(dir_ / "two/second.txt", "x");
 
-  FactsCall call;
+  FactsCall call(host_.Services());
   call.FindFirst(SearchPath("ONE\\*.TXT"));
   ASSERT_EQ(call.result, 0);
   UtilityResult presence = -1;
-  TestFilePresence(SearchPath("TWO\\*.TXT"), presence);
+  TestFilePresence(host_.Services(), SearchPath("TWO\\*.TXT"), presence);
   ASSERT_EQ(presence, 0);
   call.FindNext();
   EXPECT_EQ(call.result, 0);
@@ -179,7 +178,7 @@ TEST_F(FileFacts, FindNextContinuesTheSearchOfTheCurrentTransferArea) {
 }
 
 TEST_F(FileFacts, FindNextWithoutFindFirstFails) {
-  FactsCall call;
+  FactsCall call(host_.Services());
   call.FindNext();
   EXPECT_NE(call.result, 0);
   EXPECT_TRUE(call.Untouched());

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "fileutil/file_presence.h"
+#include "platform/host_dos_services.h"
 #include "tests/fileutil/host_entries.h"
 #include "tests/support/test_support.h"
 
@@ -23,12 +24,12 @@ class FilePresence : public ::testing::Test {
   [[nodiscard]] std::string SearchPath(const std::string& name) const {
     return dir_.path().string() + "\\" + name + '\0';
   }
-  [[nodiscard]] UtilityResult Test(const std::string& name) const {
+  [[nodiscard]] UtilityResult Test(const std::string& name) {
     UtilityResult result = -1;
-    TestFilePresence(SearchPath(name), result);
+    TestFilePresence(host_.Services(), SearchPath(name), result);
     return result;
   }
-  void Expect(std::initializer_list<PresenceCase> cases) const {
+  void Expect(std::initializer_list<PresenceCase> cases) {
     for (const auto& c : cases) {
       SCOPED_TRACE(c.name);
       EXPECT_EQ(Test(c.name), c.result);
@@ -36,6 +37,7 @@ class FilePresence : public ::testing::Test {
   }
 
   TempDir dir_;
+  HostDosServices host_;
 };
 
 TEST_F(FilePresence, EveryKindOfEntryCounts) {
@@ -83,7 +85,7 @@ TEST_F(FilePresence, TellsAMissingNameFromAMissingDirectory) {
 TEST_F(FilePresence, ReadsThePathOnlyUpToItsNul) {
   testing::WriteFileBytes(dir_ / "report.txt", "x");
   UtilityResult result = -1;
-  TestFilePresence(SearchPath("REPORT.TXT") + "GARBAGE", result);
+  TestFilePresence(host_.Services(), SearchPath("REPORT.TXT") + "GARBAGE", result);
   EXPECT_EQ(result, 0);
 }
 

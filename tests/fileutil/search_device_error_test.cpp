@@ -5,6 +5,7 @@
 
 #include "fileutil/file_presence.h"
 #include "platform/device_error.h"
+#include "platform/host_dos_services.h"
 #include "tests/fileutil/facts_call.h"
 #include "tests/support/faulty_dos_services.h"
 #include "tests/support/test_support.h"
@@ -50,67 +51,62 @@ constexpr DeviceErrorCase kDeviceErrorCases[] = {
 class SearchDeviceErrors : public ::testing::Test {
  protected:
   void SetUp() override { testing::WriteFileBytes(dir_ / "foo.zip", "x"); }
-  void TearDown() override {
-    UseDosServices(nullptr);
-    SetDeviceErrorHandler(nullptr);
-  }
 
-  // Puts fresh faulty services in force that raise the case's device error on the first find first.
+  // Fresh faulty services that raise the case's device error on the first find first.
   void RaiseOnFirstSearch(const DeviceErrorCase& c) {
-    UseDosServices(nullptr);
-    faults_.emplace(Dos());
+    faults_.emplace(host_.Services());
     if (c.raised) faults_->RaiseDeviceErrorOn(DosCall::FindFirst, 1, *c.raised, c.after);
-    UseDosServices(&*faults_);
   }
   [[nodiscard]] std::string SearchPath(const char* name) const { return dir_.path().string() + "\\" + name + '\0'; }
 
   TempDir dir_;
+  HostDosServices host_;
   std::optional<FaultyDosServices> faults_;
 };
 
 TEST_F(SearchDeviceErrors, PresenceTestPutsTheFailedCallFirst) {
-  SetDeviceErrorHandler(OuterHandler);
+  host_.deviceErrors.SetHandler(OuterHandler);
   for (const auto& c : kDeviceErrorCases) {
     SCOPED_TRACE(c.what);
     RaiseOnFirstSearch(c);
     UtilityResult result = -1;
-    TestFilePresence(SearchPath(c.name), result);
+    TestFilePresence(faults_->Services(), SearchPath(c.name), result);
     EXPECT_EQ(result, c.presence);
-    EXPECT_EQ(GetDeviceErrorHandler(), &OuterHandler);
+    EXPECT_EQ(host_.deviceErrors.Handler(), &OuterHandler);
   }
   EXPECT_EQ(outerHandlerCalls, 0);
 }
 
 TEST_F(SearchDeviceErrors, FactsQueryPutsTheDeviceErrorFirstAndTouchesNothingOnFailure) {
-  SetDeviceErrorHandler(OuterHandler);
+  host_.deviceErrors.SetHandler(OuterHandler);
   for (const auto& c : kDeviceErrorCases) {
     SCOPED_TRACE(c.what);
     RaiseOnFirstSearch(c);
-    FactsCall call;
+    FactsCall call(faults_->Services());
     call.FindFirst(SearchPath(c.name));
     EXPECT_EQ(call.result, c.facts);
     EXPECT_EQ(call.Untouched(), c.facts != 0);
-    EXPECT_EQ(GetDeviceErrorHandler(), &OuterHandler);
+    EXPECT_EQ(host_.deviceErrors.Handler(), &OuterHandler);
   }
   EXPECT_EQ(outerHandlerCalls, 0);
 }
 
 // At program start no handler is in force; the routines must leave it so, not leave their own.
 TEST_F(SearchDeviceErrors, NoHandlerBeforeMeansNoHandlerAfter) {
-  ASSERT_EQ(GetDeviceErrorHandler(), nullptr);
+  ASSERT_EQ(host_.deviceErrors.Handler(), nullptr);
   const DeviceErrorCase& notReady = kDeviceErrorCases[0];
 
   RaiseOnFirstSearch(notReady);
   UtilityResult result = -1;
-  TestFilePresence(SearchPath(notReady.name), result);
+  TestFilePresence(faults_->Services(), SearchPath(notReady.name), result);
   EXPECT_EQ(result, notReady.presence);
-  EXPECT_EQ(GetDeviceErrorHandler(), nullptr);
+  EXPECT_EQ(host_.deviceErrors.Handler(), nullptr);
 
   RaiseOnFirstSearch(notReady);
-  FactsCall call;
+  FactsCall call(faults_->Services());
   call.FindFirst(SearchPath(notReady.name));
   EXPECT_EQ(call.result, notReady.facts);
-  EXPECT_EQ(GetDeviceErrorHandler(), nullptr);
+  EXPECT_EQ(host_.deviceErrors.Handler(), nullptr);
 }
 
 }  // namespace

@@ -22,10 +22,10 @@ class DirectoryIndexUse : public ::testing::Test {
  protected:
   DirectoryIndexUse() {
     drive_.Put("in/first.txt");
-    host_.SetTransferArea(record_);
+    host_.search.SetTransferArea(record_);
   }
 
-  [[nodiscard]] bool Finds(const std::string& dosPath) { return host_.FindFirst(dosPath, 63).has_value(); }
+  [[nodiscard]] bool Finds(const std::string& dosPath) { return host_.search.FindFirst(dosPath, 63).has_value(); }
 
   DriveC drive_;
   HostDosServices host_;
@@ -58,13 +58,13 @@ TEST_F(DirectoryIndexUse, SeesAChangeMadeLaterByAnotherProgram) {
 TEST_F(DirectoryIndexUse, KeepsUpWithTheProgramsOwnChanges) {
   ASSERT_TRUE(Finds("C:\\IN\\FIRST.TXT"));
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  auto handle = host_.CreateFile("C:\\IN\\Made.Txt", 0);
+  auto handle = host_.files.CreateFile("C:\\IN\\Made.Txt", 0);
   ASSERT_TRUE(handle.has_value());
-  ASSERT_TRUE(host_.CloseFile(*handle).has_value());
+  ASSERT_TRUE(host_.files.CloseFile(*handle).has_value());
   EXPECT_TRUE(Finds("C:\\IN\\MADE.TXT"));
   EXPECT_TRUE(Finds("C:\\IN\\M*.*"));
 
-  ASSERT_TRUE(host_.DeleteFile("C:\\IN\\FIRST.TXT").has_value());
+  ASSERT_TRUE(host_.files.DeleteFile("C:\\IN\\FIRST.TXT").has_value());
   EXPECT_FALSE(Finds("C:\\IN\\FIRST.TXT"));
   EXPECT_FALSE(Finds("C:\\IN\\F*.*"));
 
@@ -82,7 +82,8 @@ TEST(DirectoryIndexRereads, SettleWhenTheRecentChangeIsTheProgramsOwn) {
   const std::string directory = drive.Put("in/first.txt").parent_path().string();
   struct stat before{};
   ASSERT_EQ(::stat(directory.c_str(), &before), 0);
-  DirectoryIndex index;
+  DeviceErrorNotification deviceErrors;
+  DirectoryIndex index(deviceErrors);
   auto names = index.NamesOf(directory, before);
   ASSERT_TRUE(names.has_value());
   if (!(*names)->MayMissChanges()) GTEST_SKIP() << "the directory was read more than a tick after its change";
@@ -106,23 +107,23 @@ TEST_F(UniqueAndReplace, CreatesFilesOfNewNamesInTheDirectory) {
   std::filesystem::create_directories(drive_ / "in");
   std::string first;
   std::string second;
-  auto a = host_.CreateUniqueFile("C:\\IN", first);
-  auto b = host_.CreateUniqueFile("C:\\IN\\", second);
+  auto a = host_.files.CreateUniqueFile("C:\\IN", first);
+  auto b = host_.files.CreateUniqueFile("C:\\IN\\", second);
   ASSERT_TRUE(a.has_value());
   ASSERT_TRUE(b.has_value());
   EXPECT_NE(first, second);
   ASSERT_EQ(first.size(), std::string("C:\\IN\\").size() + 8);
   EXPECT_EQ(first.substr(0, 6), "C:\\IN\\");
-  EXPECT_EQ(host_.IdentifyOpenFile(*a), host_.IdentifyPath(first));
-  EXPECT_EQ(host_.IdentifyOpenFile(*b), host_.IdentifyPath(second));
+  EXPECT_EQ(host_.files.IdentifyOpenFile(*a), host_.files.IdentifyPath(first));
+  EXPECT_EQ(host_.files.IdentifyOpenFile(*b), host_.files.IdentifyPath(second));
   EXPECT_TRUE(std::filesystem::exists(drive_ / "in" / first.substr(6)));
-  EXPECT_TRUE(host_.CloseFile(*a).has_value());
-  EXPECT_TRUE(host_.CloseFile(*b).has_value());
+  EXPECT_TRUE(host_.files.CloseFile(*a).has_value());
+  EXPECT_TRUE(host_.files.CloseFile(*b).has_value());
 
   std::string untouched = "untouched";
-  EXPECT_EQ(host_.CreateUniqueFile("C:\\NONE", untouched).error(), DosError::PathNotFound);
+  EXPECT_EQ(host_.files.CreateUniqueFile("C:\\NONE", untouched).error(), DosError::PathNotFound);
   drive_.Put("file.txt");
-  EXPECT_EQ(host_.CreateUniqueFile("C:\\FILE.TXT", untouched).error(), DosError::PathNotFound);
+  EXPECT_EQ(host_.files.CreateUniqueFile("C:\\FILE.TXT", untouched).error(), DosError::PathNotFound);
   EXPECT_EQ(untouched, "untouched");
 }
 
@@ -130,18 +131,18 @@ TEST_F(UniqueAndReplace, PutsTheReplacementInPlaceUnderTheTargetsNameAndMode) {
   const auto listing = drive_.Put("in/files.bbs", "old listing");
   std::filesystem::permissions(listing, std::filesystem::perms(0640));
   std::string created;
-  auto handle = host_.CreateUniqueFile("C:\\IN", created);
+  auto handle = host_.files.CreateUniqueFile("C:\\IN", created);
   ASSERT_TRUE(handle.has_value());
   const std::string text = "new listing";
-  ASSERT_EQ(host_.WriteFile(*handle, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}), text.size());
-  ASSERT_TRUE(host_.CommitFile(*handle).has_value());
-  ASSERT_TRUE(host_.CloseFile(*handle).has_value());
+  ASSERT_EQ(host_.files.WriteFile(*handle, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}), text.size());
+  ASSERT_TRUE(host_.files.CommitFile(*handle).has_value());
+  ASSERT_TRUE(host_.files.CloseFile(*handle).has_value());
 
-  ASSERT_TRUE(host_.ReplaceFile(created, "C:\\IN\\FILES.BBS").has_value());
+  ASSERT_TRUE(host_.files.ReplaceFile(created, "C:\\IN\\FILES.BBS").has_value());
   EXPECT_EQ(ReadFileBytes(listing), "new listing");
   EXPECT_EQ(std::filesystem::status(listing).permissions(), std::filesystem::perms(0640));
   EXPECT_FALSE(std::filesystem::exists(drive_ / "in" / created.substr(6)));
-  EXPECT_EQ(host_.IdentifyPath(created).error(), DosError::FileNotFound);
+  EXPECT_EQ(host_.files.IdentifyPath(created).error(), DosError::FileNotFound);
   EXPECT_FALSE(std::filesystem::exists(drive_ / "in/FILES.BBS"));
 }
 
@@ -149,11 +150,11 @@ TEST_F(UniqueAndReplace, LeavesAReadOnlyTargetWhole) {
   const auto listing = drive_.Put("in/files.bbs", "old listing");
   const auto replacement = drive_.Put("in/new.tmp", "new listing");
   std::filesystem::permissions(listing, std::filesystem::perms(0444));
-  EXPECT_EQ(host_.ReplaceFile("C:\\IN\\NEW.TMP", "C:\\IN\\FILES.BBS").error(), DosError::AccessDenied);
+  EXPECT_EQ(host_.files.ReplaceFile("C:\\IN\\NEW.TMP", "C:\\IN\\FILES.BBS").error(), DosError::AccessDenied);
   EXPECT_EQ(ReadFileBytes(listing), "old listing");
   EXPECT_TRUE(std::filesystem::exists(replacement));
-  EXPECT_EQ(host_.ReplaceFile("C:\\IN\\NONE.TMP", "C:\\IN\\FILES.BBS").error(), DosError::FileNotFound);
-  EXPECT_EQ(host_.ReplaceFile("C:\\IN\\NEW.TMP", "C:\\IN").error(), DosError::AccessDenied);
+  EXPECT_EQ(host_.files.ReplaceFile("C:\\IN\\NONE.TMP", "C:\\IN\\FILES.BBS").error(), DosError::FileNotFound);
+  EXPECT_EQ(host_.files.ReplaceFile("C:\\IN\\NEW.TMP", "C:\\IN").error(), DosError::AccessDenied);
 }
 
 }  // namespace

@@ -54,15 +54,15 @@ std::uint8_t RecordingHandler(std::uint16_t info) {
 }
 
 TEST(HostErrors, HandsDeviceErrorsToTheHandlerInForce) {
-  SetDeviceErrorHandler(RecordingHandler);
-  EXPECT_EQ(ReportHostError(EIO, HostCall::Write), DosError::FailedOnDeviceError);
+  DeviceErrorNotification deviceErrors;
+  deviceErrors.SetHandler(RecordingHandler);
+  EXPECT_EQ(ReportHostError(deviceErrors, EIO, HostCall::Write), DosError::FailedOnDeviceError);
   EXPECT_EQ(handlerSaw, 10);
-  EXPECT_EQ(LastDeviceError(), DeviceError::WriteFault);
+  EXPECT_EQ(deviceErrors.LastError(), DeviceError::WriteFault);
 
   handlerSaw = 0xFFFF;
-  EXPECT_EQ(ReportHostError(EACCES, HostCall::Open), DosError::AccessDenied);
+  EXPECT_EQ(ReportHostError(deviceErrors, EACCES, HostCall::Open), DosError::AccessDenied);
   EXPECT_EQ(handlerSaw, 0xFFFF);
-  SetDeviceErrorHandler(nullptr);
 }
 
 }  // namespace

@@ -9,9 +9,9 @@
 
 #include "platform/device_error.h"
 #include "platform/dos_name_match.h"
-#include "platform/expanded_memory_simulator.h"
 #include "platform/host_dos_services.h"
 #include "tests/platform/host_test_tree.h"
+#include "tests/support/expanded_memory_simulator.h"
 
 namespace kovalix {
 namespace {
@@ -45,7 +45,7 @@ class HostPaths : public ::testing::Test {
   void ExpectResolutions(const std::vector<ResolutionCase>& cases) {
     for (const ResolutionCase& c : cases) {
       SCOPED_TRACE(c.dosPath);
-      const auto identity = host_.IdentifyPath(c.dosPath);
+      const auto identity = host_.files.IdentifyPath(c.dosPath);
       if (const auto* error = std::get_if<DosError>(&c.expected)) {
         ASSERT_FALSE(identity.has_value());
         EXPECT_EQ(identity.error(), *error);
@@ -95,7 +95,7 @@ TEST_F(HostPaths, TellsAMissingDirectoryFromAMissingFile) {
 
 TEST_F(HostPaths, FindsHostPathsGivenInUpperCase) {
   const std::string upperCased = FoldCase((drive_ / "Bbs/in/readme.txt").string());
-  const auto identity = host_.IdentifyPath(upperCased);
+  const auto identity = host_.files.IdentifyPath(upperCased);
   ASSERT_TRUE(identity.has_value());
   EXPECT_EQ(*identity, IdentityOf(drive_ / "Bbs/in/readme.txt"));
 }
@@ -106,18 +106,18 @@ TEST_F(HostPaths, TakesAPathWithoutDriveOrSeparatorFromTheWorkingDirectory) {
 }
 
 TEST_F(HostPaths, CreateReusesAnEntryThatMatchesIgnoringCase) {
-  auto handle = host_.CreateFile("C:\\BBS\\IN\\README.TXT", 0);
+  auto handle = host_.files.CreateFile("C:\\BBS\\IN\\README.TXT", 0);
   ASSERT_TRUE(handle.has_value());
-  ASSERT_EQ(host_.WriteFile(*handle, Bytes("new")), 3);
-  ASSERT_TRUE(host_.CloseFile(*handle).has_value());
+  ASSERT_EQ(host_.files.WriteFile(*handle, Bytes("new")), 3);
+  ASSERT_TRUE(host_.files.CloseFile(*handle).has_value());
   EXPECT_EQ(ReadFileBytes(drive_ / "Bbs/in/readme.txt"), "new");
   EXPECT_FALSE(std::filesystem::exists(drive_ / "Bbs/in/README.TXT"));
 
-  handle = host_.CreateFile("C:\\BBS\\OUT\\New.Zip   ", 0);
+  handle = host_.files.CreateFile("C:\\BBS\\OUT\\New.Zip   ", 0);
   ASSERT_TRUE(handle.has_value());
-  ASSERT_TRUE(host_.CloseFile(*handle).has_value());
+  ASSERT_TRUE(host_.files.CloseFile(*handle).has_value());
   EXPECT_TRUE(std::filesystem::exists(drive_ / "Bbs/out/New.Zip"));
-  EXPECT_TRUE(host_.IdentifyPath("C:\\BBS\\OUT\\NEW.ZIP").has_value());
+  EXPECT_TRUE(host_.files.IdentifyPath("C:\\BBS\\OUT\\NEW.ZIP").has_value());
 }
 
 class HostFiles : public ::testing::Test {
@@ -129,65 +129,65 @@ class HostFiles : public ::testing::Test {
 TEST_F(HostFiles, CreatesOrdinaryFilesWithTheUmasksPermissions) {
   ::umask(022);
   drive_.Put("old.txt", "old content");
-  auto created = host_.CreateFile("C:\\NEW.TXT", 0);
-  auto emptied = host_.CreateFile("C:\\OLD.TXT", 0);
+  auto created = host_.files.CreateFile("C:\\NEW.TXT", 0);
+  auto emptied = host_.files.CreateFile("C:\\OLD.TXT", 0);
   ASSERT_TRUE(created.has_value());
   ASSERT_TRUE(emptied.has_value());
   EXPECT_EQ(*created, 5);  // the first handle after the five standard ones
   EXPECT_EQ(*emptied, 6);
-  ASSERT_TRUE(host_.CloseFile(*created).has_value());
-  ASSERT_TRUE(host_.CloseFile(*emptied).has_value());
+  ASSERT_TRUE(host_.files.CloseFile(*created).has_value());
+  ASSERT_TRUE(host_.files.CloseFile(*emptied).has_value());
   EXPECT_EQ(std::filesystem::status(drive_ / "NEW.TXT").permissions(), std::filesystem::perms(0644));
   EXPECT_EQ(ReadFileBytes(drive_ / "old.txt"), "");
 }
 
 TEST_F(HostFiles, ReadsWritesAndSeeks) {
-  auto handle = host_.CreateFile("C:\\DATA.BIN", 0);
+  auto handle = host_.files.CreateFile("C:\\DATA.BIN", 0);
   ASSERT_TRUE(handle.has_value());
   const std::vector<std::uint8_t> big(70000, 'x');
-  EXPECT_EQ(host_.WriteFile(*handle, big), 65535);  // one DOS write moves at most 65,535 bytes
-  EXPECT_EQ(host_.SeekFile(*handle, 0, SeekOrigin::End), 65535u);
-  EXPECT_EQ(host_.WriteFile(*handle, Bytes("tail")), 4);
-  EXPECT_EQ(host_.WriteFile(*handle, {}), 0);  // no truncation at the position, unlike DOS
-  EXPECT_EQ(host_.SeekFile(*handle, -4, SeekOrigin::Current), 65535u);
+  EXPECT_EQ(host_.files.WriteFile(*handle, big), 65535);  // one DOS write moves at most 65,535 bytes
+  EXPECT_EQ(host_.files.SeekFile(*handle, 0, SeekOrigin::End), 65535u);
+  EXPECT_EQ(host_.files.WriteFile(*handle, Bytes("tail")), 4);
+  EXPECT_EQ(host_.files.WriteFile(*handle, {}), 0);  // no truncation at the position, unlike DOS
+  EXPECT_EQ(host_.files.SeekFile(*handle, -4, SeekOrigin::Current), 65535u);
   std::array<std::uint8_t, 10> buffer{};
-  EXPECT_EQ(host_.ReadFile(*handle, buffer), 4);
+  EXPECT_EQ(host_.files.ReadFile(*handle, buffer), 4);
   EXPECT_EQ(std::string(buffer.begin(), buffer.begin() + 4), "tail");
-  EXPECT_EQ(host_.ReadFile(*handle, buffer), 0);
-  ASSERT_TRUE(host_.CloseFile(*handle).has_value());
+  EXPECT_EQ(host_.files.ReadFile(*handle, buffer), 0);
+  ASSERT_TRUE(host_.files.CloseFile(*handle).has_value());
   EXPECT_EQ(std::filesystem::file_size(drive_ / "DATA.BIN"), 65539u);
 
-  auto reader = host_.OpenFile("C:\\data.bin", OpenAccess::Read);
+  auto reader = host_.files.OpenFile("C:\\data.bin", OpenAccess::Read);
   ASSERT_TRUE(reader.has_value());
-  EXPECT_EQ(host_.WriteFile(*reader, Bytes("x")).error(), DosError::AccessDenied);
-  auto writer = host_.OpenFile("C:\\data.bin", OpenAccess::Write);
+  EXPECT_EQ(host_.files.WriteFile(*reader, Bytes("x")).error(), DosError::AccessDenied);
+  auto writer = host_.files.OpenFile("C:\\data.bin", OpenAccess::Write);
   ASSERT_TRUE(writer.has_value());
-  EXPECT_EQ(host_.ReadFile(*writer, buffer).error(), DosError::AccessDenied);
-  ASSERT_TRUE(host_.CloseFile(*reader).has_value());
-  EXPECT_EQ(host_.CloseFile(*reader).error(), DosError::InvalidHandle);
-  EXPECT_EQ(host_.ReadFile(99, buffer).error(), DosError::InvalidHandle);
+  EXPECT_EQ(host_.files.ReadFile(*writer, buffer).error(), DosError::AccessDenied);
+  ASSERT_TRUE(host_.files.CloseFile(*reader).has_value());
+  EXPECT_EQ(host_.files.CloseFile(*reader).error(), DosError::InvalidHandle);
+  EXPECT_EQ(host_.files.ReadFile(99, buffer).error(), DosError::InvalidHandle);
 }
 
 TEST_F(HostFiles, RefusesToWriteOrDeleteAReadOnlyFileEvenAsRoot) {
   const auto file = drive_.Put("locked.txt", "keep me");
   std::filesystem::permissions(file, std::filesystem::perms(0444));
-  EXPECT_EQ(host_.OpenFile("C:\\LOCKED.TXT", OpenAccess::Write).error(), DosError::AccessDenied);
-  EXPECT_EQ(host_.OpenFile("C:\\LOCKED.TXT", OpenAccess::ReadWrite).error(), DosError::AccessDenied);
-  EXPECT_EQ(host_.CreateFile("C:\\LOCKED.TXT", 0).error(), DosError::AccessDenied);
-  EXPECT_EQ(host_.DeleteFile("C:\\LOCKED.TXT").error(), DosError::AccessDenied);
+  EXPECT_EQ(host_.files.OpenFile("C:\\LOCKED.TXT", OpenAccess::Write).error(), DosError::AccessDenied);
+  EXPECT_EQ(host_.files.OpenFile("C:\\LOCKED.TXT", OpenAccess::ReadWrite).error(), DosError::AccessDenied);
+  EXPECT_EQ(host_.files.CreateFile("C:\\LOCKED.TXT", 0).error(), DosError::AccessDenied);
+  EXPECT_EQ(host_.files.DeleteFile("C:\\LOCKED.TXT").error(), DosError::AccessDenied);
   EXPECT_EQ(ReadFileBytes(file), "keep me");
 
-  auto reader = host_.OpenFile("C:\\LOCKED.TXT", OpenAccess::Read);
+  auto reader = host_.files.OpenFile("C:\\LOCKED.TXT", OpenAccess::Read);
   ASSERT_TRUE(reader.has_value());
-  EXPECT_TRUE(host_.CloseFile(*reader).has_value());
+  EXPECT_TRUE(host_.files.CloseFile(*reader).has_value());
 }
 
 TEST_F(HostFiles, RefusesADirectoryAsAFile) {
   std::filesystem::create_directories(drive_ / "sub");
-  EXPECT_EQ(host_.OpenFile("C:\\SUB", OpenAccess::Read).error(), DosError::AccessDenied);
-  EXPECT_EQ(host_.OpenFile("C:\\SUB", OpenAccess::ReadWrite).error(), DosError::AccessDenied);
-  EXPECT_EQ(host_.CreateFile("C:\\SUB", 0).error(), DosError::AccessDenied);
-  EXPECT_EQ(host_.DeleteFile("C:\\SUB").error(), DosError::FileNotFound);
+  EXPECT_EQ(host_.files.OpenFile("C:\\SUB", OpenAccess::Read).error(), DosError::AccessDenied);
+  EXPECT_EQ(host_.files.OpenFile("C:\\SUB", OpenAccess::ReadWrite).error(), DosError::AccessDenied);
+  EXPECT_EQ(host_.files.CreateFile("C:\\SUB", 0).error(), DosError::AccessDenied);
+  EXPECT_EQ(host_.files.DeleteFile("C:\\SUB").error(), DosError::FileNotFound);
   EXPECT_TRUE(std::filesystem::is_directory(drive_ / "sub"));
 }
 
@@ -195,9 +195,9 @@ TEST_F(HostFiles, RefusesADirectoryAsAFile) {
 // a reader: a listed pipe is refused like a directory, and the run goes on.
 TEST_F(HostFiles, RefusesANamedPipeAsAFile) {
   ASSERT_EQ(::mkfifo((drive_ / "fifo").c_str(), 0644), 0);
-  EXPECT_EQ(host_.OpenFile("C:\\FIFO", OpenAccess::Read).error(), DosError::AccessDenied);
-  EXPECT_EQ(host_.OpenFile("C:\\FIFO", OpenAccess::Write).error(), DosError::AccessDenied);
-  EXPECT_EQ(host_.CreateFile("C:\\FIFO", 0).error(), DosError::AccessDenied);
+  EXPECT_EQ(host_.files.OpenFile("C:\\FIFO", OpenAccess::Read).error(), DosError::AccessDenied);
+  EXPECT_EQ(host_.files.OpenFile("C:\\FIFO", OpenAccess::Write).error(), DosError::AccessDenied);
+  EXPECT_EQ(host_.files.CreateFile("C:\\FIFO", 0).error(), DosError::AccessDenied);
   EXPECT_TRUE(std::filesystem::is_fifo(drive_ / "fifo"));
 }
 
@@ -207,59 +207,60 @@ TEST_F(HostFiles, DeletesOnlyOrdinaryFiles) {
   ASSERT_EQ(::setxattr(hidden.c_str(), "user.DOSATTRIB", "0x22", 4, 0), 0);
   ASSERT_EQ(::setxattr(system.c_str(), "user.DOSATTRIB", "0x24\0", 5, 0), 0);
   drive_.Put("plain.txt");
-  EXPECT_EQ(host_.DeleteFile("C:\\HIDDEN.TXT").error(), DosError::FileNotFound);
-  EXPECT_EQ(host_.DeleteFile("C:\\SYSTEM.TXT").error(), DosError::FileNotFound);
-  EXPECT_TRUE(host_.DeleteFile("C:\\PLAIN.TXT").has_value());
+  EXPECT_EQ(host_.files.DeleteFile("C:\\HIDDEN.TXT").error(), DosError::FileNotFound);
+  EXPECT_EQ(host_.files.DeleteFile("C:\\SYSTEM.TXT").error(), DosError::FileNotFound);
+  EXPECT_TRUE(host_.files.DeleteFile("C:\\PLAIN.TXT").has_value());
   EXPECT_FALSE(std::filesystem::exists(drive_ / "plain.txt"));
-  EXPECT_EQ(host_.DeleteFile("C:\\PLAIN.TXT").error(), DosError::FileNotFound);
-  EXPECT_EQ(host_.DeleteFile("C:\\NONE\\PLAIN.TXT").error(), DosError::PathNotFound);
+  EXPECT_EQ(host_.files.DeleteFile("C:\\PLAIN.TXT").error(), DosError::FileNotFound);
+  EXPECT_EQ(host_.files.DeleteFile("C:\\NONE\\PLAIN.TXT").error(), DosError::PathNotFound);
   EXPECT_TRUE(std::filesystem::exists(hidden));
 }
 
 TEST_F(HostFiles, KeepsAStampSetBeforeLaterWritesAndTheClose) {
   ::setenv("TZ", "UTC", 1);
   ::tzset();
-  auto handle = host_.CreateFile("C:\\STAMPED.TXT", 0);
+  auto handle = host_.files.CreateFile("C:\\STAMPED.TXT", 0);
   ASSERT_TRUE(handle.has_value());
   const DosFileStamp stamp{static_cast<std::uint16_t>(23 << 11 | 59 << 5 | 29),
                            static_cast<std::uint16_t>(19 << 9 | 12 << 5 | 31)};  // 1999-12-31 23:59:58
-  ASSERT_TRUE(host_.SetFileStamp(*handle, stamp).has_value());
-  ASSERT_EQ(host_.WriteFile(*handle, Bytes("written after the stamp")), 23);
-  EXPECT_EQ(host_.GetFileStamp(*handle), stamp);
-  ASSERT_TRUE(host_.CloseFile(*handle).has_value());
+  ASSERT_TRUE(host_.files.SetFileStamp(*handle, stamp).has_value());
+  ASSERT_EQ(host_.files.WriteFile(*handle, Bytes("written after the stamp")), 23);
+  EXPECT_EQ(host_.files.GetFileStamp(*handle), stamp);
+  ASSERT_TRUE(host_.files.CloseFile(*handle).has_value());
 
   struct stat status{};
   ASSERT_EQ(::stat((drive_ / "STAMPED.TXT").c_str(), &status), 0);
   EXPECT_EQ(status.st_mtim.tv_sec, 946684798);
-  auto reader = host_.OpenFile("C:\\STAMPED.TXT", OpenAccess::Read);
+  auto reader = host_.files.OpenFile("C:\\STAMPED.TXT", OpenAccess::Read);
   ASSERT_TRUE(reader.has_value());
-  EXPECT_EQ(host_.GetFileStamp(*reader), stamp);
-  EXPECT_TRUE(host_.CloseFile(*reader).has_value());
+  EXPECT_EQ(host_.files.GetFileStamp(*reader), stamp);
+  EXPECT_TRUE(host_.files.CloseFile(*reader).has_value());
 }
 
 TEST_F(HostFiles, IdentifiesAFileWhateverThePathSays) {
   drive_.Put("in/files.bbs");
-  auto handle = host_.OpenFile("C:\\IN\\FILES.BBS", OpenAccess::Read);
+  auto handle = host_.files.OpenFile("C:\\IN\\FILES.BBS", OpenAccess::Read);
   ASSERT_TRUE(handle.has_value());
-  const auto open = host_.IdentifyOpenFile(*handle);
+  const auto open = host_.files.IdentifyOpenFile(*handle);
   ASSERT_TRUE(open.has_value());
   EXPECT_EQ(*open, IdentityOf(drive_ / "in/files.bbs"));
-  EXPECT_EQ(host_.IdentifyPath((drive_ / "in/../in/files.bbs").string()), open);
-  EXPECT_NE(host_.IdentifyPath("C:\\IN"), open);
-  EXPECT_EQ(host_.GetDeviceOutputStatus(*handle), 0xFF);
-  EXPECT_TRUE(host_.CloseFile(*handle).has_value());
+  EXPECT_EQ(host_.files.IdentifyPath((drive_ / "in/../in/files.bbs").string()), open);
+  EXPECT_NE(host_.files.IdentifyPath("C:\\IN"), open);
+  EXPECT_EQ(host_.files.GetDeviceOutputStatus(*handle), 0xFF);
+  EXPECT_TRUE(host_.files.CloseFile(*handle).has_value());
 }
 
 TEST_F(HostFiles, OpensTheExpandedMemoryDeviceOnlyWithAManager) {
   drive_.Put("EMMXXXX0", "a host file of that name is never opened");
-  EXPECT_EQ(host_.OpenFile("EMMXXXX0", OpenAccess::Read).error(), DosError::FileNotFound);
-  EXPECT_EQ(host_.OpenFile("C:\\EMMXXXX0", OpenAccess::Read).error(), DosError::FileNotFound);
+  EXPECT_EQ(host_.files.OpenFile("EMMXXXX0", OpenAccess::Read).error(), DosError::FileNotFound);
+  EXPECT_EQ(host_.files.OpenFile("C:\\EMMXXXX0", OpenAccess::Read).error(), DosError::FileNotFound);
 
-  host_.InstallExpandedMemoryManager(std::make_unique<ExpandedMemorySimulator>(0x40, 4));
-  auto device = host_.OpenFile("emmxxxx0", OpenAccess::Read);
+  testing::ExpandedMemorySimulator manager(0x40, 4);
+  HostDosServices withManager(manager);
+  auto device = withManager.files.OpenFile("emmxxxx0", OpenAccess::Read);
   ASSERT_TRUE(device.has_value());
-  EXPECT_TRUE(host_.GetDeviceOutputStatus(*device).has_value());
-  EXPECT_TRUE(host_.CloseFile(*device).has_value());
+  EXPECT_TRUE(withManager.files.GetDeviceOutputStatus(*device).has_value());
+  EXPECT_TRUE(withManager.files.CloseFile(*device).has_value());
 }
 
 // /proc/self/mem reads and writes the program's own memory. A transfer that runs from a mapped
@@ -276,19 +277,18 @@ class HostMediaFault : public ::testing::Test {
     if (mapped != reinterpret_cast<void*>(kMappedAt)) GTEST_SKIP() << "no mapping at the fixed address";
     mapped_ = true;
     ASSERT_EQ(::munmap(reinterpret_cast<void*>(kMappedAt + page_), page_), 0);
-    auto memory = host_.OpenFile("/proc/self/mem", OpenAccess::ReadWrite);
+    auto memory = host_.files.OpenFile("/proc/self/mem", OpenAccess::ReadWrite);
     if (!memory) GTEST_SKIP() << "/proc/self/mem cannot be opened";
     memory_ = *memory;
-    ClearLastDeviceError();
   }
 
   void TearDown() override {
-    if (memory_) (void)host_.CloseFile(*memory_);
+    if (memory_) (void)host_.files.CloseFile(*memory_);
     if (mapped_) ::munmap(reinterpret_cast<void*>(kMappedAt), page_);
   }
 
   void PlaceAtTheMappedPage() {
-    ASSERT_EQ(host_.SeekFile(*memory_, static_cast<std::int32_t>(kMappedAt), SeekOrigin::Start), kMappedAt);
+    ASSERT_EQ(host_.files.SeekFile(*memory_, static_cast<std::int32_t>(kMappedAt), SeekOrigin::Start), kMappedAt);
   }
 
   HostDosServices host_;
@@ -302,17 +302,16 @@ class HostMediaFault : public ::testing::Test {
 TEST_F(HostMediaFault, TransferCutByADeviceErrorFailsAsAWhole) {
   std::vector<std::uint8_t> buffer(2 * page_, 'x');
   PlaceAtTheMappedPage();
-  const auto read = host_.ReadFile(*memory_, buffer);
+  const auto read = host_.files.ReadFile(*memory_, buffer);
   ASSERT_FALSE(read.has_value()) << "read " << *read << " bytes";
   EXPECT_EQ(read.error(), DosError::FailedOnDeviceError);
-  EXPECT_EQ(LastDeviceError(), DeviceError::ReadFault);
+  EXPECT_EQ(host_.deviceErrors.LastError(), DeviceError::ReadFault);
 
-  ClearLastDeviceError();
   PlaceAtTheMappedPage();
-  const auto written = host_.WriteFile(*memory_, buffer);
+  const auto written = host_.files.WriteFile(*memory_, buffer);
   ASSERT_FALSE(written.has_value()) << "wrote " << *written << " bytes";
   EXPECT_EQ(written.error(), DosError::FailedOnDeviceError);
-  EXPECT_EQ(LastDeviceError(), DeviceError::WriteFault);
+  EXPECT_EQ(host_.deviceErrors.LastError(), DeviceError::WriteFault);
 }
 
 }  // namespace

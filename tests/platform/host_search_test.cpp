@@ -41,16 +41,16 @@ class HostSearch : public ::testing::Test {
   HostSearch() {
     ::setenv("TZ", "UTC", 1);
     ::tzset();
-    host_.SetTransferArea(record_);
+    host_.search.SetTransferArea(record_);
   }
 
   // The names a search reports, in order, from a find first through find next to its end.
   [[nodiscard]] std::vector<std::string> Names(std::string_view pattern, std::uint8_t mask) {
     std::vector<std::string> names;
-    DosStatus step = host_.FindFirst(pattern, mask);
+    DosStatus step = host_.search.FindFirst(pattern, mask);
     while (step) {
       names.push_back(NameIn(record_));
-      step = host_.FindNext();
+      step = host_.search.FindNext();
     }
     return names;
   }
@@ -64,7 +64,7 @@ TEST_F(HostSearch, FillsTheRecordAsDosDoes) {
   const auto file = drive_.Put("in/readme.txt", std::string(100000, 'r'));
   SetModified(file, 946684799);  // 1999-12-31 23:59:59
   record_.fill(0xEE);
-  ASSERT_TRUE(host_.FindFirst("C:\\IN\\README.TXT", 63).has_value());
+  ASSERT_TRUE(host_.search.FindFirst("C:\\IN\\README.TXT", 63).has_value());
   EXPECT_EQ(record_[kTransferAreaAttribute], kAttributeArchive);
   EXPECT_EQ(Little(record_, kTransferAreaTime, 2), 23u << 11 | 59u << 5 | 29u);
   EXPECT_EQ(Little(record_, kTransferAreaDate, 2), 19u << 9 | 12u << 5 | 31u);
@@ -94,7 +94,7 @@ TEST_F(HostSearch, ReportsAttributesFromTheHost) {
   };
   for (const AttributeCase& c : cases) {
     SCOPED_TRACE(c.name);
-    ASSERT_TRUE(host_.FindFirst(std::string("C:\\") + c.name, 63).has_value());
+    ASSERT_TRUE(host_.search.FindFirst(std::string("C:\\") + c.name, 63).has_value());
     EXPECT_EQ(record_[kTransferAreaAttribute], c.attribute);
   }
 }
@@ -116,7 +116,7 @@ TEST_F(HostSearch, LetsTheMaskAdmitSpecialEntries) {
   };
   for (const MaskCase& c : cases) {
     SCOPED_TRACE(std::string(c.name) + " mask " + std::to_string(c.mask));
-    const DosStatus found = host_.FindFirst(std::string("C:\\") + c.name, c.mask);
+    const DosStatus found = host_.search.FindFirst(std::string("C:\\") + c.name, c.mask);
     EXPECT_EQ(found.has_value(), c.found);
     if (!c.found) {
       EXPECT_EQ(found.error(), DosError::FileNotFound);
@@ -140,60 +140,60 @@ TEST_F(HostSearch, WalksAWildcardSearchToItsEnd) {
   // A long host name is found only by its whole name, and shown cut to the field.
   EXPECT_EQ(Names("C:\\IN\\ARCHIVE.TAR.GZ", 0), (std::vector<std::string>{"ARCHIVE.TAR."}));
 
-  ASSERT_TRUE(host_.FindFirst("C:\\IN\\A.TXT", 0).has_value());
-  EXPECT_EQ(host_.FindNext().error(), DosError::NoMoreFiles);
-  EXPECT_EQ(host_.FindNext().error(), DosError::NoMoreFiles);
+  ASSERT_TRUE(host_.search.FindFirst("C:\\IN\\A.TXT", 0).has_value());
+  EXPECT_EQ(host_.search.FindNext().error(), DosError::NoMoreFiles);
+  EXPECT_EQ(host_.search.FindNext().error(), DosError::NoMoreFiles);
 }
 
 TEST_F(HostSearch, TellsNoMatchFromAMissingDirectory) {
   drive_.Put("in/a.txt");
-  EXPECT_EQ(host_.FindFirst("C:\\IN\\NONE.TXT", 63).error(), DosError::FileNotFound);
-  EXPECT_EQ(host_.FindFirst("C:\\IN\\*.ZIP", 63).error(), DosError::FileNotFound);
-  EXPECT_EQ(host_.FindFirst("C:\\IN\\", 63).error(), DosError::FileNotFound);
-  EXPECT_EQ(host_.FindFirst("C:\\OUT\\*.*", 63).error(), DosError::PathNotFound);
-  EXPECT_EQ(host_.FindFirst("C:\\IN\\A.TXT\\*.*", 63).error(), DosError::PathNotFound);
-  EXPECT_EQ(host_.FindFirst("C:\\I?\\A.TXT", 63).error(), DosError::FileNotFound);
-  EXPECT_EQ(host_.FindFirst("Q:\\A.TXT", 63).error(), DosError::InvalidDrive);
+  EXPECT_EQ(host_.search.FindFirst("C:\\IN\\NONE.TXT", 63).error(), DosError::FileNotFound);
+  EXPECT_EQ(host_.search.FindFirst("C:\\IN\\*.ZIP", 63).error(), DosError::FileNotFound);
+  EXPECT_EQ(host_.search.FindFirst("C:\\IN\\", 63).error(), DosError::FileNotFound);
+  EXPECT_EQ(host_.search.FindFirst("C:\\OUT\\*.*", 63).error(), DosError::PathNotFound);
+  EXPECT_EQ(host_.search.FindFirst("C:\\IN\\A.TXT\\*.*", 63).error(), DosError::PathNotFound);
+  EXPECT_EQ(host_.search.FindFirst("C:\\I?\\A.TXT", 63).error(), DosError::FileNotFound);
+  EXPECT_EQ(host_.search.FindFirst("Q:\\A.TXT", 63).error(), DosError::InvalidDrive);
 }
 
 TEST_F(HostSearch, FindNextWithoutASearchHasNoMoreFiles) {
-  EXPECT_EQ(host_.FindNext().error(), DosError::NoMoreFiles);
+  EXPECT_EQ(host_.search.FindNext().error(), DosError::NoMoreFiles);
   HostDosServices fresh;  // no transfer area set: the platform's own
-  EXPECT_EQ(fresh.FindNext().error(), DosError::NoMoreFiles);
+  EXPECT_EQ(fresh.search.FindNext().error(), DosError::NoMoreFiles);
   drive_.Put("a.txt");
-  EXPECT_TRUE(fresh.FindFirst("C:\\*.*", 0).has_value());
+  EXPECT_TRUE(fresh.search.FindFirst("C:\\*.*", 0).has_value());
 }
 
 TEST_F(HostSearch, ContinuesTheSearchOfTheCurrentTransferArea) {
   for (const char* name : {"a1.txt", "a2.txt", "a3.txt", "b1.txt", "b2.txt"}) drive_.Put(name);
   Record other{};
-  ASSERT_TRUE(host_.FindFirst("C:\\A*.TXT", 0).has_value());
-  host_.SetTransferArea(other);
-  ASSERT_TRUE(host_.FindFirst("C:\\B*.TXT", 0).has_value());
-  host_.SetTransferArea(record_);
-  ASSERT_TRUE(host_.FindNext().has_value());
+  ASSERT_TRUE(host_.search.FindFirst("C:\\A*.TXT", 0).has_value());
+  host_.search.SetTransferArea(other);
+  ASSERT_TRUE(host_.search.FindFirst("C:\\B*.TXT", 0).has_value());
+  host_.search.SetTransferArea(record_);
+  ASSERT_TRUE(host_.search.FindNext().has_value());
   EXPECT_EQ(NameIn(record_), "A2.TXT");
-  host_.SetTransferArea(other);
-  ASSERT_TRUE(host_.FindNext().has_value());
+  host_.search.SetTransferArea(other);
+  ASSERT_TRUE(host_.search.FindNext().has_value());
   EXPECT_EQ(NameIn(other), "B2.TXT");
-  EXPECT_EQ(host_.FindNext().error(), DosError::NoMoreFiles);
-  host_.SetTransferArea(record_);
-  ASSERT_TRUE(host_.FindNext().has_value());
+  EXPECT_EQ(host_.search.FindNext().error(), DosError::NoMoreFiles);
+  host_.search.SetTransferArea(record_);
+  ASSERT_TRUE(host_.search.FindNext().has_value());
   EXPECT_EQ(NameIn(record_), "A3.TXT");
 }
 
 TEST_F(HostSearch, AFailedFindFirstLeavesNothingToContinue) {
   for (const char* name : {"a1.txt", "a2.txt"}) drive_.Put(name);
-  ASSERT_TRUE(host_.FindFirst("C:\\A*.TXT", 0).has_value());
-  ASSERT_FALSE(host_.FindFirst("C:\\NONE.TXT", 0).has_value());
-  EXPECT_EQ(host_.FindNext().error(), DosError::NoMoreFiles);
+  ASSERT_TRUE(host_.search.FindFirst("C:\\A*.TXT", 0).has_value());
+  ASSERT_FALSE(host_.search.FindFirst("C:\\NONE.TXT", 0).has_value());
+  EXPECT_EQ(host_.search.FindNext().error(), DosError::NoMoreFiles);
 }
 
 TEST_F(HostSearch, SkipsAnEntryRemovedDuringTheSearch) {
   for (const char* name : {"a1.txt", "a2.txt", "a3.txt"}) drive_.Put(name);
-  ASSERT_TRUE(host_.FindFirst("C:\\A*.TXT", 0).has_value());
+  ASSERT_TRUE(host_.search.FindFirst("C:\\A*.TXT", 0).has_value());
   std::filesystem::remove(drive_ / "a2.txt");
-  ASSERT_TRUE(host_.FindNext().has_value());
+  ASSERT_TRUE(host_.search.FindNext().has_value());
   EXPECT_EQ(NameIn(record_), "A3.TXT");
 }
 

@@ -27,11 +27,11 @@ class FaultySeam : public ::testing::Test {
  protected:
   FaultySeam() { drive_.Put("file.txt", "content"); }
 
-  [[nodiscard]] DosResult<FileHandle> Open() { return faulty_.OpenFile("C:\\FILE.TXT", OpenAccess::Read); }
+  [[nodiscard]] DosResult<FileHandle> Open() { return faulty_.files.OpenFile("C:\\FILE.TXT", OpenAccess::Read); }
 
   DriveC drive_;
   HostDosServices host_;
-  FaultyDosServices faulty_{host_};
+  FaultyDosServices faulty_{host_.Services()};
 };
 
 TEST_F(FaultySeam, FailsTheChosenCall) {
@@ -42,66 +42,65 @@ TEST_F(FaultySeam, FailsTheChosenCall) {
   auto third = Open();
   ASSERT_TRUE(third.has_value());
   EXPECT_EQ(faulty_.CallCount(DosCall::OpenFile), 3);
-  EXPECT_TRUE(faulty_.CloseFile(*first).has_value());
-  EXPECT_TRUE(faulty_.CloseFile(*third).has_value());
+  EXPECT_TRUE(faulty_.files.CloseFile(*first).has_value());
+  EXPECT_TRUE(faulty_.files.CloseFile(*third).has_value());
 }
 
 TEST_F(FaultySeam, FailsEveryCallFromTheChosenOneOn) {
   faulty_.FailCall(DosCall::FindFirst, 2, DosError::PathNotFound, Repeat::FromThenOn);
-  EXPECT_TRUE(faulty_.FindFirst("C:\\FILE.TXT", 63).has_value());
-  EXPECT_EQ(faulty_.FindFirst("C:\\FILE.TXT", 63).error(), DosError::PathNotFound);
-  EXPECT_EQ(faulty_.FindFirst("C:\\FILE.TXT", 63).error(), DosError::PathNotFound);
+  EXPECT_TRUE(faulty_.search.FindFirst("C:\\FILE.TXT", 63).has_value());
+  EXPECT_EQ(faulty_.search.FindFirst("C:\\FILE.TXT", 63).error(), DosError::PathNotFound);
+  EXPECT_EQ(faulty_.search.FindFirst("C:\\FILE.TXT", 63).error(), DosError::PathNotFound);
 }
 
 TEST_F(FaultySeam, RaisesADeviceErrorThroughTheHandlerInForce) {
-  SetDeviceErrorHandler(RecordingHandler);
+  host_.deviceErrors.SetHandler(RecordingHandler);
   faulty_.RaiseDeviceErrorOn(DosCall::FindFirst, 1, DeviceError::NotReady);
-  EXPECT_EQ(faulty_.FindFirst("C:\\FILE.TXT", 63).error(), DosError::FailedOnDeviceError);
+  EXPECT_EQ(faulty_.search.FindFirst("C:\\FILE.TXT", 63).error(), DosError::FailedOnDeviceError);
   EXPECT_EQ(handlerSaw, 2);
-  EXPECT_EQ(LastDeviceError(), DeviceError::NotReady);
+  EXPECT_EQ(host_.deviceErrors.LastError(), DeviceError::NotReady);
 
   handlerSaw = 0;
   faulty_.RaiseDeviceErrorOn(DosCall::FindFirst, 2, DeviceError::DataError, AfterDeviceError::Proceed);
-  EXPECT_TRUE(faulty_.FindFirst("C:\\FILE.TXT", 63).has_value());
+  EXPECT_TRUE(faulty_.search.FindFirst("C:\\FILE.TXT", 63).has_value());
   EXPECT_EQ(handlerSaw, 4);
-  SetDeviceErrorHandler(nullptr);
 }
 
 TEST_F(FaultySeam, StoresFewerBytesOnceTheBudgetIsUsedUp) {
   faulty_.LimitWrittenBytes(5);
-  auto handle = faulty_.CreateFile("C:\\FULL.TXT", 0);
+  auto handle = faulty_.files.CreateFile("C:\\FULL.TXT", 0);
   ASSERT_TRUE(handle.has_value());
   const std::string text = "abc";
   const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
-  EXPECT_EQ(faulty_.WriteFile(*handle, bytes), 3);
-  EXPECT_EQ(faulty_.WriteFile(*handle, bytes), 2);
-  EXPECT_EQ(faulty_.WriteFile(*handle, bytes), 0);
-  ASSERT_TRUE(faulty_.CloseFile(*handle).has_value());
+  EXPECT_EQ(faulty_.files.WriteFile(*handle, bytes), 3);
+  EXPECT_EQ(faulty_.files.WriteFile(*handle, bytes), 2);
+  EXPECT_EQ(faulty_.files.WriteFile(*handle, bytes), 0);
+  ASSERT_TRUE(faulty_.files.CloseFile(*handle).has_value());
   EXPECT_EQ(ReadFileBytes(drive_ / "FULL.TXT"), "abcab");
 }
 
 TEST_F(FaultySeam, LimitsOnlyTheFileItIsToldOf) {
   faulty_.LimitWrittenBytes(1, "C:\\LIMITED.TXT");
-  auto limited = faulty_.CreateFile("C:\\LIMITED.TXT", 0);
-  auto free = faulty_.CreateFile("C:\\FREE.TXT", 0);
+  auto limited = faulty_.files.CreateFile("C:\\LIMITED.TXT", 0);
+  auto free = faulty_.files.CreateFile("C:\\FREE.TXT", 0);
   ASSERT_TRUE(limited.has_value());
   ASSERT_TRUE(free.has_value());
   const std::uint8_t bytes[] = {'x', 'y'};
-  EXPECT_EQ(faulty_.WriteFile(*free, bytes), 2);
-  EXPECT_EQ(faulty_.WriteFile(*limited, bytes), 1);
-  EXPECT_EQ(faulty_.WriteFile(*free, bytes), 2);
-  EXPECT_TRUE(faulty_.CloseFile(*limited).has_value());
-  EXPECT_TRUE(faulty_.CloseFile(*free).has_value());
+  EXPECT_EQ(faulty_.files.WriteFile(*free, bytes), 2);
+  EXPECT_EQ(faulty_.files.WriteFile(*limited, bytes), 1);
+  EXPECT_EQ(faulty_.files.WriteFile(*free, bytes), 2);
+  EXPECT_TRUE(faulty_.files.CloseFile(*limited).has_value());
+  EXPECT_TRUE(faulty_.files.CloseFile(*free).has_value());
 
-  auto cut = faulty_.OpenFile("C:\\FREE.TXT", OpenAccess::Write);
-  auto uncut = faulty_.OpenFile("C:\\FREE.TXT", OpenAccess::Write);
+  auto cut = faulty_.files.OpenFile("C:\\FREE.TXT", OpenAccess::Write);
+  auto uncut = faulty_.files.OpenFile("C:\\FREE.TXT", OpenAccess::Write);
   ASSERT_TRUE(cut.has_value());
   ASSERT_TRUE(uncut.has_value());
   faulty_.LimitWrittenBytes(0, *cut);
-  EXPECT_EQ(faulty_.WriteFile(*cut, bytes), 0);
-  EXPECT_EQ(faulty_.WriteFile(*uncut, bytes), 2);
-  EXPECT_TRUE(faulty_.CloseFile(*cut).has_value());
-  EXPECT_TRUE(faulty_.CloseFile(*uncut).has_value());
+  EXPECT_EQ(faulty_.files.WriteFile(*cut, bytes), 0);
+  EXPECT_EQ(faulty_.files.WriteFile(*uncut, bytes), 2);
+  EXPECT_TRUE(faulty_.files.CloseFile(*cut).has_value());
+  EXPECT_TRUE(faulty_.files.CloseFile(*uncut).has_value());
 }
 
 }  // namespace

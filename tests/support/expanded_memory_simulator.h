@@ -5,11 +5,13 @@
 #include <map>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
-#include "platform/dos_services.h"
+#include "platform/expanded_memory_services.h"
+#include "platform/host_expanded_memory.h"
 
-namespace kovalix {
+namespace kovalix::testing {
 
 // The functions of an expanded-memory manager, for choosing which of them fail.
 enum class ExpandedMemoryFunction : std::uint8_t {
@@ -21,23 +23,12 @@ enum class ExpandedMemoryFunction : std::uint8_t {
   ReleasePages,
 };
 
-// Status bytes, numbered as expanded-memory managers number them.
-inline constexpr std::uint8_t kExpandedMemorySuccess = 0x00;
-inline constexpr std::uint8_t kExpandedMemoryInternalError = 0x80;
-inline constexpr std::uint8_t kExpandedMemoryInvalidHandle = 0x83;
-inline constexpr std::uint8_t kExpandedMemoryUndefinedFunction = 0x84;
-inline constexpr std::uint8_t kExpandedMemoryMoreThanTotalPages = 0x87;
-inline constexpr std::uint8_t kExpandedMemoryMoreThanFreePages = 0x88;
-inline constexpr std::uint8_t kExpandedMemoryZeroPages = 0x89;
-inline constexpr std::uint8_t kExpandedMemoryLogicalPageOutOfRange = 0x8A;
-inline constexpr std::uint8_t kExpandedMemoryPhysicalPageOutOfRange = 0x8B;
-
-// A simulated expanded-memory manager for tests; the program itself never installs one. It
-// offers a number of 16,384-byte pages held in real memory and a page frame of four physical
-// pages at kPageFrameSegment. Mapping a page copies it into the frame and copies out the page it
+// A simulated expanded-memory manager; the program itself runs without one. It offers a number
+// of 16,384-byte pages held in real memory and a page frame of four physical pages at
+// kPageFrameSegment. Mapping a page copies it into the frame and copies out the page it
 // replaces, so what was written through the frame is there again when the page is mapped back.
 // A logical page lies at one physical page at a time: mapping it at another moves it there.
-class ExpandedMemorySimulator {
+class ExpandedMemorySimulator final : public ExpandedMemoryServices {
  public:
   // Above conventional memory, where page frames usually lie.
   static constexpr Segment kPageFrameSegment = 0xE000;
@@ -48,16 +39,9 @@ class ExpandedMemorySimulator {
   explicit ExpandedMemorySimulator(std::uint8_t version = 0x40, std::uint16_t freePages = 32,
                                    std::map<ExpandedMemoryFunction, std::uint8_t> failures = {});
 
-  [[nodiscard]] ExpandedMemoryReply GetVersion();
-  [[nodiscard]] ExpandedMemoryReply GetUnallocatedPageCount();
-  // value: the handle that owns the pages, logical pages 0 to count - 1.
-  [[nodiscard]] ExpandedMemoryReply AllocatePages(std::uint16_t count);
-  [[nodiscard]] ExpandedMemoryReply GetPageFrame();
-  [[nodiscard]] std::uint8_t MapPage(std::uint8_t physicalPage, std::uint16_t logicalPage, std::uint16_t handle);
-  [[nodiscard]] std::uint8_t ReleasePages(std::uint16_t handle);
-
-  // The four physical pages, one after another.
-  [[nodiscard]] std::span<std::uint8_t> PageFrame() { return frame_; }
+  // AllocatePages' value: the handle that owns the pages, logical pages 0 to count - 1.
+  // PageFrameAt(kPageFrameSegment): the four physical pages, one after another.
+  KOVALIX_EXPANDED_MEMORY_CALLS(KOVALIX_DECLARE_OVERRIDE_CALL, KOVALIX_DECLARE_OVERRIDE_ACTION)
 
  private:
   struct MappedPage {
@@ -78,4 +62,26 @@ class ExpandedMemorySimulator {
   std::array<std::uint8_t, kPageFramePages * kExpandedPageSize> frame_{};
 };
 
-}  // namespace kovalix
+// The place of an expanded-memory manager, empty until a test installs a simulated one; while it
+// is empty, it answers as the host without a manager does.
+class ManagerSlot final : public ExpandedMemoryServices {
+ public:
+  template <class... Arguments>
+  ExpandedMemorySimulator& Install(Arguments&&... arguments) {
+    return installed_.emplace(std::forward<Arguments>(arguments)...);
+  }
+
+#define KOVALIX_SLOT_CALL(Result, Name, Params, Args) \
+  Result Name Params override { return installed_ ? installed_->Name Args : absent_.Name Args; }
+#define KOVALIX_SLOT_ACTION(Name, Params, Args) \
+  void Name Params override { installed_ ? installed_->Name Args : absent_.Name Args; }
+  KOVALIX_EXPANDED_MEMORY_CALLS(KOVALIX_SLOT_CALL, KOVALIX_SLOT_ACTION)
+#undef KOVALIX_SLOT_ACTION
+#undef KOVALIX_SLOT_CALL
+
+ private:
+  HostExpandedMemory absent_;
+  std::optional<ExpandedMemorySimulator> installed_;
+};
+
+}  // namespace kovalix::testing

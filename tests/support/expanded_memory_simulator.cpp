@@ -1,14 +1,16 @@
-#include "platform/expanded_memory_simulator.h"
+#include "tests/support/expanded_memory_simulator.h"
 
 #include <algorithm>
 
-namespace kovalix {
+namespace kovalix::testing {
 
 ExpandedMemorySimulator::ExpandedMemorySimulator(std::uint8_t version, std::uint16_t freePages,
                                                  std::map<ExpandedMemoryFunction, std::uint8_t> failures)
     : version_(version), freePages_(freePages), failures_(std::move(failures)) {}
 
-ExpandedMemoryReply ExpandedMemorySimulator::GetVersion() {
+bool ExpandedMemorySimulator::Installed() { return true; }
+
+ExpandedMemoryReply ExpandedMemorySimulator::GetExpandedMemoryVersion() {
   return {FailureOf(ExpandedMemoryFunction::GetVersion).value_or(kExpandedMemorySuccess), version_};
 }
 
@@ -67,6 +69,11 @@ std::uint8_t ExpandedMemorySimulator::ReleasePages(std::uint16_t handle) {
   return kExpandedMemorySuccess;
 }
 
+std::span<std::uint8_t> ExpandedMemorySimulator::PageFrameAt(Segment segment) {
+  if (segment != kPageFrameSegment) return {};
+  return frame_;
+}
+
 std::optional<std::uint8_t> ExpandedMemorySimulator::FailureOf(ExpandedMemoryFunction function) const {
   const auto it = failures_.find(function);
   if (it == failures_.end()) return std::nullopt;
@@ -81,4 +88,4 @@ std::span<std::uint8_t> ExpandedMemorySimulator::LogicalPage(MappedPage page) {
   return std::span(handles_.at(page.handle)).subspan(std::size_t{page.logicalPage} * kExpandedPageSize, kExpandedPageSize);
 }
 
-}  // namespace kovalix
+}  // namespace kovalix::testing

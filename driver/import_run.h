@@ -1,0 +1,26 @@
+#pragma once
+
+#include "driver/fatal_reports.h"
+#include "driver/run_state.h"
+#include "driver/text_files.h"
+#include "platform/dos_services.h"
+
+namespace kovalix {
+
+// One import run: the services it is handed and everything it holds from the start-up to its
+// end. RunImport makes one and hands it to each pass in turn.
+struct ImportRun {
+  explicit ImportRun(const DosServices& services) : dos(services), files(services.files, services.deviceErrors) {}
+  ImportRun(const ImportRun&) = delete;
+  ImportRun& operator=(const ImportRun&) = delete;
+
+  DosServices dos;
+  RunArguments arguments;
+  EntryTable entries;
+  TextFileTable files;
+  // The master directory file, open for appending from the listing load on.
+  TextFile master;
+  ActiveReport report = ActiveReport::None;
+};
+
+}  // namespace kovalix

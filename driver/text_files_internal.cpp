@@ -1,0 +1,31 @@
+#include "driver/text_files_internal.h"
+
+#include <algorithm>
+#include <tuple>
+
+namespace kovalix {
+
+OpenTextFile& FileInSlot(TextFileTable& files, TextFile file) { return files.slots[file.slot]; }
+
+TextFile FreeSlot(TextFileTable& files) {
+  const auto free = std::ranges::find_if(files.slots, [](const OpenTextFile& f) { return !f.inUse; });
+  if (free == files.slots.end()) throw RunError{RunErrorNumber::TooManyFiles, "file open"};
+  return TextFile{static_cast<std::uint8_t>(free - files.slots.begin())};
+}
+
+bool IsHeldOpen(const TextFileTable& files, const HostFileIdentity& identity) {
+  return std::ranges::any_of(files.slots, [&](const OpenTextFile& f) { return f.inUse && f.identity == identity; });
+}
+
+void AbandonFile(TextFileTable& files, TextFile file) {
+  OpenTextFile& open = FileInSlot(files, file);
+  std::ignore = files.dos.CloseFile(open.handle);
+  if (!open.replaces.empty()) std::ignore = files.dos.DeleteFile(open.path);
+  open = OpenTextFile{};
+}
+
+void RaiseFileError(const TextFileTable& files, FileStatement statement, DosError error, const char* step) {
+  throw RunError{RunErrorForDosError(statement, error, files.deviceErrors.LastError()), step};
+}
+
+}  // namespace kovalix

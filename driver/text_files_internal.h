@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+
+#include "driver/run_error.h"
+#include "driver/run_error_mapping.h"
+#include "driver/text_files.h"
+
+// What the file statements' sources share: the bytes the text files give a meaning of their
+// own, and the table's places.
+namespace kovalix {
+
+inline constexpr std::uint8_t kNul = 0x00;
+inline constexpr std::uint8_t kLf = 0x0A;
+inline constexpr std::uint8_t kCr = 0x0D;
+inline constexpr std::uint8_t kCtrlZ = 0x1A;
+
+[[nodiscard]] OpenTextFile& FileInSlot(TextFileTable& files, TextFile file);
+
+// A free place in the table; 67 when every place is taken.
+[[nodiscard]] TextFile FreeSlot(TextFileTable& files);
+
+// True when the host file is one the driver holds open.
+[[nodiscard]] bool IsHeldOpen(const TextFileTable& files, const HostFileIdentity& identity);
+
+// Closes the file at once without writing what is buffered, deletes it when it is a replacement,
+// and frees its place. Failures of these calls are not reported: the failure that made the file
+// be given up is the one the run reports.
+void AbandonFile(TextFileTable& files, TextFile file);
+
+// Writes out what is buffered for the file. On a failure the file is given up (AbandonFile) and
+// the failure thrown: 61 when the disk takes fewer bytes than were buffered.
+void FlushTextBuffer(TextFileTable& files, TextFile file);
+
+// Throws the run error of a failed platform call of the statement.
+[[noreturn]] void RaiseFileError(const TextFileTable& files, FileStatement statement, DosError error, const char* step);
+
+}  // namespace kovalix

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <compare>
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <span>
+
+#include "platform/dos_error.h"
+
+namespace kovalix {
+
+using FileHandle = std::uint16_t;
+using Segment = std::uint16_t;
+
+enum class OpenAccess : std::uint8_t { Read = 0, Write = 1, ReadWrite = 2 };
+enum class SeekOrigin : std::uint8_t { Start = 0, Current = 1, End = 2 };
+
+// Attribute bits of a directory entry.
+inline constexpr std::uint8_t kAttributeReadOnly = 1;
+inline constexpr std::uint8_t kAttributeHidden = 2;
+inline constexpr std::uint8_t kAttributeSystem = 4;
+inline constexpr std::uint8_t kAttributeVolumeLabel = 8;
+inline constexpr std::uint8_t kAttributeDirectory = 16;
+inline constexpr std::uint8_t kAttributeArchive = 32;
+
+// A file's time and date of last change, packed as DOS keeps them (local time, 2-second steps):
+// time bits 11-15 hour, 5-10 minute, 0-4 second / 2; date bits 9-15 year - 1980, 5-8 month,
+// 0-4 day.
+struct DosFileStamp {
+  std::uint16_t time = 0;
+  std::uint16_t date = 0;
+  friend bool operator==(const DosFileStamp&, const DosFileStamp&) = default;
+};
+
+struct DosDate {
+  std::uint16_t year = 0;
+  std::uint8_t month = 0;
+  std::uint8_t day = 0;
+};
+
+// Which host file a handle or a path stands for; two are the same file when these are equal.
+struct HostFileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  friend auto operator<=>(const HostFileIdentity&, const HostFileIdentity&) = default;
+};
+
+// The find-first / find-next transfer area, laid out as DOS lays it out.
+inline constexpr std::size_t kTransferAreaSize = 43;
+inline constexpr std::size_t kTransferAreaStateSize = 21;
+inline constexpr std::size_t kTransferAreaAttribute = 21;
+inline constexpr std::size_t kTransferAreaTime = 22;
+inline constexpr std::size_t kTransferAreaDate = 24;
+inline constexpr std::size_t kTransferAreaSize32 = 26;
+inline constexpr std::size_t kTransferAreaName = 30;
+inline constexpr std::size_t kTransferAreaNameSize = 13;
+using TransferArea = std::span<std::uint8_t, kTransferAreaSize>;
+
+// A refused memory request, with the size of the largest block that could have been had.
+struct MemoryRefusal {
+  DosError error = DosError::InsufficientMemory;
+  std::uint16_t largestBlock = 0;  // paragraphs
+};
+
+// What an expanded-memory manager call answers: its status byte (0 for success) and a value.
+struct ExpandedMemoryReply {
+  std::uint8_t status = 0;
+  std::uint16_t value = 0;
+};
+
+inline constexpr std::size_t kParagraphSize = 16;
+inline constexpr std::size_t kExpandedPageSize = 16384;
+inline constexpr std::size_t kPageFramePages = 4;
+
+// What a memory call that may be refused gives.
+using MemoryStatus = std::expected<void, MemoryRefusal>;
+using MemoryGrant = std::expected<Segment, MemoryRefusal>;
+
+}  // namespace kovalix

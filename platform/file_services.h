@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "platform/dos_types.h"
+#include "platform/service_calls.h"
+
+namespace kovalix {
+
+// Files. Paths are DOS path texts (drive letters, either separator, any case) and are read up to
+// their first NUL; all counts are DOS counts.
+#define KOVALIX_FILE_CALLS(CALL, ACTION)                                                                        \
+  CALL(DosResult<FileHandle>, OpenFile, (std::string_view path, OpenAccess access), (path, access))             \
+  /* Creates a file, or empties and reuses one of that name. */                                                 \
+  CALL(DosResult<FileHandle>, CreateFile, (std::string_view path, std::uint8_t attribute), (path, attribute))   \
+  /* Creates a new file of a unique name in the directory; hands back its handle and its DOS path. */           \
+  CALL(DosResult<FileHandle>, CreateUniqueFile, (std::string_view directory, std::string & createdPath),        \
+       (directory, createdPath))                                                                                \
+  /* Reads up to buffer.size() (at most 65,535) bytes; fewer only at the end of the file. */                    \
+  CALL(DosResult<std::uint16_t>, ReadFile, (FileHandle handle, std::span<std::uint8_t> buffer), (handle, buffer)) \
+  /* Writes up to 65,535 bytes; the count stored is smaller than asked when the disk is full. */                \
+  CALL(DosResult<std::uint16_t>, WriteFile, (FileHandle handle, std::span<const std::uint8_t> data),            \
+       (handle, data))                                                                                          \
+  CALL(DosResult<std::uint32_t>, SeekFile, (FileHandle handle, std::int32_t offset, SeekOrigin origin),         \
+       (handle, offset, origin))                                                                                \
+  /* Commits what the file holds to the disk. */                                                                \
+  CALL(DosStatus, CommitFile, (FileHandle handle), (handle))                                                    \
+  CALL(DosStatus, CloseFile, (FileHandle handle), (handle))                                                     \
+  /* Deletes an ordinary file; a read-only one is refused (AccessDenied). */                                    \
+  CALL(DosStatus, DeleteFile, (std::string_view path), (path))                                                  \
+  /* Puts the file at replacement in place of the file at target, which keeps its host name and             */ \
+  /* permission bits; the replacement's name is gone afterwards.                                            */ \
+  CALL(DosStatus, ReplaceFile, (std::string_view replacement, std::string_view target), (replacement, target))  \
+  CALL(DosResult<DosFileStamp>, GetFileStamp, (FileHandle handle), (handle))                                    \
+  CALL(DosStatus, SetFileStamp, (FileHandle handle, DosFileStamp stamp), (handle, stamp))                       \
+  CALL(DosResult<std::uint16_t>, GetDeviceOutputStatus, (FileHandle handle), (handle))                          \
+  CALL(DosResult<HostFileIdentity>, IdentifyOpenFile, (FileHandle handle), (handle))                            \
+  CALL(DosResult<HostFileIdentity>, IdentifyPath, (std::string_view path), (path))
+
+class FileServices {
+ public:
+  virtual ~FileServices() = default;
+  KOVALIX_FILE_CALLS(KOVALIX_DECLARE_PURE_CALL, KOVALIX_DECLARE_PURE_ACTION)
+};
+
+}  // namespace kovalix

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/device_error.h"
+#include "platform/directory_index.h"
+#include "platform/expanded_memory_services.h"
+#include "platform/file_services.h"
+#include "platform/host_errors.h"
+#include "platform/open_file_table.h"
+
+namespace kovalix {
+
+struct HostEntry;
+
+// Files on a POSIX host, named by DOS paths (see docs/host-file-system.md). The directory index
+// is shared with the directory search, so that each sees the other's view of a directory; host
+// errors that are device errors go to deviceErrors. The device "EMMXXXX0" opens while the
+// expanded-memory manager is installed.
+class HostFiles final : public FileServices {
+ public:
+  HostFiles(DirectoryIndex& index, DeviceErrorNotification& deviceErrors, ExpandedMemoryServices& expandedMemory);
+
+  KOVALIX_FILE_CALLS(KOVALIX_DECLARE_OVERRIDE_CALL, KOVALIX_DECLARE_OVERRIDE_ACTION)
+
+ private:
+  [[nodiscard]] DosError HostError(int error, HostCall call) { return ReportHostError(deviceErrors_, error, call); }
+  [[nodiscard]] DosResult<int> CreateHostFile(const HostEntry& entry);
+  [[nodiscard]] DosStatus ApplyCreatedAttributes(int fd, std::uint8_t attribute);
+  [[nodiscard]] DosStatus SyncDirectory(const std::string& path);
+  [[nodiscard]] std::string NextUniqueName();
+
+  DirectoryIndex& index_;
+  DeviceErrorNotification& deviceErrors_;
+  ExpandedMemoryServices& expandedMemory_;
+  OpenFileTable files_;
+  std::uint32_t uniqueNameCounter_;
+};
+
+}  // namespace kovalix

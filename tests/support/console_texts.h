@@ -1,0 +1,35 @@
+#pragma once
+
+#include <string>
+
+namespace kovalix::testing {
+
+// The program's fixed console texts, as a redirected run writes them.
+inline const std::string kBanner =
+    "Kovalix  Version 1.2\r\n"
+    "Copyright (C) 2026 The Kovalix developers\r\n"
+    "Distributed under the MIT License\r\n\r\n"
+    "Import Opus/Fido Files.Bbs Listing Into A RBBS System Master.Dir Type File\r\n\r\n";
+
+inline const std::string kUsage =
+    "\a"
+    "Command Line Blank!  I Can't Read Your Mind.....\r\n\r\n"
+    "Use Format Of:  KOVALIX INPUTDIR OUTPUTDIR READMASTER DESCLEN FILEAREA\r\n"
+    "Example:        KOVALIX C:\\TICTEMP C:\\FILE C:\\MSTRDIR\\MASTER.DIR 46 004\r\n\r\n\r\n";
+
+// The three lines of a fatal report, which end a run through the reading or the writing report.
+[[nodiscard]] inline std::string ReadingReport(int errorNumber) {
+  return "Oops, Catastrophic Error!  Error # " + std::to_string(errorNumber) +
+         "\r\n  In Reading The Files.Bbs File.\r\n  Program Aborted.\r\n";
+}
+[[nodiscard]] inline std::string WritingReport(int errorNumber) {
+  return "Oops, Catastrophic Error!  Error # " + std::to_string(errorNumber) +
+         "\r\n  In Writing To Master.Dir File.\r\n  Program Aborted.\r\n";
+}
+
+// The standard error report of a run error with its text and the words of its step.
+[[nodiscard]] inline std::string StandardErrorReport(const std::string& text, const std::string& step) {
+  return "\r\n" + text + " in " + step + "\r\n";
+}
+
+}  // namespace kovalix::testing
