@@ -44,7 +44,8 @@ RunErrorNumber RunErrorForDeviceError(std::optional<DeviceError> error) {
   }
 }
 
-RunErrorNumber RunErrorForDosError(FileStatement statement, DosError error, std::optional<DeviceError> lastDeviceError) {
+RunErrorNumber RunErrorForDosError(FileStatement statement, DosError error,
+                                   std::optional<DeviceError> lastDeviceError) {
   if (error == DosError::FailedOnDeviceError) return RunErrorForDeviceError(lastDeviceError);
   const auto column = static_cast<std::size_t>(statement);
   for (const auto& row : kDosErrorRows) {

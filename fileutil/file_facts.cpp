@@ -52,8 +52,8 @@ void WriteFacts(const SearchRecord& record, std::int16_t& attribute, std::string
 
 }  // namespace
 
-void QueryFileFacts(const DosServices& dos, std::int16_t& attribute, std::string& timeText, std::string& dateText, std::int32_t& size,
-                    const std::string& path, std::string& nameBuffer, const std::int16_t& selector,
+void QueryFileFacts(const DosServices& dos, std::int16_t& attribute, std::string& timeText, std::string& dateText,
+                    std::int32_t& size, const std::string& path, std::string& nameBuffer, const std::int16_t& selector,
                     UtilityResult& result) {
   const DeviceErrorHandler savedHandler = dos.deviceErrors.Handler();
   dos.deviceErrors.SetHandler(RecordFactsDeviceError);

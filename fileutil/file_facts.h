@@ -13,8 +13,8 @@ namespace kovalix {
 // 13 name characters. Outputs are written only on success. result: 0 success; 511 for another
 // selector; the number of a device error recorded during the search, whether the search then
 // failed or not; otherwise 256 + n when it failed with DOS error n.
-void QueryFileFacts(const DosServices& dos, std::int16_t& attribute, std::string& timeText, std::string& dateText, std::int32_t& size,
-                    const std::string& path, std::string& nameBuffer, const std::int16_t& selector,
+void QueryFileFacts(const DosServices& dos, std::int16_t& attribute, std::string& timeText, std::string& dateText,
+                    std::int32_t& size, const std::string& path, std::string& nameBuffer, const std::int16_t& selector,
                     UtilityResult& result);
 
 }  // namespace kovalix

@@ -60,11 +60,13 @@ constexpr std::uint8_t kCreatableAttributes = kAttributeReadOnly | kAttributeHid
 
 }  // namespace
 
-HostFiles::HostFiles(DirectoryIndex& index, DeviceErrorNotification& deviceErrors, ExpandedMemoryServices& expandedMemory)
+HostFiles::HostFiles(DirectoryIndex& index, DeviceErrorNotification& deviceErrors,
+                     ExpandedMemoryServices& expandedMemory)
     : index_(index),
       deviceErrors_(deviceErrors),
       expandedMemory_(expandedMemory),
-      uniqueNameCounter_(static_cast<std::uint32_t>(std::time(nullptr)) ^ static_cast<std::uint32_t>(::getpid()) << 12) {}
+      uniqueNameCounter_(static_cast<std::uint32_t>(std::time(nullptr)) ^
+                         static_cast<std::uint32_t>(::getpid()) << 12) {}
 
 // Makes a file that Create gave back carry the attributes asked for. The handle stays writable,
 // as on DOS, even when the file is made read-only.

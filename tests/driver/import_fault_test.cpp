@@ -41,7 +41,9 @@ class ImportFaults : public ::testing::Test {
   void ImportThrough(const DosServices& services) { console_ = tree_.RunInProcess(services); }
 
   // What the run wrote after the banner.
-  std::string ConsoleAfterBanner() const { return console_.substr(console_.find(testing::kBanner) + testing::kBanner.size()); }
+  std::string ConsoleAfterBanner() const {
+    return console_.substr(console_.find(testing::kBanner) + testing::kBanner.size());
+  }
 
   HostDosServices host_;
   testing::FaultyDosServices faulty_{host_.Services()};

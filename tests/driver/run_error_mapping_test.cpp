@@ -55,7 +55,8 @@ TEST(RunErrorForDosError, TurnsTheLastDeviceErrorIntoItsRunError) {
   for (const auto& [device, expected] : cases) {
     EXPECT_EQ(RunErrorForDosError(FileStatement::Transfer, DosError::FailedOnDeviceError, device), expected);
   }
-  EXPECT_EQ(RunErrorForDosError(FileStatement::OpenForInput, DosError::FailedOnDeviceError, std::nullopt), DeviceIoError);
+  EXPECT_EQ(RunErrorForDosError(FileStatement::OpenForInput, DosError::FailedOnDeviceError, std::nullopt),
+            DeviceIoError);
 }
 
 }  // namespace

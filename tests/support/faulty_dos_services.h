@@ -164,7 +164,9 @@ class FaultyDosServices {
   // handle, or to handles of the file a path names, count and are cut.
   void LimitWrittenBytes(std::uint64_t budget) { limited_.Limit(budget, std::nullopt, std::nullopt); }
   void LimitWrittenBytes(std::uint64_t budget, FileHandle handle) { limited_.Limit(budget, handle, std::nullopt); }
-  void LimitWrittenBytes(std::uint64_t budget, std::string path) { limited_.Limit(budget, std::nullopt, std::move(path)); }
+  void LimitWrittenBytes(std::uint64_t budget, std::string path) {
+    limited_.Limit(budget, std::nullopt, std::move(path));
+  }
 
   [[nodiscard]] int CallCount(DosCall call) const { return rules_.CallCount(call); }
 
