@@ -135,10 +135,10 @@ TEST(ToolOptions, OptionWordsAfterTheOptionsAreDosText) {
   };
   const DosCase cases[] = {
       {{"--"}, testing::kBanner + testing::kUsage},
-      {{"--", "--help"}, testing::kBanner + "\r\nIllegal function call in command line\r\n"},
-      {{"-x"}, testing::kBanner + "\r\nIllegal function call in command line\r\n"},
+      {{"--", "--help"}, testing::kBanner + testing::StandardErrorReport("Illegal function call", "command line")},
+      {{"-x"}, testing::kBanner + testing::StandardErrorReport("Illegal function call", "command line")},
       // FILEAREA "ELP", DESCLEN "D": a run on INPUTDIR A, which does not exist.
-      {{"a", "b", "c", "d", "--help"}, testing::ReadingReportRun(76)},
+      {{"a", "b", "c", "d", "--help"}, testing::kBanner + testing::ReadingReport(76)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments.back());
