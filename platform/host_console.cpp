@@ -1,6 +1,7 @@
 #include "platform/host_console.h"
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -32,6 +33,18 @@ void FillClosedStandardStreams() {
   }
 }
 
+constexpr int kDosScreenRows = 25;
+
+// The DOS screen's bottom row, where a run leaves the cursor when it ends, is the last row of a
+// taller terminal, so that the shell's prompt comes below the run's output as it did on DOS. Every
+// other row, and every row of a terminal of 25 rows or fewer, stays as it is.
+int TerminalRow(int row) {
+  if (row != kDosScreenRows) return row;
+  winsize size{};
+  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_row <= kDosScreenRows) return row;
+  return size.ws_row;
+}
+
 }  // namespace
 
 HostConsole::HostConsole() {
@@ -58,7 +71,7 @@ void HostConsole::ClearDisplay() {
 
 void HostConsole::PlaceDisplayCursor(int row, int column) {
   if (!HasDisplay()) return;
-  const std::string sequence = "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
+  const std::string sequence = "\x1b[" + std::to_string(TerminalRow(row)) + ";" + std::to_string(column) + "H";
   WriteAll(STDOUT_FILENO, sequence);
 }
 

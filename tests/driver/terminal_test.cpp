@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -24,9 +25,16 @@ struct TerminalRun {
   int exitCode = -1;
 };
 
+// The size of the pseudo-terminal; a new one has 0 rows and 0 columns.
+struct TerminalSize {
+  unsigned short rows = 0;
+  unsigned short columns = 0;
+};
+
 // Runs kovalix with standard output on a raw pseudo-terminal and collects what reaches it. The
 // test holds the terminal open itself, so reading never meets a hang-up before the child opens it.
-TerminalRun RunKovalixOnTerminal(const std::vector<std::string>& arguments, const std::filesystem::path& directory) {
+TerminalRun RunKovalixOnTerminal(const std::vector<std::string>& arguments, const std::filesystem::path& directory,
+                                 TerminalSize size = {}) {
   TerminalRun run;
   const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
@@ -38,6 +46,8 @@ TerminalRun RunKovalixOnTerminal(const std::vector<std::string>& arguments, cons
   ::tcgetattr(terminal, &mode);
   ::cfmakeraw(&mode);
   ::tcsetattr(terminal, TCSANOW, &mode);
+  const winsize window{size.rows, size.columns, 0, 0};
+  ::ioctl(terminal, TIOCSWINSZ, &window);
 
   std::vector<std::string> command = testing::KovalixCommand(arguments);
   std::vector<char*> argv = testing::ExecArguments(command);
@@ -102,6 +112,31 @@ TEST(Terminal, AFailedCopyShowsItsNumberAtTheTopLeft) {
   EXPECT_EQ(run.output, kClear + testing::kBanner + "\x1b[1;1H 261 \r\n\aCould Not Copy DIR.ONE     , File Not Moved!"
                             "\x1b[25;1H");
   EXPECT_EQ(run.exitCode, 0);
+}
+
+// On a terminal taller than the DOS screen, the screen's bottom row is the terminal's last row, so
+// the prompt comes below the run's output; the usage path's row 20 is no bottom row and stays.
+TEST(Terminal, TheBottomRowIsTheLastRowOfATallerTerminal) {
+  testing::TempDir tree;
+  std::filesystem::create_directory(tree.path() / "IN");
+  std::filesystem::create_directory(tree.path() / "OUT");
+  testing::WriteFileBytes(tree.path() / "IN" / "FILES.BBS", "");
+  const std::vector<std::string> arguments = {"IN", "OUT", "MASTER.DIR", "46", "004"};
+  const std::string missingInputDir = "NOWHERE";
+
+  struct SizeCase {
+    TerminalSize size;
+    std::string bottom;
+  };
+  for (const SizeCase& c : {SizeCase{{25, 80}, "\x1b[25;1H"}, SizeCase{{24, 80}, "\x1b[25;1H"},
+                            SizeCase{{50, 100}, "\x1b[50;1H"}}) {
+    SCOPED_TRACE(c.size.rows);
+    EXPECT_EQ(RunKovalixOnTerminal(arguments, tree.path(), c.size).output, kClear + testing::kBanner + c.bottom);
+    EXPECT_EQ(RunKovalixOnTerminal({missingInputDir, "OUT", "MASTER.DIR", "46", "004"}, tree.path(), c.size).output,
+              kClear + testing::kBanner + testing::ReadingReport(76) + c.bottom);
+    EXPECT_EQ(RunKovalixOnTerminal({}, tree.path(), c.size).output,
+              kClear + testing::kBanner + testing::kUsage + "\x1b[20;1H");
+  }
 }
 
 }  // namespace
