@@ -1,5 +1,6 @@
 #include "driver/fatal_reports.h"
 
+#include <array>
 #include <string>
 
 #include "driver/console_control.h"
@@ -39,15 +40,18 @@ std::string_view FatalReportPlace(ActiveReport report) {
                                                : "  In Writing To Master.Dir File.\r\n";
 }
 
+// Each line is one console message.
 void WriteFatalReport(ConsoleServices& console, ActiveReport report, const RunError& error) {
-  const std::string number = std::to_string(static_cast<int>(error.number));
-  WriteConsoleText(console, "Oops, Catastrophic Error!  Error # " + number + "\r\n");
-  WriteConsoleText(console, std::string(FatalReportPlace(report)));
-  WriteConsoleText(console, "  Program Aborted.\r\n");
+  for (const std::string& line : FatalReportLines(report, error.number)) WriteConsoleText(console, line);
   PlaceCursor(console, 25, 1);
 }
 
 }  // namespace
+
+std::array<std::string, 3> FatalReportLines(ActiveReport report, RunErrorNumber number) {
+  return {"Oops, Catastrophic Error!  Error # " + std::to_string(static_cast<int>(number)) + "\r\n",
+          std::string(FatalReportPlace(report)), "  Program Aborted.\r\n"};
+}
 
 void ArmReport(ActiveReport& slot, ActiveReport report) { slot = report; }
 

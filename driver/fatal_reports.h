@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <string>
 #include <string_view>
 
 #include "driver/run_error.h"
@@ -13,6 +15,9 @@ enum class ActiveReport { None, ReadingReport, WritingReport };
 
 // Puts the report in force in the run's slot.
 void ArmReport(ActiveReport& slot, ActiveReport report);
+
+// The three lines of a fatal report, ReadingReport or WritingReport, each with its CR LF.
+[[nodiscard]] std::array<std::string, 3> FatalReportLines(ActiveReport report, RunErrorNumber number);
 
 // The text the standard error report shows for a run error number.
 [[nodiscard]] std::string_view RunErrorText(RunErrorNumber number);

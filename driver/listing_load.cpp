@@ -27,6 +27,30 @@ ListingEntry EntryOfLine(const std::string& line) {
   return entry;
 }
 
+// Reads the open listing's accepted lines into the entry table; every line read is kept in lines
+// too when there are lines to keep them in.
+void ReadEntries(ImportRun& run, TextFile listing, std::vector<ListingLine>* lines) {
+  auto& rows = run.entries.rows;
+  rows.reserve(kEntryTableRows);
+  std::size_t textHeld = 0;
+  while (!AtEndOfText(run.files, listing)) {
+    // A line may be one byte longer than the room left, as its separator is not kept.
+    TextLine line = ReadTextLine(run.files, listing, kListingTextBudget - textHeld + 1);
+    if (lines != nullptr) {
+      lines->push_back(ListingLine{lines->size() + 1, line.bytes.substr(0, kListingLineStart), line.fileBytes, false});
+    }
+    UpperCaseText(line.bytes);
+    if (!IsAccepted(line.bytes)) continue;
+    if (lines != nullptr) lines->back().isEntry = true;
+    // Never drop an accepted line: the rewrite would lose it from the listing.
+    if (rows.size() == kEntryTableRows) throw RunError{RunErrorNumber::SubscriptOutOfRange, kLoadStep};
+    ListingEntry entry = EntryOfLine(line.bytes);
+    textHeld += entry.nameField.size() + entry.description.size();
+    if (!line.whole || textHeld > kListingTextBudget) throw RunError{RunErrorNumber::OutOfStringSpace, kLoadStep};
+    rows.push_back(std::move(entry));
+  }
+}
+
 }  // namespace
 
 std::string ListingPath(const RunArguments& arguments) { return arguments.INPUTDIR + "\\FILES.BBS"; }
@@ -37,22 +61,20 @@ void LoadListing(ImportRun& run) {
   ArmReport(run.report, ActiveReport::WritingReport);
   run.master = OpenForAppend(run.files, run.arguments.READMASTER);
   ArmReport(run.report, ActiveReport::ReadingReport);
+  ReadEntries(run, listing, nullptr);
+}
 
-  auto& rows = run.entries.rows;
-  rows.reserve(kEntryTableRows);
-  std::size_t textHeld = 0;
-  while (!AtEndOfText(run.files, listing)) {
-    // A line may be one byte longer than the room left, as its separator is not kept.
-    TextLine line = ReadTextLine(run.files, listing, kListingTextBudget - textHeld + 1);
-    UpperCaseText(line.bytes);
-    if (!IsAccepted(line.bytes)) continue;
-    // Never drop an accepted line: the rewrite would lose it from the listing.
-    if (rows.size() == kEntryTableRows) throw RunError{RunErrorNumber::SubscriptOutOfRange, kLoadStep};
-    ListingEntry entry = EntryOfLine(line.bytes);
-    textHeld += entry.nameField.size() + entry.description.size();
-    if (!line.whole || textHeld > kListingTextBudget) throw RunError{RunErrorNumber::OutOfStringSpace, kLoadStep};
-    rows.push_back(std::move(entry));
-  }
+ListingReading LoadListingForPlan(ImportRun& run) {
+  ListingReading reading;
+  ArmReport(run.report, ActiveReport::ReadingReport);
+  const TextFile listing = OpenForInput(run.files, ListingPath(run.arguments));
+  ArmReport(run.report, ActiveReport::WritingReport);
+  const std::optional<TextFile> master = OpenForAppendIfPresent(run.files, run.arguments.READMASTER);
+  reading.masterPresent = master.has_value();
+  if (master) run.master = *master;
+  ArmReport(run.report, ActiveReport::ReadingReport);
+  ReadEntries(run, listing, &reading.lines);
+  return reading;
 }
 
 }  // namespace kovalix

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "driver/import_run.h"
 #include "driver/run_state.h"
@@ -19,5 +20,27 @@ inline constexpr std::size_t kListingTextBudget = 16 * 1024 * 1024;
 // Leaves ReadingReport armed. A 1001st accepted line ends the run with 9, listing text beyond
 // the budget with 14.
 void LoadListing(ImportRun& run);
+
+// How much of each line a dry run's load keeps to show.
+inline constexpr std::size_t kListingLineStart = 64;
+
+// One line of the listing as the load read it.
+struct ListingLine {
+  std::size_t number = 0;     // from 1
+  std::string start;          // its first bytes as they stand, before upper-casing
+  std::size_t fileBytes = 0;  // the bytes of the file it took, with its line end and NULs
+  bool isEntry = false;
+};
+
+// What a dry run's load keeps besides the entry table: every line read, and whether the master
+// directory file was there.
+struct ListingReading {
+  std::vector<ListingLine> lines;
+  bool masterPresent = false;
+};
+
+// LoadListing for a dry run, with the same opens, reads, checks and failures, except that a
+// missing master directory file is not created: it is then not open, and the run has no master.
+[[nodiscard]] ListingReading LoadListingForPlan(ImportRun& run);
 
 }  // namespace kovalix

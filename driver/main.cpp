@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <string>
 
+#include "driver/dry_run.h"
 #include "driver/run_import.h"
 #include "driver/tool_options.h"
 #include "driver/tool_texts.h"
@@ -26,5 +27,7 @@ int main(int argc, char** argv) {
   // The tail is built from the arguments after the options, as if they were the only ones.
   const int skipped = reading->firstDosArgument - 1;
   kovalix::HostDosServices host;
-  return kovalix::RunImport(host.Services(), kovalix::BuildCommandTail(argc - skipped, argv + skipped));
+  const std::string commandTail = kovalix::BuildCommandTail(argc - skipped, argv + skipped);
+  if (reading->options.dryRun) return WriteToolText(stdout, kovalix::DryRunPlan(host.Services(), commandTail), 0);
+  return kovalix::RunImport(host.Services(), commandTail);
 }

@@ -37,14 +37,22 @@ std::string TodayAsText(ClockServices& clock) {
   return TwoDigits(today.month) + "-" + TwoDigits(today.day) + "-" + TwoDigits(today.year % 100u);
 }
 
+std::string DateAndDescription(const RunArguments& arguments, const std::string& date, const ListingEntry& entry) {
+  return "  " + date + "  " + entry.description.substr(0, DescriptionWidth(arguments.DESCLEN));
+}
+
 }  // namespace
+
+bool RecordBreaksLine(const RunArguments& arguments, const ListingEntry& entry, std::int32_t size) {
+  const std::string start = entry.nameField + "  " + SizeField(size) + DateAndDescription(arguments, "MM-DD-YY", entry);
+  return ColumnAfter(0, start) > kFillColumn;
+}
 
 void AppendMasterRecord(TextFileTable& files, TextFile master, const RunArguments& arguments, ClockServices& clock,
                         const ListingEntry& entry, std::int32_t size) {
   WriteText(files, master, entry.nameField + "  ");
   WriteText(files, master, SizeField(size));
-  WriteText(files, master,
-            "  " + TodayAsText(clock) + "  " + entry.description.substr(0, DescriptionWidth(arguments.DESCLEN)));
+  WriteText(files, master, DateAndDescription(arguments, TodayAsText(clock), entry));
   // The file area begins at column 78: on this line when the description ends before it, on a
   // line of its own otherwise. The writer's column count decides, so a TAB counts for nothing.
   const int column = TextColumn(files, master);

@@ -13,6 +13,10 @@ namespace kovalix {
 // blanks, today's date (from the clock) as MM-DD-YY, two blanks, the description cut to the
 // arguments' DESCLEN, blanks to column 77 (or a line end and 77 blanks when the description
 // already passed it), the arguments' FILEAREA, CR LF.
+// Whether the entry's record puts its file area on a line of its own, the description having passed
+// column 77. Every record begins in column 1.
+[[nodiscard]] bool RecordBreaksLine(const RunArguments& arguments, const ListingEntry& entry, std::int32_t size);
+
 void AppendMasterRecord(TextFileTable& files, TextFile master, const RunArguments& arguments, ClockServices& clock,
                         const ListingEntry& entry, std::int32_t size);
 

@@ -4,14 +4,12 @@
 #include "fileutil/file_presence.h"
 
 namespace kovalix {
-namespace {
 
-// The name field comes from the listing, outside input. One holding a separator or a drive colon
-// would make the joined path name a file outside the directory searched, and the move pass would
-// then copy and delete there; such an entry counts as absent.
-[[nodiscard]] bool NameFieldLeavesDirectory(const std::string& nameField) {
+bool NameFieldLeavesDirectory(const std::string& nameField) {
   return nameField.find_first_of("\\/:") != std::string::npos;
 }
+
+namespace {
 
 [[nodiscard]] bool IsPresentIn(const DosServices& dos, const std::string& directory, const std::string& nameField) {
   if (NameFieldLeavesDirectory(nameField)) return false;

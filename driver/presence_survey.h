@@ -1,8 +1,15 @@
 #pragma once
 
+#include <string>
+
 #include "driver/import_run.h"
 
 namespace kovalix {
+
+// The name field comes from the listing, outside input. One holding a separator or a drive colon
+// would make the joined path name a file outside the directory searched, and the move pass would
+// then copy and delete there; such an entry counts as absent.
+[[nodiscard]] bool NameFieldLeavesDirectory(const std::string& nameField);
 
 // Marks every entry by where its file lies: INPUTDIR, OUTPUTDIR, or neither.
 void SurveyPresence(ImportRun& run);

@@ -57,14 +57,19 @@ TextLine ReadTextLine(TextFileTable& files, TextFile file, std::size_t room) {
       keep({first, plainEnd});
       open.lastByteWasTextLf = plainEnd[-1] == kLf;
       open.readNext += static_cast<std::size_t>(plainEnd - first);
+      line.fileBytes += static_cast<std::size_t>(plainEnd - first);
       continue;
     }
     const std::uint8_t byte = open.readBuffer[open.readNext++];
+    ++line.fileBytes;
     const bool afterTextLf = std::exchange(open.lastByteWasTextLf, false);
     if (byte == kNul) continue;
     // A CR: text right after an LF kept as text, else the end of the line with its LF.
     if (!afterTextLf) {
-      if (ByteWaiting(files, file) && open.readBuffer[open.readNext] == kLf) ++open.readNext;
+      if (ByteWaiting(files, file) && open.readBuffer[open.readNext] == kLf) {
+        ++open.readNext;
+        ++line.fileBytes;
+      }
       break;
     }
     keep(std::span(&byte, 1));

@@ -25,16 +25,23 @@ void FlushTextBuffer(TextFileTable& files, TextFile file) {
   open.buffered = 0;
 }
 
-void WriteText(TextFileTable& files, TextFile file, std::string_view text) {
-  OpenTextFile& open = FileInSlot(files, file);
+int ColumnAfter(int column, std::string_view text) {
   for (const char c : text) {
     const auto byte = static_cast<std::uint8_t>(c);
     if (byte >= 0x20) {
-      ++open.column;
+      ++column;
     } else if (byte == kCr) {
-      open.column = 0;
+      column = 0;
     }
-    open.writeBuffer[open.buffered++] = byte;
+  }
+  return column;
+}
+
+void WriteText(TextFileTable& files, TextFile file, std::string_view text) {
+  OpenTextFile& open = FileInSlot(files, file);
+  open.column = ColumnAfter(open.column, text);
+  for (const char c : text) {
+    open.writeBuffer[open.buffered++] = static_cast<std::uint8_t>(c);
     if (open.buffered == kWriteBufferSize) FlushTextBuffer(files, file);
   }
 }

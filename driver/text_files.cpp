@@ -79,6 +79,16 @@ DosResult<std::uint32_t> AppendDistanceFromEnd(FileServices& dos, FileHandle han
   return examined - static_cast<std::uint32_t>(ctrlZ - bytes.begin());
 }
 
+// Places the writer of a file opened for appending and enters the file in the table.
+TextFile EnterForAppend(TextFileTable& files, TextFile slot, const DosResult<FileHandle>& handle, std::string_view path) {
+  if (!handle) RaiseFileError(files, FileStatement::OpenForAppend, handle.error(), kOpenStep);
+  const auto distance = AppendDistanceFromEnd(files.dos, *handle);
+  if (!distance) GiveUpHandle(files, *handle, FileStatement::Transfer, distance.error());
+  const auto placed = files.dos.SeekFile(*handle, -static_cast<std::int32_t>(*distance), SeekOrigin::End);
+  if (!placed) GiveUpHandle(files, *handle, FileStatement::Transfer, placed.error());
+  return EnterOpenFile(files, slot, *handle, path, {});
+}
+
 // The directory part of a path: up to its last separator, or its drive.
 std::string_view DirectoryOf(std::string_view path) {
   const auto separator = path.find_last_of("\\/");
@@ -102,12 +112,14 @@ TextFile OpenForAppend(TextFileTable& files, std::string_view path) {
     handle = files.dos.CreateFile(path, 0);
     if (!handle) RaiseFileError(files, FileStatement::Create, handle.error(), kOpenStep);
   }
-  if (!handle) RaiseFileError(files, FileStatement::OpenForAppend, handle.error(), kOpenStep);
-  const auto distance = AppendDistanceFromEnd(files.dos, *handle);
-  if (!distance) GiveUpHandle(files, *handle, FileStatement::Transfer, distance.error());
-  const auto placed = files.dos.SeekFile(*handle, -static_cast<std::int32_t>(*distance), SeekOrigin::End);
-  if (!placed) GiveUpHandle(files, *handle, FileStatement::Transfer, placed.error());
-  return EnterOpenFile(files, slot, *handle, path, {});
+  return EnterForAppend(files, slot, handle, path);
+}
+
+std::optional<TextFile> OpenForAppendIfPresent(TextFileTable& files, std::string_view path) {
+  const TextFile slot = PrepareOpen(files, path);
+  const auto handle = files.dos.OpenFile(path, OpenAccess::ReadWrite);
+  if (!handle && handle.error() == DosError::FileNotFound) return std::nullopt;
+  return EnterForAppend(files, slot, handle, path);
 }
 
 TextFile OpenForReplacement(TextFileTable& files, std::string_view target) {

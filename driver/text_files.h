@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -69,6 +70,10 @@ struct TextFileTable {
 // one the driver already holds open.
 [[nodiscard]] TextFile OpenForAppend(TextFileTable& files, std::string_view path);
 
+// OpenForAppend of a file that is there: a missing file is not created, and nothing is opened.
+// Fails as OpenForAppend does in every other way.
+[[nodiscard]] std::optional<TextFile> OpenForAppendIfPresent(TextFileTable& files, std::string_view path);
+
 // Opens for output a new file that is to take the place of the file at target once it is
 // complete (CommitReplacement). Before the new file is made in target's directory, target is
 // opened for writing, without being emptied, and closed again, so that a target that may not be
@@ -84,6 +89,7 @@ struct TextFileTable {
 struct TextLine {
   std::string bytes;
   bool whole = true;
+  std::size_t fileBytes = 0;  // the bytes of the file the line took: its line end and NULs too
 };
 
 // Reads the next line. A CR ends it, with an LF right behind it; a CR right after an LF kept as
@@ -97,6 +103,10 @@ void WriteText(TextFileTable& files, TextFile file, std::string_view text);
 
 // The number of bytes of value 32 or more written to the file since the last CR (or its open).
 [[nodiscard]] int TextColumn(TextFileTable& files, TextFile file);
+
+// The column count after writing the text from the given count: each byte of value 32 or more adds
+// one, a CR sets it to 0, any other byte leaves it.
+[[nodiscard]] int ColumnAfter(int column, std::string_view text);
 
 // Writes out what is buffered, commits the new file to the disk and puts it in place of its
 // target, which keeps its host name and permission bits. On any failure the new file is deleted

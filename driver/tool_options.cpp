@@ -8,6 +8,7 @@ namespace {
 
 constexpr ToolOptionWord kToolOptionWords[] = {
     {"--help", 'h', &ToolOptions::help, "show this help and exit"},
+    {"--dry-run", 'n', &ToolOptions::dryRun, "show what a run would do, and change nothing"},
     {"--version", 'V', &ToolOptions::version, "show the version and exit"},
 };
 

@@ -11,6 +11,7 @@ namespace kovalix {
 struct ToolOptions {
   bool help = false;
   bool version = false;
+  bool dryRun = false;
 };
 
 // One option word: its long form, its short form ('\0' for none), the flag it sets and its line in

@@ -24,28 +24,31 @@ struct ReadingCase {
   std::vector<const char*> arguments;  // after the program's name
   bool help;
   bool version;
+  bool dryRun;
   int firstDosArgument;
   std::optional<std::string> unknown;
 };
 
 TEST(ToolOptions, AreReadFromTheLeadingArgumentsOnly) {
   const ReadingCase cases[] = {
-      {{}, false, false, 1, {}},
-      {{"IN", "OUT", "M.DIR", "46", "004"}, false, false, 1, {}},
-      {{"--help"}, true, false, 2, {}},
-      {{"-h"}, true, false, 2, {}},
-      {{"--version", "-V"}, false, true, 3, {}},
-      {{"-V", "--help", "IN"}, true, true, 3, {}},
-      {{"--", "--help"}, false, false, 2, {}},
-      {{"--help", "--", "-h"}, true, false, 3, {}},
-      {{"IN", "--help"}, false, false, 1, {}},
-      {{"-x", "--help"}, false, false, 1, {}},
-      {{"-hV"}, false, false, 1, {}},
-      {{"-"}, false, false, 1, {}},
-      {{"--bogus", "--help"}, false, false, 0, "--bogus"},
-      {{"--help", "--help=all"}, false, false, 0, "--help=all"},
-      {{"--HELP"}, false, false, 0, "--HELP"},
-      {{"---help"}, false, false, 0, "---help"},
+      {{}, false, false, false, 1, {}},
+      {{"IN", "OUT", "M.DIR", "46", "004"}, false, false, false, 1, {}},
+      {{"--help"}, true, false, false, 2, {}},
+      {{"-h"}, true, false, false, 2, {}},
+      {{"--version", "-V"}, false, true, false, 3, {}},
+      {{"-V", "--help", "IN"}, true, true, false, 3, {}},
+      {{"-n", "IN"}, false, false, true, 2, {}},
+      {{"--dry-run", "--", "--dry-run"}, false, false, true, 3, {}},
+      {{"--", "--help"}, false, false, false, 2, {}},
+      {{"--help", "--", "-h"}, true, false, false, 3, {}},
+      {{"IN", "--help"}, false, false, false, 1, {}},
+      {{"-x", "--help"}, false, false, false, 1, {}},
+      {{"-hV"}, false, false, false, 1, {}},
+      {{"-"}, false, false, false, 1, {}},
+      {{"--bogus", "--help"}, false, false, false, 0, "--bogus"},
+      {{"--help", "--help=all"}, false, false, false, 0, "--help=all"},
+      {{"--HELP"}, false, false, false, 0, "--HELP"},
+      {{"---help"}, false, false, false, 0, "---help"},
   };
   for (const auto& c : cases) {
     std::vector<const char*> argv{"kovalix"};
@@ -62,6 +65,7 @@ TEST(ToolOptions, AreReadFromTheLeadingArgumentsOnly) {
     ASSERT_TRUE(reading.has_value());
     EXPECT_EQ(reading->options.help, c.help);
     EXPECT_EQ(reading->options.version, c.version);
+    EXPECT_EQ(reading->options.dryRun, c.dryRun);
     EXPECT_EQ(reading->firstDosArgument, c.firstDosArgument);
   }
 }
@@ -113,7 +117,7 @@ TEST(ToolOptions, AnUnknownOptionIsAUsageErrorThatTouchesNothing) {
   testing::WriteFileBytes(tree.in / "A.ZIP", "zip");
   const std::string before = testing::TreeSnapshot(tree.root.path());
 
-  for (const char* option : {"--dry", "--help=x", "-n"}) {
+  for (const char* option : {"--dry", "--help=x", "--DRY-RUN"}) {
     SCOPED_TRACE(option);
     const auto run = RunKovalix({"--version", option, tree.in.string(), tree.out.string(), tree.master.string(), "46", "004"});
     EXPECT_EQ(run.standardOutput, "");
