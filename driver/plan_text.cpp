@@ -7,7 +7,7 @@ namespace kovalix {
 namespace {
 
 // How much of a dropped line the plan shows.
-constexpr std::size_t kShownLineBytes = 48;
+constexpr std::size_t kShownLineBytes = 40;
 constexpr std::size_t kNameColumnWidth = 12;
 
 std::string Shown(std::string_view bytes) {
@@ -113,7 +113,7 @@ std::string DroppedLine(const PlannedLine& planned, bool rewritten) {
   if (start.empty()) return text + "an empty line";
   text += "\"" + Shown(start.substr(0, kShownLineBytes)) + "\"";
   if (start.size() > kShownLineBytes) {
-    text += "... (" + Bytes(static_cast<std::int64_t>(planned.line.fileBytes)) + " with its line end)";
+    text += "... (" + Bytes(static_cast<std::int64_t>(planned.line.fileBytes)) + ")";
   }
   return text;
 }

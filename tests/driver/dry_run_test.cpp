@@ -178,33 +178,55 @@ TEST_F(DryRun, SaysFirstWhatEndsTheRunEarly) {
   EXPECT_FALSE(fs::exists(Root() / "MASTER.DIR"));
 }
 
+// The summary of a plan whose run moves one file of this size and then ends.
+std::string OneMoveThenTheEnd(std::size_t size, std::size_t listingBytes) {
+  return "\nSummary\n"
+         "  entries                 1\n"
+         "  moves                   1\n"
+         "  copies over             0\n"
+         "  skips                   0\n"
+         "  left in place           0\n"
+         "  refused                 0\n"
+         "  failed copies           0\n"
+         "  bytes to be copied      " + std::to_string(size) + "\n"
+         "  records on two lines    0\n"
+         "  dropped by the rewrite  nothing: FILES.BBS is not rewritten\n"
+         "  FILES.BBS               " + std::to_string(listingBytes) + " bytes, unchanged\n";
+}
+
 TEST_F(DryRun, ForeseesEveryDeleteThatEndsTheRun) {
   struct DeleteCase {
     const char* what;
-    const char* listed;
+    const char* nameField;
+    std::size_t size;
+    const char* error;
     const char* reason;
   };
   const DeleteCase cases[] = {
-      {"read-only", "RO.ZIP      ", "Error # 75: it is read-only"},
-      {"master file", "MASTER.DIR  ", "Error # 55: it is the master directory file, which the run holds open"},
-      {"hidden", "HID.ZIP     ", "Error # 53: it is a hidden or system file, which the delete does not see"},
+      {"read-only", "RO.ZIP      ", 1, "Error # 75", "it is read-only"},
+      {"master file", "MASTER.DIR  ", 5, "Error # 55", "it is the master directory file, which the run holds open"},
+      {"hidden", "HID.ZIP     ", 1, "Error # 53", "it is a hidden or system file, which the delete does not see"},
   };
   Make(in() / "ro.zip", 1);
   ::chmod((in() / "ro.zip").c_str(), 0444);
   WriteFileBytes(in() / "MASTER.DIR", "OLD\r\n");
   Make(in() / "hid.zip", 1);
-  const bool hidden = ::setxattr((in() / "hid.zip").c_str(), "user.DOSATTRIB", "0x22", 4, 0) == 0;
+  const bool hiddenFiles = ::setxattr((in() / "hid.zip").c_str(), "user.DOSATTRIB", "0x22", 4, 0) == 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    if (std::string(c.what) == "hidden" && !hidden) continue;
-    List(std::string(c.listed) + " Its line\r\n");
+    if (std::string(c.what) == "hidden" && !hiddenFiles) continue;
+    const std::string listing = std::string(c.nameField) + " Its line\r\n";
+    List(listing);
     const auto run = DryRunOf("in/master.dir");
-    EXPECT_NE(run.standardOutput.find("A run ends early, at line 1 (" + std::string(c.listed) + "):\n"),
-              std::string::npos)
-        << run.standardOutput;
-    EXPECT_NE(run.standardOutput.find("; then its delete ends the run with " + std::string(c.reason) + "\n"),
-              std::string::npos)
-        << run.standardOutput;
+    EXPECT_EQ(run.standardOutput,
+              kHeading + Arguments("IN/MASTER.DIR", true) + "A run ends early, at line 1 (" + c.nameField +
+                  "):\n  the file is copied and recorded, then its delete ends the run with " + c.error + ":\n  " +
+                  c.reason +
+                  ".\n  The lines after it are not handled, and FILES.BBS is not rewritten: it keeps\n"
+                  "  every line, those of the files moved before included.\n\n" +
+                  kColumns + "    1  " + c.nameField + "  move, " + std::to_string(c.size) +
+                  (c.size == 1 ? " byte" : " bytes") + "; then its delete ends the run with " + c.error + ": " +
+                  c.reason + "\n" + OneMoveThenTheEnd(c.size, listing.size()));
   }
 }
 
