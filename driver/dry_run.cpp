@@ -1,7 +1,6 @@
 #include "driver/dry_run.h"
 
 #include <new>
-#include <tuple>
 
 #include "driver/command_line.h"
 #include "driver/import_run.h"

@@ -44,7 +44,8 @@ std::string DateAndDescription(const RunArguments& arguments, const std::string&
 }  // namespace
 
 bool RecordBreaksLine(const RunArguments& arguments, const ListingEntry& entry, std::int32_t size) {
-  const std::string start = entry.nameField + "  " + SizeField(size) + DateAndDescription(arguments, "MM-DD-YY", entry);
+  const std::string start =
+      entry.nameField + "  " + SizeField(size) + DateAndDescription(arguments, "MM-DD-YY", entry);
   return ColumnAfter(0, start) > kFillColumn;
 }
 

@@ -189,7 +189,10 @@ PlanCounts CountPlan(const RunPlan& plan) {
         break;
     }
     // The rewrite's line: the name field, a blank, the description, CR LF.
-    if (kept) counts.keptBytes += static_cast<std::int64_t>(planned.entry->nameField.size() + 1 + planned.entry->description.size() + 2);
+    if (kept) {
+      const ListingEntry& entry = *planned.entry;
+      counts.keptBytes += static_cast<std::int64_t>(entry.nameField.size() + 1 + entry.description.size() + 2);
+    }
   }
   return counts;
 }
@@ -243,7 +246,9 @@ std::string PlanArguments(const RunArguments& arguments, bool masterPresent) {
   return text;
 }
 
-std::string BlankCommandLinePlan() { return "The command line is blank: a run shows the usage text and does nothing.\n"; }
+std::string BlankCommandLinePlan() {
+  return "The command line is blank: a run shows the usage text and does nothing.\n";
+}
 
 std::string CommandLineFailurePlan(const RunError& error) {
   return "A run ends at once, before it opens any file:\n" + std::string(RunErrorText(error.number)) + " in " +

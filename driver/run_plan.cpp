@@ -33,88 +33,82 @@ bool IsSearchableDirectory(ImportRun& run, const std::string& directory) {
   return result != PlatformFailure(DosError::PathNotFound);
 }
 
-// What the move pass and its copy, record and delete would do with one entry that the survey saw,
-// in their order.
-class EntryPlanner {
- public:
-  EntryPlanner(ImportRun& run, bool outputIsDirectory)
-      : run_(run),
-        outputIsDirectory_(outputIsDirectory),
-        listing_(IdentityOf(run, ListingPath(run.arguments))) {}
-
-  void Plan(PlannedLine& planned) {
-    const ListingEntry& entry = *planned.entry;
-    if (NameFieldLeavesDirectory(entry.nameField)) {
-      planned.action = PlannedAction::RefuseName;
-      planned.nameRefusal = NameRefusal::Separator;
-      return;
-    }
-    if (entry.mark == EntryMark::Unplaced) {
-      planned.action = PlannedAction::LeaveInNeither;
-      return;
-    }
-    const std::string source = EntryPath(run_.arguments.INPUTDIR, entry.nameField);
-    FactsQuery facts;
-    facts.FindFirst(run_.dos, RoutineArgument(source));
-    if (!facts.Found()) {
-      planned.action = PlannedAction::SkipOnlyInOutputDir;
-      return;
-    }
-    const auto sourceFile = IdentityOf(run_, source);
-    if (std::ranges::any_of(moved_, [&](const HostFileIdentity& file) { return SameFile(file, sourceFile); })) {
-      planned.action = PlannedAction::SkipMovedBefore;
-      return;
-    }
-    if (HoldsPattern(entry.nameField)) {
-      planned.action = PlannedAction::RefuseName;
-      planned.nameRefusal = NameRefusal::Pattern;
-      return;
-    }
-    if (const auto refusal = CopyRefusalOf(entry, facts, sourceFile)) {
-      planned.action = PlannedAction::FailCopy;
-      planned.copyRefusal = *refusal;
-      return;
-    }
-    planned.size = facts.size;
-    planned.recordBreaksLine = RecordBreaksLine(run_.arguments, entry, facts.size);
-    if (entry.mark == EntryMark::InOutputDir) {
-      planned.action = PlannedAction::CopyOver;
-      return;
-    }
-    planned.action = PlannedAction::Move;
-    planned.endsRun = DeleteRefusalOf(source, facts, sourceFile);
-    moved_.push_back(sourceFile);
-  }
-
- private:
-  // In the order the move pass and the copy meet them.
-  std::optional<CopyRefusal> CopyRefusalOf(const ListingEntry& entry, const FactsQuery& facts,
-                                           const HostFileIdentity& sourceFile) {
-    const std::string destination = EntryPath(run_.arguments.OUTPUTDIR, entry.nameField);
-    if (NamesFileHeldOpen(run_.files, destination)) return CopyRefusal::HeldOpenDestination;
-    if ((facts.attribute & kAttributeDirectory) != 0) return CopyRefusal::Directory;
-    if (SameFile(IdentityOf(run_, destination), sourceFile)) return CopyRefusal::OwnSource;
-    if (!outputIsDirectory_) return CopyRefusal::NoOutputDir;
-    return std::nullopt;
-  }
-
-  // In the order the delete meets them.
-  std::optional<DeleteRefusal> DeleteRefusalOf(const std::string& source, const FactsQuery& facts,
-                                               const HostFileIdentity& sourceFile) {
-    if (NamesFileHeldOpen(run_.files, source)) {
-      return SameFile(sourceFile, listing_) ? DeleteRefusal::Listing : DeleteRefusal::MasterFile;
-    }
-    if ((facts.attribute & (kAttributeHidden | kAttributeSystem)) != 0) return DeleteRefusal::HiddenOrSystem;
-    if ((facts.attribute & kAttributeReadOnly) != 0) return DeleteRefusal::ReadOnly;
-    return std::nullopt;
-  }
-
-  ImportRun& run_;
-  const bool outputIsDirectory_;
-  const HostFileIdentity listing_;
+// What the planning of the entries carries from one entry to the next.
+struct EntryPlanning {
+  ImportRun& run;
+  bool outputIsDirectory = true;
+  HostFileIdentity listing;
   // The files moved so far: gone from INPUTDIR for every later entry.
-  std::vector<HostFileIdentity> moved_;
+  std::vector<HostFileIdentity> moved;
 };
+
+// In the order the move pass and the copy meet them.
+std::optional<CopyRefusal> CopyRefusalOf(EntryPlanning& planning, const ListingEntry& entry, const FactsQuery& facts,
+                                         const HostFileIdentity& sourceFile) {
+  const std::string destination = EntryPath(planning.run.arguments.OUTPUTDIR, entry.nameField);
+  if (NamesFileHeldOpen(planning.run.files, destination)) return CopyRefusal::HeldOpenDestination;
+  if ((facts.attribute & kAttributeDirectory) != 0) return CopyRefusal::Directory;
+  if (SameFile(IdentityOf(planning.run, destination), sourceFile)) return CopyRefusal::OwnSource;
+  if (!planning.outputIsDirectory) return CopyRefusal::NoOutputDir;
+  return std::nullopt;
+}
+
+// In the order the delete meets them.
+std::optional<DeleteRefusal> DeleteRefusalOf(EntryPlanning& planning, const std::string& source,
+                                             const FactsQuery& facts, const HostFileIdentity& sourceFile) {
+  if (NamesFileHeldOpen(planning.run.files, source)) {
+    return SameFile(sourceFile, planning.listing) ? DeleteRefusal::Listing : DeleteRefusal::MasterFile;
+  }
+  if ((facts.attribute & (kAttributeHidden | kAttributeSystem)) != 0) return DeleteRefusal::HiddenOrSystem;
+  if ((facts.attribute & kAttributeReadOnly) != 0) return DeleteRefusal::ReadOnly;
+  return std::nullopt;
+}
+
+// What the move pass, with its facts query, copy, record and delete, would do with one entry, in
+// the order the pass meets each outcome.
+void PlanEntry(EntryPlanning& planning, PlannedLine& planned) {
+  const ListingEntry& entry = *planned.entry;
+  if (NameFieldLeavesDirectory(entry.nameField)) {
+    planned.action = PlannedAction::RefuseName;
+    planned.nameRefusal = NameRefusal::Separator;
+    return;
+  }
+  if (entry.mark == EntryMark::Unplaced) {
+    planned.action = PlannedAction::LeaveInNeither;
+    return;
+  }
+  const std::string source = EntryPath(planning.run.arguments.INPUTDIR, entry.nameField);
+  FactsQuery facts;
+  facts.FindFirst(planning.run.dos, RoutineArgument(source));
+  if (!facts.Found()) {
+    planned.action = PlannedAction::SkipOnlyInOutputDir;
+    return;
+  }
+  const HostFileIdentity sourceFile = IdentityOf(planning.run, source);
+  if (std::ranges::any_of(planning.moved, [&](const HostFileIdentity& file) { return SameFile(file, sourceFile); })) {
+    planned.action = PlannedAction::SkipMovedBefore;
+    return;
+  }
+  if (HoldsPattern(entry.nameField)) {
+    planned.action = PlannedAction::RefuseName;
+    planned.nameRefusal = NameRefusal::Pattern;
+    return;
+  }
+  if (const auto refusal = CopyRefusalOf(planning, entry, facts, sourceFile)) {
+    planned.action = PlannedAction::FailCopy;
+    planned.copyRefusal = *refusal;
+    return;
+  }
+  planned.size = facts.size;
+  planned.recordBreaksLine = RecordBreaksLine(planning.run.arguments, entry, facts.size);
+  if (entry.mark == EntryMark::InOutputDir) {
+    planned.action = PlannedAction::CopyOver;
+    return;
+  }
+  planned.action = PlannedAction::Move;
+  planned.endsRun = DeleteRefusalOf(planning, source, facts, sourceFile);
+  planning.moved.push_back(sourceFile);
+}
 
 }  // namespace
 
@@ -150,7 +144,8 @@ RunPlan PlanRun(ImportRun& run, ListingReading reading) {
   listing.FindFirst(run.dos, RoutineArgument(ListingPath(run.arguments)));
   plan.listingBytes = static_cast<std::uint32_t>(listing.size);
   plan.masterPresent = reading.masterPresent;
-  EntryPlanner planner(run, IsSearchableDirectory(run, run.arguments.OUTPUTDIR));
+  EntryPlanning planning{run, IsSearchableDirectory(run, run.arguments.OUTPUTDIR),
+                         IdentityOf(run, ListingPath(run.arguments)), {}};
   std::size_t row = 0;
   for (ListingLine& line : reading.lines) {
     PlannedLine& planned = plan.lines.emplace_back();
@@ -161,7 +156,7 @@ RunPlan PlanRun(ImportRun& run, ListingReading reading) {
       planned.action = PlannedAction::NotReached;
       continue;
     }
-    planner.Plan(planned);
+    PlanEntry(planning, planned);
     if (planned.endsRun) plan.endingLine = plan.lines.size() - 1;
   }
   return plan;

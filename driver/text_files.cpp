@@ -80,7 +80,8 @@ DosResult<std::uint32_t> AppendDistanceFromEnd(FileServices& dos, FileHandle han
 }
 
 // Places the writer of a file opened for appending and enters the file in the table.
-TextFile EnterForAppend(TextFileTable& files, TextFile slot, const DosResult<FileHandle>& handle, std::string_view path) {
+TextFile EnterForAppend(TextFileTable& files, TextFile slot, const DosResult<FileHandle>& handle,
+                        std::string_view path) {
   if (!handle) RaiseFileError(files, FileStatement::OpenForAppend, handle.error(), kOpenStep);
   const auto distance = AppendDistanceFromEnd(files.dos, *handle);
   if (!distance) GiveUpHandle(files, *handle, FileStatement::Transfer, distance.error());

@@ -266,7 +266,8 @@ TEST_F(DryRun, SaysWhatARunDoesWithACommandLineItCannotTake) {
       {{"-n"}, "The command line is blank: a run shows the usage text and does nothing.\n"},
       {{"--dry-run", ""}, "The command line is blank: a run shows the usage text and does nothing.\n"},
       {{"-n", "in", "out"}, "A run ends at once, before it opens any file:\nIllegal function call in command line\n"},
-      {{"-n", "a", "b", "c", "1E999", "004"}, "A run ends at once, before it opens any file:\nOverflow in command line\n"},
+      {{"-n", "a", "b", "c", "1E999", "004"},
+       "A run ends at once, before it opens any file:\nOverflow in command line\n"},
   };
   const std::string before = testing::TreeSnapshot(Root());
   for (const auto& c : cases) {
