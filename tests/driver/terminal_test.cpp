@@ -139,5 +139,21 @@ TEST(Terminal, TheBottomRowIsTheLastRowOfATallerTerminal) {
   }
 }
 
+// The plan is plain text on a terminal too: no clearing, no cursor placing, no bell.
+TEST(Terminal, ADryRunWritesItsPlanWithoutScreenControl) {
+  testing::TempDir tree;
+  std::filesystem::create_directory(tree.path() / "IN");
+  std::filesystem::create_directory(tree.path() / "OUT");
+  testing::WriteFileBytes(tree.path() / "IN" / "FILES.BBS", "A.ZIP        Not there\r\n");
+  const std::vector<std::string> arguments = {"-n", "IN", "OUT", "MASTER.DIR", "46", "004"};
+  testing::RunOptions here;
+  here.workingDirectory = tree.path();
+  const std::string redirected = testing::RunKovalix(arguments, here).standardOutput;
+  const auto run = RunKovalixOnTerminal(arguments, tree.path(), {50, 100});
+  EXPECT_EQ(run.output, redirected);
+  EXPECT_EQ(run.output.find_first_of("\x1b\a\r"), std::string::npos);
+  EXPECT_EQ(run.exitCode, 0);
+}
+
 }  // namespace
 }  // namespace kovalix
