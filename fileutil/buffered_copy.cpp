@@ -257,6 +257,7 @@ UtilityResult Copy(CopyState& state, std::string_view source, std::string_view d
   const auto created = state.dos.files.CreateFile(destination, 0);
   if (created) state.destination = *created;
   if (const UtilityResult outcome = CheckDeviceErrorGuard(created); outcome != kUtilitySuccess) return outcome;
+  state.dos.files.ReserveSpaceForCopy(*state.destination, *state.source);
 
   const UtilityResult copied = state.bufferKind == BufferKind::Expanded ? ExpandedLoop(state) : ConventionalLoop(state);
   if (copied == kUtilitySuccess && SourceChanged(state, source)) return kCopySharingRefusal;

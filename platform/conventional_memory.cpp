@@ -1,6 +1,7 @@
 #include "platform/conventional_memory.h"
 
 #include <algorithm>
+#include <new>
 
 namespace kovalix {
 
@@ -17,13 +18,19 @@ std::expected<void, MemoryRefusal> ConventionalMemoryPool::Reclaim(std::uint32_t
   return {};
 }
 
+ConventionalMemoryPool::Bytes ConventionalMemoryPool::PageAlignedBytes(std::size_t size) {
+  const std::size_t pages = (size + kHostPageSize - 1) / kHostPageSize;
+  auto* bytes = static_cast<std::uint8_t*>(std::aligned_alloc(kHostPageSize, std::max<std::size_t>(pages, 1) * kHostPageSize));
+  if (bytes == nullptr) throw std::bad_alloc();
+  return Bytes(bytes);
+}
+
 std::expected<Segment, MemoryRefusal> ConventionalMemoryPool::Allocate(std::uint16_t paragraphs) {
   std::uint32_t runStart = start_;
   for (auto it = blocks_.begin();; ++it) {
     const std::uint32_t runEnd = it == blocks_.end() ? kEndSegment : it->first;
     if (runEnd - runStart >= Occupied(paragraphs)) {
-      blocks_.emplace(runStart, Block{paragraphs, std::make_unique_for_overwrite<std::uint8_t[]>(
-                                                      std::size_t{paragraphs} * kParagraphSize)});
+      blocks_.emplace(runStart, Block{paragraphs, PageAlignedBytes(std::size_t{paragraphs} * kParagraphSize)});
       return static_cast<Segment>(runStart);
     }
     if (it == blocks_.end()) break;

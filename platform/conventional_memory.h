@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <expected>
 #include <map>
 #include <memory>
@@ -43,9 +44,18 @@ class ConventionalMemoryPool {
   // A block of no paragraphs still takes one, so that every block has a segment of its own.
   [[nodiscard]] static std::uint32_t Occupied(std::uint16_t paragraphs) { return paragraphs == 0 ? 1 : paragraphs; }
 
+  // A block's bytes start on a page of the host: the kernel copies a read or write from a buffer
+  // that starts a few bytes into a page markedly slower.
+  static constexpr std::size_t kHostPageSize = 4096;
+  struct FreeBytes {
+    void operator()(std::uint8_t* bytes) const { std::free(bytes); }
+  };
+  using Bytes = std::unique_ptr<std::uint8_t[], FreeBytes>;
+  [[nodiscard]] static Bytes PageAlignedBytes(std::size_t size);
+
   struct Block {
     std::uint16_t paragraphs = 0;
-    std::unique_ptr<std::uint8_t[]> bytes;
+    Bytes bytes;
   };
 
   // Free runs lie between the pool's start, the blocks (ordered by segment) and the pool's end.

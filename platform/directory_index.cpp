@@ -41,25 +41,60 @@ constexpr std::size_t kCachedDirectories = 64;
 
 }  // namespace
 
-std::size_t DirectoryNames::FoldedHash::operator()(std::string_view name) const {
-  std::size_t hash = 14695981039346656037u;  // FNV-1a
-  for (const char c : name) hash = (hash ^ static_cast<unsigned char>(FoldCase(c))) * 1099511628211u;
-  return hash;
+std::string_view DirectoryNames::NameAt(Reference reference) const {
+  const char* at = blocks_[reference >> 16].get() + (reference & 0xFFFF);
+  return {at + 1, static_cast<unsigned char>(*at)};
 }
 
-bool DirectoryNames::FoldedEqual::operator()(std::string_view a, std::string_view b) const {
-  return EqualIgnoringCase(a, b);
+// FNV-1a over the names folded to upper case, so that names that differ only in case share a
+// slot chain, then mixed so that the high bits, which choose the slot, depend on every byte.
+std::size_t DirectoryNames::FirstSlot(std::string_view name) const {
+  std::uint64_t hash = 14695981039346656037u;
+  for (const char c : name) hash = (hash ^ static_cast<unsigned char>(FoldCase(c))) * 1099511628211u;
+  hash ^= hash >> 33;
+  hash *= 0xff51afd7ed558ccdu;
+  hash ^= hash >> 33;
+  return static_cast<std::size_t>((static_cast<unsigned __int128>(hash) * slots_.size()) >> 64);
+}
+
+template <typename Visit>
+void DirectoryNames::ForEachTwin(std::string_view name, Visit visit) const {
+  if (slots_.empty()) return;
+  for (std::size_t slot = FirstSlot(name);; slot = slot + 1 == slots_.size() ? 0 : slot + 1) {
+    const std::uint32_t held = slots_[slot];
+    if (held == kEmptySlot) return;
+    if (held == kRemovedSlot) continue;
+    const std::string_view candidate = NameAt(held - 1);
+    if (EqualIgnoringCase(candidate, name)) visit(candidate);
+  }
 }
 
 std::optional<std::string> DirectoryNames::FindIgnoringCase(std::string_view name) const {
-  const auto [first, last] = names_.equal_range(name);
-  if (first == last) return std::nullopt;
-  return *std::min_element(first, last);
+  std::optional<std::string_view> first;
+  ForEachTwin(name, [&](std::string_view twin) {
+    if (!first || twin < *first) first = twin;
+  });
+  if (!first) return std::nullopt;
+  return std::string(*first);
+}
+
+std::optional<std::string> DirectoryNames::FindPreferringExact(std::string_view name) const {
+  std::optional<std::string_view> found;
+  bool exact = false;
+  ForEachTwin(name, [&](std::string_view twin) {
+    if (exact) return;
+    exact = twin == name;
+    if (exact || !found || twin < *found) found = twin;
+  });
+  if (!found) return std::nullopt;
+  return std::string(*found);
 }
 
 std::vector<std::string> DirectoryNames::Matching(std::string_view pattern) const {
   std::vector<std::pair<std::string, std::string_view>> found;  // as shown, as on the host
-  for (const std::string& name : names_) {
+  for (const std::uint32_t held : slots_) {
+    if (held == kEmptySlot || held == kRemovedSlot) continue;
+    const std::string_view name = NameAt(held - 1);
     if (MatchesSearchPattern(pattern, name)) found.emplace_back(FoldCase(name), name);
   }
   std::ranges::sort(found);
@@ -69,15 +104,74 @@ std::vector<std::string> DirectoryNames::Matching(std::string_view pattern) cons
   return matches;
 }
 
+DirectoryNames::Reference DirectoryNames::Store(std::string_view name) {
+  // A host name is at most 255 bytes, so that its length fits the byte in front of it.
+  name = name.substr(0, 255);
+  if (blocks_.empty() || blockUsed_.back() + 1 + name.size() > kBlockSize) {
+    blocks_.push_back(std::make_unique_for_overwrite<char[]>(kBlockSize));
+    blockUsed_.push_back(0);
+  }
+  const auto reference = static_cast<Reference>((blocks_.size() - 1) << 16 | blockUsed_.back());
+  char* at = blocks_.back().get() + blockUsed_.back();
+  *at = static_cast<char>(name.size());
+  std::copy(name.begin(), name.end(), at + 1);
+  blockUsed_.back() += static_cast<std::uint32_t>(1 + name.size());
+  ++liveNames_;
+  return reference;
+}
+
+void DirectoryNames::Insert(Reference reference) {
+  for (std::size_t slot = FirstSlot(NameAt(reference));; slot = slot + 1 == slots_.size() ? 0 : slot + 1) {
+    if (slots_[slot] == kEmptySlot) ++usedSlots_;
+    if (slots_[slot] == kEmptySlot || slots_[slot] == kRemovedSlot) {
+      slots_[slot] = reference + 1;
+      return;
+    }
+  }
+}
+
+// A table a quarter empty or more, so that a probe meets an empty slot soon; removed slots are
+// dropped. Before the first table, every stored name is live.
+void DirectoryNames::Rehash(std::size_t expectedNames) {
+  std::vector<Reference> live;
+  live.reserve(liveNames_);
+  if (slots_.empty()) {
+    for (std::size_t block = 0; block < blocks_.size(); ++block) {
+      for (std::uint32_t offset = 0; offset < blockUsed_[block];) {
+        live.push_back(static_cast<Reference>(block << 16 | offset));
+        offset += 1 + static_cast<unsigned char>(blocks_[block][offset]);
+      }
+    }
+  } else {
+    for (const std::uint32_t held : slots_) {
+      if (held != kEmptySlot && held != kRemovedSlot) live.push_back(held - 1);
+    }
+  }
+  slots_.assign(std::max<std::size_t>(8, expectedNames + expectedNames / 3 + 1), kEmptySlot);
+  usedSlots_ = 0;
+  for (const Reference reference : live) Insert(reference);
+}
+
 void DirectoryNames::Add(std::string_view name) {
-  const auto [first, last] = names_.equal_range(name);
-  if (std::find(first, last, name) == last) names_.emplace(name);
+  bool held = false;
+  ForEachTwin(name, [&](std::string_view twin) { held = held || twin == name; });
+  if (held) return;
+  // Room for twice the names, so that a run of creates rehashes now and then, not at each one.
+  if ((usedSlots_ + 1) * 4 > slots_.size() * 3) Rehash(2 * liveNames_ + 8);
+  Insert(Store(name));
 }
 
 void DirectoryNames::Remove(std::string_view name) {
-  const auto [first, last] = names_.equal_range(name);
-  const auto found = std::find(first, last, name);
-  if (found != last) names_.erase(found);
+  if (slots_.empty()) return;
+  for (std::size_t slot = FirstSlot(name);; slot = slot + 1 == slots_.size() ? 0 : slot + 1) {
+    const std::uint32_t held = slots_[slot];
+    if (held == kEmptySlot) return;
+    if (held != kRemovedSlot && NameAt(held - 1) == name) {
+      slots_[slot] = kRemovedSlot;
+      --liveNames_;
+      return;
+    }
+  }
 }
 
 timespec DirectoryIndex::HostRealTime() {
@@ -87,13 +181,26 @@ timespec DirectoryIndex::HostRealTime() {
 }
 
 DosResult<const DirectoryNames*> DirectoryIndex::NamesOf(const std::string& path, const struct stat& status) {
+  ++uses_;
   const auto cached = cache_.find(Key{status.st_dev, status.st_ino});
   if (cached == cache_.end() || !SameTime(cached->second.changeTime, status.st_ctim)) return Reread(path);
   cached->second.lastUse = ++useCount_;
   return &cached->second.names;
 }
 
+const DirectoryNames* DirectoryIndex::CurrentNamesOf(const struct stat& status) {
+  ++uses_;
+  const auto cached = cache_.find(Key{status.st_dev, status.st_ino});
+  if (cached == cache_.end() || !SameTime(cached->second.changeTime, status.st_ctim) ||
+      cached->second.names.MayMissChanges()) {
+    return nullptr;
+  }
+  cached->second.lastUse = ++useCount_;
+  return &cached->second.names;
+}
+
 DosResult<const DirectoryNames*> DirectoryIndex::Reread(const std::string& path) {
+  ++uses_;
   const timespec readStart = clock_();
   const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return std::unexpected(ReportHostError(deviceErrors_, errno, HostCall::Read));
@@ -112,11 +219,12 @@ DosResult<const DirectoryNames*> DirectoryIndex::Reread(const std::string& path)
     const dirent* entry = ::readdir(directory);
     if (entry == nullptr) break;
     const std::string_view name = entry->d_name;
-    if (name != "." && name != "..") names.names_.emplace(name);
+    if (name != "." && name != "..") (void)names.Store(name);
   }
   const int readError = errno;
   ::closedir(directory);
   if (readError != 0) return std::unexpected(ReportHostError(deviceErrors_, readError, HostCall::Read));
+  names.Rehash(names.liveNames_);
 
   const auto previous = cache_.find(Key{status.st_dev, status.st_ino});
   if (previous != cache_.end()) {
@@ -150,11 +258,26 @@ DirectoryNames* DirectoryIndex::NamesToPatch(const std::string& path, const stru
 }
 
 void DirectoryIndex::NoteAdded(const std::string& path, const struct stat& statusBefore, std::string_view name) {
+  ++uses_;
   if (DirectoryNames* names = NamesToPatch(path, statusBefore)) names->Add(name);
 }
 
 void DirectoryIndex::NoteRemoved(const std::string& path, const struct stat& statusBefore, std::string_view name) {
+  ++uses_;
   if (DirectoryNames* names = NamesToPatch(path, statusBefore)) names->Remove(name);
+}
+
+const DirectoryIndex::ResolvedDirectory* DirectoryIndex::ResolvedBefore(const std::string& key) {
+  ++uses_;
+  const auto found = resolved_.find(key);
+  return found == resolved_.end() ? nullptr : &found->second;
+}
+
+void DirectoryIndex::KeepResolved(const std::string& key, ResolvedDirectory resolved) {
+  ++uses_;
+  // A run names three or four directories; the bound only keeps a program that walks a tree small.
+  if (resolved_.size() >= kCachedDirectories) resolved_.clear();
+  resolved_[key] = std::move(resolved);
 }
 
 }  // namespace kovalix

@@ -4,10 +4,10 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -16,11 +16,21 @@
 
 namespace kovalix {
 
-// The names one host directory held when it was read, hashed ignoring case.
+// The names one host directory held when it was read, hashed ignoring case. The names lie one
+// after another in blocks, each behind its length byte, and an open-addressing table of 32-bit
+// references finds them: a few bytes beyond the names themselves, so that a directory of a
+// million names costs some 20 MB rather than one allocation per name.
 class DirectoryNames {
  public:
+  DirectoryNames() = default;
+  DirectoryNames(DirectoryNames&&) noexcept = default;
+  DirectoryNames& operator=(DirectoryNames&&) noexcept = default;
+
   // The first name in byte order that equals name ignoring the case of a to z.
   [[nodiscard]] std::optional<std::string> FindIgnoringCase(std::string_view name) const;
+  // The name itself when the directory holds it, as a lookup prefers it; otherwise as
+  // FindIgnoringCase.
+  [[nodiscard]] std::optional<std::string> FindPreferringExact(std::string_view name) const;
   // Every name that matches a search pattern's last component, in the byte order of the names
   // as a search shows them (upper case), names that differ only in case in their own order.
   [[nodiscard]] std::vector<std::string> Matching(std::string_view pattern) const;
@@ -32,20 +42,30 @@ class DirectoryNames {
 
  private:
   friend class DirectoryIndex;
+  using Reference = std::uint32_t;  // block number << 16 | offset; a slot holds it plus one
+
+  // Stores a name as it is read; Rehash makes the stored names findable.
+  [[nodiscard]] Reference Store(std::string_view name);
+  void Rehash(std::size_t expectedNames);
   void Add(std::string_view name);
   void Remove(std::string_view name);
 
-  // Hashed and compared ignoring case, so that names that differ only in case share a key.
-  struct FoldedHash {
-    using is_transparent = void;
-    [[nodiscard]] std::size_t operator()(std::string_view name) const;
-  };
-  struct FoldedEqual {
-    using is_transparent = void;
-    [[nodiscard]] bool operator()(std::string_view a, std::string_view b) const;
-  };
+  static constexpr std::uint32_t kEmptySlot = 0;
+  static constexpr std::uint32_t kRemovedSlot = 0xFFFFFFFF;
+  static constexpr std::size_t kBlockSize = 1 << 16;
 
-  std::unordered_multiset<std::string, FoldedHash, FoldedEqual> names_;
+  [[nodiscard]] std::string_view NameAt(Reference reference) const;
+  [[nodiscard]] std::size_t FirstSlot(std::string_view name) const;
+  // Calls visit with every name that equals name ignoring case.
+  template <typename Visit>
+  void ForEachTwin(std::string_view name, Visit visit) const;
+  void Insert(Reference reference);
+
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  std::vector<std::uint32_t> blockUsed_;
+  std::vector<std::uint32_t> slots_;
+  std::size_t liveNames_ = 0;
+  std::size_t usedSlots_ = 0;  // live and removed
   bool mayMissChanges_ = false;
 };
 
@@ -71,6 +91,10 @@ class DirectoryIndex {
   // The names of the directory at path; status is the directory's, taken by the caller just now.
   // The pointer is good until the next call on the index.
   [[nodiscard]] DosResult<const DirectoryNames*> NamesOf(const std::string& path, const struct stat& status);
+  // The cached names of the directory whose status the caller took just now, when they are known
+  // to be current: read or patched at the change time it shows, and not so soon after a change
+  // that one in the same clock tick could be missing. nullptr otherwise.
+  [[nodiscard]] const DirectoryNames* CurrentNamesOf(const struct stat& status);
   // The names of the directory at path, read again whatever the cache holds.
   [[nodiscard]] DosResult<const DirectoryNames*> Reread(const std::string& path);
 
@@ -79,6 +103,20 @@ class DirectoryIndex {
   // then are dropped rather than patched.
   void NoteAdded(const std::string& path, const struct stat& statusBefore, std::string_view name);
   void NoteRemoved(const std::string& path, const struct stat& statusBefore, std::string_view name);
+
+  // The host directory a DOS directory path (its root and directories, as key) was resolved to,
+  // with the device and inode it had then.
+  struct ResolvedDirectory {
+    std::string hostPath;
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+  };
+  [[nodiscard]] const ResolvedDirectory* ResolvedBefore(const std::string& key);
+  void KeepResolved(const std::string& key, ResolvedDirectory resolved);
+
+  // How many lookups and changes have gone through the index: while it stays the same, the
+  // program has looked at and changed nothing on the host in between.
+  [[nodiscard]] std::uint64_t Uses() const { return uses_; }
 
  private:
   using Key = std::pair<std::uint64_t, std::uint64_t>;  // device, inode
@@ -98,6 +136,8 @@ class DirectoryIndex {
   Clock clock_;
   std::map<Key, Cached> cache_;
   std::uint64_t useCount_ = 0;
+  std::map<std::string, ResolvedDirectory, std::less<>> resolved_;
+  std::uint64_t uses_ = 0;
 };
 
 }  // namespace kovalix

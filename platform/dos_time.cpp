@@ -1,5 +1,7 @@
 #include "platform/dos_time.h"
 
+#include <cstdlib>
+
 namespace kovalix {
 namespace {
 
@@ -14,6 +16,11 @@ constexpr int kLastYear = 2107;
 }
 
 }  // namespace
+
+void KeepLocalTimeZone() {
+  if (std::getenv("TZ") == nullptr) ::setenv("TZ", ":/etc/localtime", 0);
+  ::tzset();
+}
 
 DosFileStamp DosStampFromHostTime(std::time_t time) {
   std::tm local{};

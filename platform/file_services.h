@@ -34,6 +34,12 @@ namespace kovalix {
   /* Puts the file at replacement in place of the file at target, which keeps its host name and             */ \
   /* permission bits; the replacement's name is gone afterwards.                                            */ \
   CALL(DosStatus, ReplaceFile, (std::string_view replacement, std::string_view target), (replacement, target))  \
+  /* Reserves on the disk the room a copy of the source will take in the destination, when the source held */ \
+  /* 1 MiB or more as it was opened, so that the copy's writes need not find it piece by piece. Nothing a    */ \
+  /* caller can see changes: the destination grows only by its writes, each write has the result it would   */ \
+  /* have had, and a host that cannot reserve is left alone. Room the writes did not take is given back     */ \
+  /* when the destination is closed.                                                                        */ \
+  ACTION(ReserveSpaceForCopy, (FileHandle destination, FileHandle source), (destination, source))              \
   CALL(DosResult<DosFileStamp>, GetFileStamp, (FileHandle handle), (handle))                                    \
   CALL(DosStatus, SetFileStamp, (FileHandle handle, DosFileStamp stamp), (handle, stamp))                       \
   CALL(DosResult<std::uint16_t>, GetDeviceOutputStatus, (FileHandle handle), (handle))                          \

@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
+#include <memory>
+#include <utility>
 
 #include "platform/dos_path.h"
 #include "platform/dos_time.h"
@@ -66,7 +68,17 @@ HostFiles::HostFiles(DirectoryIndex& index, DeviceErrorNotification& deviceError
       deviceErrors_(deviceErrors),
       expandedMemory_(expandedMemory),
       uniqueNameCounter_(static_cast<std::uint32_t>(std::time(nullptr)) ^
-                         static_cast<std::uint32_t>(::getpid()) << 12) {}
+                         static_cast<std::uint32_t>(::getpid()) << 12) {
+  KeepLocalTimeZone();
+}
+
+HostFiles::~HostFiles() = default;
+
+std::unique_ptr<HostEntry> HostFiles::TakeChecked(std::string_view path) {
+  CheckedPath checked = std::exchange(checked_, CheckedPath{});
+  if (checked.entry == nullptr || checked.path != path || checked.indexUses != index_.Uses()) return nullptr;
+  return std::move(checked.entry);
+}
 
 // Makes a file that Create gave back carry the attributes asked for. The handle stays writable,
 // as on DOS, even when the file is made read-only.
@@ -153,10 +165,14 @@ DosResult<FileHandle> HostFiles::OpenFile(std::string_view text, OpenAccess acce
   if (S_ISDIR(status.st_mode) || (access != OpenAccess::Read && IsReadOnly(status))) {
     return std::unexpected(CloseAfterRefusal(fd, DosError::AccessDenied));
   }
-  return files_.Add(OpenedFile{fd, access, std::nullopt});
+  OpenedFile opened{fd, access, std::nullopt};
+  opened.identity = HostFileIdentity{status.st_dev, status.st_ino};
+  opened.sizeWhenOpened = static_cast<std::uint64_t>(status.st_size);
+  return files_.Add(std::move(opened));
 }
 
 DosResult<FileHandle> HostFiles::CreateFile(std::string_view text, std::uint8_t attribute) {
+  std::unique_ptr<HostEntry> checked = TakeChecked(text);
   auto path = ParseDosPath(text, Wildcards::NotFound);
   if (!path) return std::unexpected(path.error());
   if (IsExpandedMemoryDevice(*path)) {
@@ -164,7 +180,7 @@ DosResult<FileHandle> HostFiles::CreateFile(std::string_view text, std::uint8_t 
     return files_.Add(OpenedFile{-1, OpenAccess::ReadWrite, std::nullopt});
   }
   if ((attribute & ~kCreatableAttributes) != 0) return std::unexpected(DosError::AccessDenied);
-  auto entry = ResolvePath(index_, *path);
+  auto entry = checked ? DosResult<HostEntry>(std::move(*checked)) : ResolvePath(index_, *path);
   if (!entry) return std::unexpected(entry.error());
   auto fd = CreateHostFile(*entry);
   if (!fd) return std::unexpected(fd.error());
@@ -223,13 +239,14 @@ DosResult<std::uint16_t> HostFiles::ReadFile(FileHandle handle, std::span<std::u
 }
 
 DosResult<std::uint16_t> HostFiles::WriteFile(FileHandle handle, std::span<const std::uint8_t> data) {
-  const OpenedFile* file = files_.Find(handle);
+  OpenedFile* file = files_.Find(handle);
   if (file == nullptr) return std::unexpected(DosError::InvalidHandle);
   if (file->IsDevice()) return std::unexpected(DosError::InvalidFunction);
   if (!file->CanWrite()) return std::unexpected(DosError::AccessDenied);
   // Only a full disk shortens the count; any other failure fails the whole call, even after
   // some bytes, so that it is not taken for a full disk.
   data = data.first(std::min(data.size(), kLargestTransfer));
+  file->writtenSinceStamp = true;
   std::size_t total = 0;
   while (total < data.size()) {
     const ssize_t count = ::write(file->fd, data.data() + total, data.size() - total);
@@ -269,7 +286,13 @@ DosStatus HostFiles::CloseFile(FileHandle handle) {
   if (!file) return std::unexpected(DosError::InvalidHandle);
   if (file->IsDevice()) return {};
   DosStatus status;
-  if (file->stampAtClose) {
+  // Cutting the file at its own size gives back the reserved room beyond it, and sets its time.
+  if (file->spaceReserved) {
+    struct stat written{};
+    if (::fstat(file->fd, &written) == 0) (void)::ftruncate(file->fd, written.st_size);
+    file->writtenSinceStamp = true;
+  }
+  if (file->stampAtClose && file->writtenSinceStamp) {
     const timespec times[2] = {{0, UTIME_OMIT}, {*file->stampAtClose, 0}};
     if (::futimens(file->fd, times) != 0) status = std::unexpected(HostError(errno, HostCall::Other));
   }
@@ -279,7 +302,9 @@ DosStatus HostFiles::CloseFile(FileHandle handle) {
 }
 
 DosStatus HostFiles::DeleteFile(std::string_view text) {
-  auto entry = ResolveExisting(index_, text);
+  std::unique_ptr<HostEntry> checked = TakeChecked(text);
+  if (checked && !checked->Exists()) return std::unexpected(DosError::FileNotFound);
+  auto entry = checked ? DosResult<HostEntry>(std::move(*checked)) : ResolveExisting(index_, text);
   if (!entry) return std::unexpected(entry.error());
   // DOS deletes only ordinary files; the others are not found.
   const std::uint8_t attributes = DosAttributesOf(entry->path, *entry->status);
@@ -322,6 +347,18 @@ DosStatus HostFiles::ReplaceFile(std::string_view replacementText, std::string_v
   return SyncDirectory(target->directory.path);
 }
 
+void HostFiles::ReserveSpaceForCopy(FileHandle destination, FileHandle source) {
+  // Below 1 MiB the reservation costs about what it saves.
+  constexpr std::uint64_t kSmallestReserved = 1024 * 1024;
+  const OpenedFile* from = files_.Find(source);
+  OpenedFile* to = files_.Find(destination);
+  if (from == nullptr || to == nullptr || from->IsDevice() || to->IsDevice()) return;
+  if (from->sizeWhenOpened < kSmallestReserved) return;
+  // Keeping the size, the file shows only what was written; a host that refuses (no room for all
+  // of it, a file system without reservations) leaves the copy to find room as it goes.
+  if (::fallocate(to->fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(from->sizeWhenOpened)) == 0) to->spaceReserved = true;
+}
+
 DosResult<DosFileStamp> HostFiles::GetFileStamp(FileHandle handle) {
   const OpenedFile* file = files_.Find(handle);
   if (file == nullptr) return std::unexpected(DosError::InvalidHandle);
@@ -340,6 +377,7 @@ DosStatus HostFiles::SetFileStamp(FileHandle handle, DosFileStamp stamp) {
   const timespec times[2] = {{0, UTIME_OMIT}, {time, 0}};
   if (::futimens(file->fd, times) != 0) return std::unexpected(HostError(errno, HostCall::Other));
   file->stampAtClose = time;
+  file->writtenSinceStamp = false;
   return {};
 }
 
@@ -350,18 +388,27 @@ DosResult<std::uint16_t> HostFiles::GetDeviceOutputStatus(FileHandle handle) {
 }
 
 DosResult<HostFileIdentity> HostFiles::IdentifyOpenFile(FileHandle handle) {
-  const OpenedFile* file = files_.Find(handle);
+  OpenedFile* file = files_.Find(handle);
   if (file == nullptr) return std::unexpected(DosError::InvalidHandle);
   if (file->IsDevice()) return std::unexpected(DosError::InvalidFunction);
-  struct stat status{};
-  if (::fstat(file->fd, &status) != 0) return std::unexpected(HostError(errno, HostCall::Other));
-  return HostFileIdentity{status.st_dev, status.st_ino};
+  if (!file->identity) {
+    struct stat status{};
+    if (::fstat(file->fd, &status) != 0) return std::unexpected(HostError(errno, HostCall::Other));
+    file->identity = HostFileIdentity{status.st_dev, status.st_ino};
+  }
+  return *file->identity;
 }
 
 DosResult<HostFileIdentity> HostFiles::IdentifyPath(std::string_view text) {
-  auto entry = ResolveExisting(index_, text);
+  auto path = ParseDosPath(text, Wildcards::NotFound);
+  if (!path) return std::unexpected(path.error());
+  if (IsExpandedMemoryDevice(*path)) return std::unexpected(DosError::FileNotFound);
+  auto entry = ResolvePath(index_, *path);
   if (!entry) return std::unexpected(entry.error());
-  return HostFileIdentity{entry->status->st_dev, entry->status->st_ino};
+  const std::optional<struct stat> status = entry->status;
+  checked_ = CheckedPath{std::string(text), index_.Uses(), std::make_unique<HostEntry>(std::move(*entry))};
+  if (!status) return std::unexpected(DosError::FileNotFound);
+  return HostFileIdentity{status->st_dev, status->st_ino};
 }
 
 }  // namespace kovalix

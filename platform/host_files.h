@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/device_error.h"
 #include "platform/directory_index.h"
@@ -21,6 +23,7 @@ struct HostEntry;
 class HostFiles final : public FileServices {
  public:
   HostFiles(DirectoryIndex& index, DeviceErrorNotification& deviceErrors, ExpandedMemoryServices& expandedMemory);
+  ~HostFiles() override;
 
   KOVALIX_FILE_CALLS(KOVALIX_DECLARE_OVERRIDE_CALL, KOVALIX_DECLARE_OVERRIDE_ACTION)
 
@@ -31,11 +34,21 @@ class HostFiles final : public FileServices {
   [[nodiscard]] DosStatus SyncDirectory(const std::string& path);
   [[nodiscard]] std::string NextUniqueName();
 
+  // What the last check of a path (IdentifyPath) found, for the call right after it on the same
+  // path, if the index has not been used in between.
+  struct CheckedPath {
+    std::string path;
+    std::uint64_t indexUses = 0;
+    std::unique_ptr<HostEntry> entry;
+  };
+  [[nodiscard]] std::unique_ptr<HostEntry> TakeChecked(std::string_view path);
+
   DirectoryIndex& index_;
   DeviceErrorNotification& deviceErrors_;
   ExpandedMemoryServices& expandedMemory_;
   OpenFileTable files_;
   std::uint32_t uniqueNameCounter_;
+  CheckedPath checked_;
 };
 
 }  // namespace kovalix

@@ -15,6 +15,13 @@ struct OpenedFile {
   // A time set through SetFileStamp, put on the file again when it is closed so that writes made
   // after setting it do not change it.
   std::optional<std::time_t> stampAtClose;
+  // Whether the file was written to since the stamp was set; only then must the close set it again.
+  bool writtenSinceStamp = false;
+  // Which host file the descriptor stands for, once known: that never changes while it is open.
+  std::optional<HostFileIdentity> identity = std::nullopt;
+  std::uint64_t sizeWhenOpened = 0;
+  // Disk space reserved beyond what was written, to be given back at the close.
+  bool spaceReserved = false;
 
   [[nodiscard]] bool IsDevice() const { return fd < 0; }
   [[nodiscard]] bool CanRead() const { return access != OpenAccess::Write; }

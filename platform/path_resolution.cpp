@@ -26,6 +26,23 @@ std::string JoinHostPath(const std::string& directory, std::string_view name) {
 
 DosResult<HostEntry> LookUpName(DirectoryIndex& index, const HostDirectory& directory, std::string_view name) {
   HostEntry entry{directory, std::string(name), JoinHostPath(directory.path, name), std::nullopt};
+  // Names known to be current say which name to stat, or that none is there: no stat of a
+  // spelling that is not in the directory.
+  if (const DirectoryNames* current = index.CurrentNamesOf(directory.status)) {
+    const std::optional<std::string> found = current->FindPreferringExact(name);
+    if (!found) return entry;
+    std::string foundPath = JoinHostPath(directory.path, *found);
+    auto status = StatusOf(index, foundPath);
+    if (!status) return std::unexpected(status.error());
+    if (*status) {
+      entry.name = *found;
+      entry.path = std::move(foundPath);
+      entry.status = *status;
+      return entry;
+    }
+    // Gone since the names were read: looked up afresh below.
+  }
+
   auto exact = StatusOf(index, entry.path);
   if (!exact) return std::unexpected(exact.error());
   if (*exact) {
@@ -55,7 +72,20 @@ DosResult<HostEntry> LookUpName(DirectoryIndex& index, const HostDirectory& dire
   }
 }
 
-DosResult<HostDirectory> ResolveDirectories(DirectoryIndex& index, const DosPath& path) {
+namespace {
+
+// The DOS directory path as the key of its resolution: the root and the components as given.
+[[nodiscard]] std::string ResolutionKey(const DosPath& path) {
+  std::string key = path.root;
+  for (const std::string& component : path.directories) {
+    key += '\0';
+    key += component;
+  }
+  return key;
+}
+
+// The directories resolved component by component, as LookUpName finds each.
+[[nodiscard]] DosResult<HostDirectory> ResolveEveryComponent(DirectoryIndex& index, const DosPath& path) {
   // Cheapest first: directories spelled as the host spells them cost one stat, and since an
   // exact name wins at every component, nothing else could be meant.
   if (!path.directories.empty()) {
@@ -76,6 +106,25 @@ DosResult<HostDirectory> ResolveDirectories(DirectoryIndex& index, const DosPath
     if (!entry->IsDirectory()) return std::unexpected(DosError::PathNotFound);
     directory = HostDirectory{std::move(entry->path), *entry->status};
   }
+  return directory;
+}
+
+}  // namespace
+
+DosResult<HostDirectory> ResolveDirectories(DirectoryIndex& index, const DosPath& path) {
+  if (path.directories.empty()) return ResolveEveryComponent(index, path);
+  // One stat shows whether the directory found before is still there under its host path; the
+  // walk down the components is made again only when it is not.
+  const std::string key = ResolutionKey(path);
+  if (const DirectoryIndex::ResolvedDirectory* before = index.ResolvedBefore(key)) {
+    HostDirectory directory{before->hostPath, {}};
+    if (::stat(directory.path.c_str(), &directory.status) == 0 && S_ISDIR(directory.status.st_mode) &&
+        directory.status.st_dev == before->device && directory.status.st_ino == before->inode) {
+      return directory;
+    }
+  }
+  auto directory = ResolveEveryComponent(index, path);
+  if (directory) index.KeepResolved(key, {directory->path, directory->status.st_dev, directory->status.st_ino});
   return directory;
 }
 

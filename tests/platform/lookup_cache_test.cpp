@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "platform/host_dos_services.h"
+#include "tests/platform/host_test_tree.h"
+
+namespace kovalix {
+namespace {
+
+using testing::DriveC;
+
+// One run of the platform keeps what it resolved: which host directory each DOS directory path
+// names, and the names each directory holds. Another program changes the tree between two
+// lookups of the same run; the second lookup must find what a fresh run would find. Host names
+// are lower case and DOS names upper case, so every component is resolved ignoring case.
+class LookupCache : public ::testing::Test {
+ protected:
+  LookupCache() { host_.search.SetTransferArea(record_); }
+
+  [[nodiscard]] bool Finds(const std::string& dosPath) { return host_.search.FindFirst(dosPath, 63).has_value(); }
+
+  // The bytes of the file a DOS path opens, or "" when it does not open.
+  [[nodiscard]] std::string Opened(const std::string& dosPath) {
+    const auto handle = host_.files.OpenFile(dosPath, OpenAccess::Read);
+    if (!handle) return "";
+    std::array<std::uint8_t, 64> bytes{};
+    const auto count = host_.files.ReadFile(*handle, bytes);
+    (void)host_.files.CloseFile(*handle);
+    return count ? std::string(bytes.begin(), bytes.begin() + *count) : "";
+  }
+
+  // Past the clock ticks in which a change need not move a directory's change time, so that the
+  // names read before count as current.
+  static void LetTheNamesSettle() { std::this_thread::sleep_for(std::chrono::milliseconds(50)); }
+
+  DriveC drive_;
+  HostDosServices host_;
+  std::array<std::uint8_t, kTransferAreaSize> record_{};
+};
+
+TEST_F(LookupCache, NoticesTheDirectoryReplacedUnderItsName) {
+  drive_.Put("bbs/tictemp/first.zip", "first");
+  ASSERT_TRUE(Finds("C:\\BBS\\TICTEMP\\FIRST.ZIP"));
+  LetTheNamesSettle();
+  std::filesystem::rename(drive_ / "bbs/tictemp", drive_ / "bbs/old");
+  drive_.Put("bbs/tictemp/second.zip", "second");
+  EXPECT_FALSE(Finds("C:\\BBS\\TICTEMP\\FIRST.ZIP"));
+  EXPECT_EQ(Opened("C:\\BBS\\TICTEMP\\SECOND.ZIP"), "second");
+}
+
+TEST_F(LookupCache, NoticesADirectoryOfThePathRenamedAwayAndAnotherSpellingMade) {
+  drive_.Put("bbs/tictemp/first.zip", "lower");
+  ASSERT_EQ(Opened("C:\\BBS\\TICTEMP\\FIRST.ZIP"), "lower");
+  std::filesystem::rename(drive_ / "bbs", drive_ / "gone");
+  EXPECT_EQ(host_.files.OpenFile("C:\\BBS\\TICTEMP\\FIRST.ZIP", OpenAccess::Read).error(), DosError::PathNotFound);
+  drive_.Put("Bbs/TicTemp/first.zip", "mixed");
+  EXPECT_EQ(Opened("C:\\BBS\\TICTEMP\\FIRST.ZIP"), "mixed");
+}
+
+// The names of a directory are known to be current when a lookup comes: the change time its stat
+// shows must decide whether they still are.
+TEST_F(LookupCache, NoticesNamesAddedRemovedAndATwinMadeWhileTheNamesWereCurrent) {
+  drive_.Put("in/readme.txt", "lower");
+  drive_.Put("in/gone.txt");
+  LetTheNamesSettle();
+  ASSERT_FALSE(Finds("C:\\IN\\NEW.TXT"));  // reads the names, which are current from here on
+  ASSERT_EQ(Opened("C:\\IN\\README.TXT"), "lower");
+
+  drive_.Put("in/new.txt");
+  std::filesystem::remove(drive_ / "in/gone.txt");
+  drive_.Put("in/README.TXT", "exact");
+  EXPECT_TRUE(Finds("C:\\IN\\NEW.TXT"));
+  EXPECT_FALSE(Finds("C:\\IN\\GONE.TXT"));
+  EXPECT_EQ(Opened("C:\\IN\\README.TXT"), "exact");  // the exact spelling wins over the index's
+}
+
+// The program's own creates and deletes are patched into the names it holds; many of them, some
+// names twice in different cases, must leave exactly the names the directory has.
+TEST_F(LookupCache, KeepsTheNamesOfManyOwnCreatesAndDeletes) {
+  drive_.Put("out/keep.dat");
+  LetTheNamesSettle();
+  ASSERT_TRUE(Finds("C:\\OUT\\KEEP.DAT"));
+  constexpr int kFiles = 300;
+  for (int i = 0; i < kFiles; ++i) {
+    const auto handle = host_.files.CreateFile("C:\\OUT\\F" + std::to_string(i) + ".DAT", 0);
+    ASSERT_TRUE(handle.has_value());
+    ASSERT_TRUE(host_.files.CloseFile(*handle).has_value());
+  }
+  for (int i = 0; i < kFiles; i += 2) ASSERT_TRUE(host_.files.DeleteFile("C:\\OUT\\F" + std::to_string(i) + ".DAT"));
+  drive_.Put("out/Keep.dat");  // another program's twin of a name the program holds
+  for (int i = 0; i < kFiles; ++i) {
+    EXPECT_EQ(Finds("C:\\OUT\\F" + std::to_string(i) + ".DAT"), i % 2 == 1) << i;
+  }
+  int matches = 0;
+  for (DosStatus step = host_.search.FindFirst("C:\\OUT\\*.DAT", 63); step; step = host_.search.FindNext()) ++matches;
+  EXPECT_EQ(matches, kFiles / 2 + 2);
+}
+
+// A check of a path and the call right after it on the same path share one resolution; any use
+// of the file system between them makes the call resolve afresh and see what changed meanwhile.
+TEST_F(LookupCache, ACallAfterAnotherUseResolvesAfresh) {
+  drive_.Put("in/readme.txt", "lower");
+  ASSERT_TRUE(host_.files.IdentifyPath("C:\\IN\\README.TXT").has_value());
+  drive_.Put("in/README.TXT", "exact");
+  ASSERT_TRUE(Finds("C:\\IN\\README.TXT"));
+  ASSERT_TRUE(host_.files.DeleteFile("C:\\IN\\README.TXT").has_value());
+  EXPECT_FALSE(std::filesystem::exists(drive_ / "in/README.TXT"));
+  EXPECT_TRUE(std::filesystem::exists(drive_ / "in/readme.txt"));
+}
+
+}  // namespace
+}  // namespace kovalix
