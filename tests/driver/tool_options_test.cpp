@@ -109,6 +109,25 @@ TEST(ToolOptions, VersionShowsNameVersionAndLicence) {
   }
 }
 
+// Every option of the table is described in the manual page's OPTIONS section and in the README.
+TEST(ToolOptions, EveryOptionIsDocumented) {
+  const std::string page = testing::ReadFileBytes(KOVALIX_SOURCE_DIR "/docs/kovalix.1");
+  const std::size_t optionsStart = page.find(".SH OPTIONS\n");
+  ASSERT_NE(optionsStart, std::string::npos);
+  const std::string options = page.substr(optionsStart, page.find(".SH ", optionsStart + 1) - optionsStart);
+  const std::string readme = testing::ReadFileBytes(KOVALIX_SOURCE_DIR "/README.md");
+  for (const ToolOptionWord& word : ToolOptionWords()) {
+    SCOPED_TRACE(word.longForm);
+    // roff writes each dash of an option as \-.
+    std::string roff;
+    for (const char c : word.longForm) roff += c == '-' ? std::string("\\-") : std::string(1, c);
+    const std::string shortRoff = std::string("\\-") + word.shortForm;
+    EXPECT_NE(options.find(".BR " + shortRoff + " \", \" " + roff + "\n"), std::string::npos);
+    EXPECT_NE(readme.find("| `-" + std::string(1, word.shortForm) + "`, `" + std::string(word.longForm) + "` |"),
+              std::string::npos);
+  }
+}
+
 // A run the unknown option would have started: the tree, the master file's absence included, is
 // exactly as it was.
 TEST(ToolOptions, AnUnknownOptionIsAUsageErrorThatTouchesNothing) {
