@@ -129,6 +129,11 @@ std::string PlanLine(const PlannedLine& planned, bool rewritten) {
 }
 
 std::string EarlyEnd(const RunPlan& plan) {
+  if (!plan.endingLine && plan.listingReadOnly) {
+    return "A run handles every line, then its rewrite ends the run with " +
+           ErrorNumber(RunErrorNumber::PathFileAccessError) +
+           ":\n  FILES.BBS is read-only. It keeps every line, the moved files' lines too.\n\n";
+  }
   if (!plan.endingLine) return "A run handles every line, then rewrites FILES.BBS.\n\n";
   const PlannedLine& ending = plan.lines[*plan.endingLine];
   const DeleteRefusal refusal = *ending.endsRun;
@@ -136,7 +141,7 @@ std::string EarlyEnd(const RunPlan& plan) {
          "):\n  the file is copied and recorded, then its delete ends the run with " +
          ErrorNumber(DeleteRefusalError(refusal)) + ":\n  " + std::string(DeleteRefusalReason(refusal)) +
          ".\n  The lines after it are not handled, and FILES.BBS is not rewritten: it keeps\n"
-         "  every line, those of the files moved before included.\n\n";
+         "  every line, the moved files' lines too.\n\n";
 }
 
 struct PlanCounts {
@@ -218,7 +223,7 @@ std::string Summary(const RunPlan& plan) {
   if (counts.notReached != 0) summary += SummaryLine("not reached", std::to_string(counts.notReached));
   summary += SummaryLine("bytes to be copied", std::to_string(counts.copiedBytes));
   summary += SummaryLine("records on two lines", std::to_string(counts.recordsOnTwoLines));
-  if (plan.endingLine) {
+  if (!plan.RewritesListing()) {
     summary += SummaryLine("dropped by the rewrite", "nothing: FILES.BBS is not rewritten");
     summary += SummaryLine("FILES.BBS", Bytes(static_cast<std::int64_t>(plan.listingBytes)) + ", unchanged");
     return summary;
@@ -267,7 +272,7 @@ std::string LoadFailurePlan(ActiveReport report, const RunError& error) {
 std::string PlanText(const RunPlan& plan) {
   std::string text = EarlyEnd(plan);
   text += " Line  Name field    What a run does\n";
-  for (const PlannedLine& planned : plan.lines) text += PlanLine(planned, !plan.endingLine);
+  for (const PlannedLine& planned : plan.lines) text += PlanLine(planned, plan.RewritesListing());
   return text + Summary(plan);
 }
 

@@ -143,6 +143,7 @@ RunPlan PlanRun(ImportRun& run, ListingReading reading) {
   FactsQuery listing;
   listing.FindFirst(run.dos, RoutineArgument(ListingPath(run.arguments)));
   plan.listingBytes = static_cast<std::uint32_t>(listing.size);
+  plan.listingReadOnly = (listing.attribute & kAttributeReadOnly) != 0;
   plan.masterPresent = reading.masterPresent;
   EntryPlanning planning{run, IsSearchableDirectory(run, run.arguments.OUTPUTDIR),
                          IdentityOf(run, ListingPath(run.arguments)), {}};

@@ -62,8 +62,11 @@ struct PlannedLine {
 struct RunPlan {
   std::vector<PlannedLine> lines;
   std::optional<std::size_t> endingLine;  // the place in lines of the line that ends the run
+  bool listingReadOnly = false;           // the rewrite, if the run gets there, ends it with 75
   std::uint64_t listingBytes = 0;         // the size of FILES.BBS now
   bool masterPresent = false;
+
+  [[nodiscard]] bool RewritesListing() const { return !endingLine && !listingReadOnly; }
 };
 
 // The result number that the copy shows: for a refused copy, and for a pattern, which the copy

@@ -154,7 +154,7 @@ TEST_F(DryRun, SaysFirstWhatEndsTheRunEarly) {
                 "  the file is copied and recorded, then its delete ends the run with Error # 55:\n"
                 "  it is the listing itself, which the run holds open.\n"
                 "  The lines after it are not handled, and FILES.BBS is not rewritten: it keeps\n"
-                "  every line, those of the files moved before included.\n\n" +
+                "  every line, the moved files' lines too.\n\n" +
                 kColumns +
                 "    1  A.ZIP         move, 3 bytes\n"
                 "    2  FILES.BBS     move, 94 bytes; then its delete ends the run with Error # 55: it is the "
@@ -176,6 +176,39 @@ TEST_F(DryRun, SaysFirstWhatEndsTheRunEarly) {
                 "  dropped by the rewrite  nothing: FILES.BBS is not rewritten\n"
                 "  FILES.BBS               94 bytes, unchanged\n");
   EXPECT_FALSE(fs::exists(Root() / "MASTER.DIR"));
+}
+
+TEST_F(DryRun, ForeseesTheRewriteOfAReadOnlyListing) {
+  Make(in() / "a.zip", 3);
+  const std::string listing = "A.ZIP        Moved\r\n-- a footer\r\n";
+  List(listing);
+  ::chmod((in() / "files.bbs").c_str(), 0444);
+  EXPECT_EQ(DryRunOf().standardOutput,
+            kHeading + Arguments("MASTER.DIR", false) +
+                "A run handles every line, then its rewrite ends the run with Error # 75:\n"
+                "  FILES.BBS is read-only. It keeps every line, the moved files' lines too.\n\n" +
+                kColumns +
+                "    1  A.ZIP         move, 3 bytes\n"
+                "    2  no entry, kept as FILES.BBS is not rewritten: \"-- a footer\"\n"
+                "\n"
+                "Summary\n"
+                "  entries                 1\n"
+                "  moves                   1\n"
+                "  copies over             0\n"
+                "  skips                   0\n"
+                "  left in place           0\n"
+                "  refused                 0\n"
+                "  failed copies           0\n"
+                "  bytes to be copied      3\n"
+                "  records on two lines    0\n"
+                "  dropped by the rewrite  nothing: FILES.BBS is not rewritten\n"
+                "  FILES.BBS               33 bytes, unchanged\n");
+
+  testing::RunOptions options;
+  options.workingDirectory = Root();
+  const auto run = testing::RunKovalix({"in", "out", "master.dir", "46", "004"}, options);
+  EXPECT_EQ(run.standardOutput, testing::kBanner + "Moving: A.ZIP       , Errased.\r\n" + testing::WritingReport(75));
+  EXPECT_EQ(ReadFileBytes(in() / "files.bbs"), listing);
 }
 
 // The summary of a plan whose run moves one file of this size and then ends.
@@ -223,7 +256,7 @@ TEST_F(DryRun, ForeseesEveryDeleteThatEndsTheRun) {
                   "):\n  the file is copied and recorded, then its delete ends the run with " + c.error + ":\n  " +
                   c.reason +
                   ".\n  The lines after it are not handled, and FILES.BBS is not rewritten: it keeps\n"
-                  "  every line, those of the files moved before included.\n\n" +
+                  "  every line, the moved files' lines too.\n\n" +
                   kColumns + "    1  " + c.nameField + "  move, " + std::to_string(c.size) +
                   (c.size == 1 ? " byte" : " bytes") + "; then its delete ends the run with " + c.error + ": " +
                   c.reason + "\n" + OneMoveThenTheEnd(c.size, listing.size()));
