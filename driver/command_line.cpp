@@ -2,7 +2,7 @@
 
 #include "driver/read_number.h"
 #include "driver/run_error.h"
-#include "driver/upper_case.h"
+#include "platform/dos_names.h"
 
 namespace kovalix {
 namespace {

@@ -8,7 +8,7 @@
 namespace kovalix {
 
 // Words that locate a failure of the command line in the standard error report.
-inline constexpr const char* kCommandLineStep = "command line";
+inline constexpr std::string_view kCommandLineStep = "command line";
 
 // The command line as the program reads it from the DOS command tail: from the first byte that is
 // not a blank (a tab is an ordinary byte) to just before the first CR or NUL, a to z upper-cased,

@@ -2,37 +2,13 @@
 
 #include <array>
 #include <string>
+#include <utility>
 
 #include "driver/console_control.h"
 #include "fileutil/console_text.h"
 
 namespace kovalix {
 namespace {
-
-struct RunErrorEntry {
-  RunErrorNumber number;
-  std::string_view text;
-};
-
-constexpr RunErrorEntry kRunErrorTexts[] = {
-    {RunErrorNumber::IllegalFunctionCall, "Illegal function call"},
-    {RunErrorNumber::Overflow, "Overflow"},
-    {RunErrorNumber::OutOfMemory, "Out of memory"},
-    {RunErrorNumber::SubscriptOutOfRange, "Subscript out of range"},
-    {RunErrorNumber::OutOfStringSpace, "Out of string space"},
-    {RunErrorNumber::FileNotFound, "File not found"},
-    {RunErrorNumber::FileAlreadyOpen, "File already open"},
-    {RunErrorNumber::DeviceIoError, "Device I/O error"},
-    {RunErrorNumber::DiskFull, "Disk full"},
-    {RunErrorNumber::BadFileName, "Bad file name"},
-    {RunErrorNumber::TooManyFiles, "Too many files"},
-    {RunErrorNumber::DeviceUnavailable, "Device unavailable"},
-    {RunErrorNumber::PermissionDenied, "Permission denied"},
-    {RunErrorNumber::DiskNotReady, "Disk not ready"},
-    {RunErrorNumber::DiskMediaError, "Disk-media error"},
-    {RunErrorNumber::PathFileAccessError, "Path/File access error"},
-    {RunErrorNumber::PathNotFound, "Path not found"},
-};
 
 // The second line of each fatal report.
 std::string_view FatalReportPlace(ActiveReport report) {
@@ -55,15 +31,33 @@ std::array<std::string, 3> FatalReportLines(ActiveReport report, RunErrorNumber 
 
 void ArmReport(ActiveReport& slot, ActiveReport report) { slot = report; }
 
+// A switch without a default: the compiler names any number left without its text.
 std::string_view RunErrorText(RunErrorNumber number) {
-  for (const auto& entry : kRunErrorTexts) {
-    if (entry.number == number) return entry.text;
+  using enum RunErrorNumber;
+  switch (number) {
+    case IllegalFunctionCall: return "Illegal function call";
+    case Overflow: return "Overflow";
+    case OutOfMemory: return "Out of memory";
+    case SubscriptOutOfRange: return "Subscript out of range";
+    case OutOfStringSpace: return "Out of string space";
+    case FileNotFound: return "File not found";
+    case FileAlreadyOpen: return "File already open";
+    case DeviceIoError: return "Device I/O error";
+    case DiskFull: return "Disk full";
+    case BadFileName: return "Bad file name";
+    case TooManyFiles: return "Too many files";
+    case DeviceUnavailable: return "Device unavailable";
+    case PermissionDenied: return "Permission denied";
+    case DiskNotReady: return "Disk not ready";
+    case DiskMediaError: return "Disk-media error";
+    case PathFileAccessError: return "Path/File access error";
+    case PathNotFound: return "Path not found";
   }
-  return "Unprintable error";
+  std::unreachable();
 }
 
 void StandardErrorReport(ConsoleServices& console, const RunError& error) {
-  WriteConsoleText(console, "\r\n" + std::string(RunErrorText(error.number)) + " in " + error.step + "\r\n");
+  WriteConsoleText(console, "\r\n" + std::string(RunErrorText(error.number)) + " in " + std::string(error.step) + "\r\n");
 }
 
 // Console output reports no failure, so a fatal report's own writing raises no run error.

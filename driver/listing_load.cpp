@@ -4,12 +4,12 @@
 
 #include "driver/fatal_reports.h"
 #include "driver/run_error.h"
-#include "driver/upper_case.h"
+#include "platform/dos_names.h"
 
 namespace kovalix {
 namespace {
 
-constexpr const char* kLoadStep = "listing load";
+constexpr std::string_view kLoadStep = "listing load";
 constexpr std::size_t kNameFieldSize = 12;
 constexpr std::size_t kDescriptionStart = 13;
 

@@ -7,7 +7,7 @@
 #include <system_error>
 
 #include "driver/run_error.h"
-#include "driver/upper_case.h"
+#include "platform/dos_names.h"
 
 namespace kovalix {
 namespace {

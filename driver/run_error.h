@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 namespace kovalix {
 
@@ -30,7 +31,7 @@ enum class RunErrorNumber : std::uint8_t {
 // step in plain words for the standard error report ("command line").
 struct RunError {
   RunErrorNumber number;
-  const char* step;
+  std::string_view step;
 };
 
 }  // namespace kovalix

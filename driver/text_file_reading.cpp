@@ -7,7 +7,7 @@
 namespace kovalix {
 namespace {
 
-constexpr const char* kReadStep = "file read";
+constexpr std::string_view kReadStep = "file read";
 
 // Makes sure a byte waits in the buffer unless the text is over; a Ctrl-Z is left unread there.
 // Returns whether a byte waits.

@@ -5,7 +5,7 @@
 namespace kovalix {
 namespace {
 
-constexpr const char* kWriteStep = "file write";
+constexpr std::string_view kWriteStep = "file write";
 
 }  // namespace
 

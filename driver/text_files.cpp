@@ -12,20 +12,20 @@
 namespace kovalix {
 namespace {
 
-constexpr const char* kOpenStep = "file open";
-constexpr const char* kCloseStep = "file close";
-constexpr const char* kDeleteStep = "file delete";
+constexpr std::string_view kOpenStep = "file open";
+constexpr std::string_view kCloseStep = "file close";
+constexpr std::string_view kDeleteStep = "file delete";
 
 // How far back from the end of a file to append at a Ctrl-Z.
 constexpr std::uint32_t kAppendSearchSize = 128;
 
-void CheckPath(std::string_view path, PathUse use, const char* step) {
+void CheckPath(std::string_view path, PathUse use, std::string_view step) {
   if (const auto fault = FileNameFault(path, use)) throw RunError{*fault, step};
 }
 
 // 55 when the path names a file the driver holds open. A path the platform cannot identify names
 // no open file; its own failure comes with the open.
-void RefuseFileHeldOpen(TextFileTable& files, std::string_view path, const char* step) {
+void RefuseFileHeldOpen(TextFileTable& files, std::string_view path, std::string_view step) {
   if (NamesFileHeldOpen(files, path)) throw RunError{RunErrorNumber::FileAlreadyOpen, step};
 }
 

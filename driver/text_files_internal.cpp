@@ -24,7 +24,7 @@ void AbandonFile(TextFileTable& files, TextFile file) {
   open = OpenTextFile{};
 }
 
-void RaiseFileError(const TextFileTable& files, FileStatement statement, DosError error, const char* step) {
+void RaiseFileError(const TextFileTable& files, FileStatement statement, DosError error, std::string_view step) {
   throw RunError{RunErrorForDosError(statement, error, files.deviceErrors.LastError()), step};
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "driver/run_error.h"
 #include "driver/run_error_mapping.h"
@@ -33,6 +34,6 @@ void AbandonFile(TextFileTable& files, TextFile file);
 void FlushTextBuffer(TextFileTable& files, TextFile file);
 
 // Throws the run error of a failed platform call of the statement.
-[[noreturn]] void RaiseFileError(const TextFileTable& files, FileStatement statement, DosError error, const char* step);
+[[noreturn]] void RaiseFileError(const TextFileTable& files, FileStatement statement, DosError error, std::string_view step);
 
 }  // namespace kovalix

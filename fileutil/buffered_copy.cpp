@@ -9,6 +9,7 @@
 
 #include "fileutil/device_error_guard.h"
 #include "fileutil/path_argument.h"
+#include "platform/dos_names.h"
 #include "platform/dos_services.h"
 
 namespace kovalix {
@@ -22,7 +23,6 @@ constexpr std::uint16_t kImpossibleRequest = 65535;
 constexpr std::uint16_t kPagesPerWindow = kPageFramePages;
 constexpr std::size_t kBytesPerPage = 15360;  // of a page's 16,384, so that a full window moves one chunk
 constexpr std::uint8_t kLeastManagerVersion = 0x32;
-constexpr std::string_view kManagerDevice = "EMMXXXX0";
 
 constexpr UtilityResult kDiskFull = 10;  // the device error number of a write fault
 // Expanded-memory failures of our own numbering, above 511: none is a DOS error (256 + n), a
@@ -75,7 +75,7 @@ UtilityResult ObtainConventionalMemory(CopyState& state) {
 // Whether a manager is present: its device opens and answers an output status query. Errors are
 // DOS error numbers as they come, with no 256 added.
 UtilityResult ProbeManagerDevice(FileServices& files) {
-  const auto device = files.OpenFile(kManagerDevice, OpenAccess::Read);
+  const auto device = files.OpenFile(kExpandedMemoryDeviceName, OpenAccess::Read);
   if (!device) return DosErrorNumber(device.error());
   const auto status = files.GetDeviceOutputStatus(*device);
   const auto closed = files.CloseFile(*device);

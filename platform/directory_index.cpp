@@ -9,6 +9,7 @@
 #include <cerrno>
 
 #include "platform/dos_name_match.h"
+#include "platform/dos_names.h"
 #include "platform/host_errors.h"
 
 namespace kovalix {
@@ -50,7 +51,7 @@ std::string_view DirectoryNames::NameAt(Reference reference) const {
 // slot chain, then mixed so that the high bits, which choose the slot, depend on every byte.
 std::size_t DirectoryNames::FirstSlot(std::string_view name) const {
   std::uint64_t hash = 14695981039346656037u;
-  for (const char c : name) hash = (hash ^ static_cast<unsigned char>(FoldCase(c))) * 1099511628211u;
+  for (const char c : name) hash = (hash ^ static_cast<unsigned char>(UpperCased(c))) * 1099511628211u;
   hash ^= hash >> 33;
   hash *= 0xff51afd7ed558ccdu;
   hash ^= hash >> 33;
@@ -95,7 +96,7 @@ std::vector<std::string> DirectoryNames::Matching(std::string_view pattern) cons
   for (const std::uint32_t held : slots_) {
     if (held == kEmptySlot || held == kRemovedSlot) continue;
     const std::string_view name = NameAt(held - 1);
-    if (MatchesSearchPattern(pattern, name)) found.emplace_back(FoldCase(name), name);
+    if (MatchesSearchPattern(pattern, name)) found.emplace_back(UpperCased(name), name);
   }
   std::ranges::sort(found);
   std::vector<std::string> matches;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/dos_path.h"
+#include "platform/dos_names.h"
 
 namespace kovalix {
 namespace {
@@ -16,7 +16,7 @@ void PadPatternPart(std::string_view part, char* out, std::size_t width) {
       std::fill(out + i, out + width, '?');
       return;
     } else {
-      out[i] = FoldCase(part[i]);
+      out[i] = UpperCased(part[i]);
     }
   }
 }
@@ -27,22 +27,6 @@ void PadPatternPart(std::string_view part, char* out, std::size_t width) {
 }
 
 }  // namespace
-
-char FoldCase(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-std::string FoldCase(std::string_view name) {
-  std::string folded(name);
-  for (char& c : folded) c = FoldCase(c);
-  return folded;
-}
-
-bool EqualIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return FoldCase(x) == FoldCase(y);
-         });
-}
-
-bool HasWildcards(std::string_view name) { return name.find_first_of("?*") != std::string_view::npos; }
 
 std::optional<PaddedName> PadValidName(std::string_view hostName) {
   const std::size_t point = hostName.find('.');
@@ -55,8 +39,8 @@ std::optional<PaddedName> PadValidName(std::string_view hostName) {
   }
   PaddedName padded;
   padded.fill(' ');
-  std::ranges::transform(base, padded.begin(), [](char c) { return FoldCase(c); });
-  std::ranges::transform(extension, padded.begin() + 8, [](char c) { return FoldCase(c); });
+  std::ranges::transform(base, padded.begin(), [](char c) { return UpperCased(c); });
+  std::ranges::transform(extension, padded.begin() + 8, [](char c) { return UpperCased(c); });
   return padded;
 }
 

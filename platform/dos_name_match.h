@@ -11,13 +11,6 @@ namespace kovalix {
 // extension, letters upper case, no point.
 using PaddedName = std::array<char, 11>;
 
-// The only case change DOS names know: a to z become A to Z; every other byte stays.
-[[nodiscard]] char FoldCase(char c);
-[[nodiscard]] std::string FoldCase(std::string_view name);
-[[nodiscard]] bool EqualIgnoringCase(std::string_view a, std::string_view b);
-
-[[nodiscard]] bool HasWildcards(std::string_view name);
-
 // The padded form of a host name that is a valid 8.3 name (1 to 8 name characters, optionally
 // a point and 1 to 3 extension characters, none of them a character DOS names cannot hold);
 // empty for any other name, which no wildcard pattern can then match.

@@ -1,19 +1,18 @@
 #include "platform/dos_path.h"
 
+#include <climits>
 #include <cstdlib>
 #include <string_view>
 
-#include "platform/dos_name_match.h"
+#include "platform/dos_names.h"
 
 namespace kovalix {
 namespace {
 
 [[nodiscard]] bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
-[[nodiscard]] bool IsDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
 [[nodiscard]] DosResult<std::string> DriveRoot(char letter) {
-  const std::string variable = std::string("KOVALIX_DRIVE_") + FoldCase(letter);
+  const std::string variable = std::string("KOVALIX_DRIVE_") + UpperCased(letter);
   const char* mapping = std::getenv(variable.c_str());
   if (mapping == nullptr || *mapping == '\0') return std::unexpected(DosError::InvalidDrive);
   return std::string(mapping);
@@ -40,10 +39,6 @@ namespace {
 }
 
 }  // namespace
-
-bool IsInvalidDosNameCharacter(char c) {
-  return static_cast<unsigned char>(c) < 32 || std::string_view("\"+,;<=>[]|").find(c) != std::string_view::npos;
-}
 
 DosResult<DosPath> ParseDosPath(std::string_view text, Wildcards wildcards) {
   text = text.substr(0, text.find('\0'));
@@ -92,6 +87,8 @@ DosResult<DosPath> ParseDosPath(std::string_view text, Wildcards wildcards) {
   return path;
 }
 
-bool IsExpandedMemoryDevice(const DosPath& path) { return EqualIgnoringCase(path.name, "EMMXXXX0"); }
+bool IsExpandedMemoryDevice(const DosPath& path) { return EqualIgnoringCase(path.name, kExpandedMemoryDeviceName); }
+
+std::size_t LongestHostPath() { return PATH_MAX - 1; }
 
 }  // namespace kovalix

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,11 +29,11 @@ enum class Wildcards : std::uint8_t { NotFound, AllowedInName };
 // wildcards are allowed and they stand in the last component.
 [[nodiscard]] DosResult<DosPath> ParseDosPath(std::string_view text, Wildcards wildcards);
 
-// Below 32, the double quote, + , ; < = > [ ] and |.
-[[nodiscard]] bool IsInvalidDosNameCharacter(char c);
-
-// The device of the expanded-memory manager, whatever directory the path gives and whatever
-// the case.
+// The device of the expanded-memory manager (kExpandedMemoryDeviceName), whatever directory the
+// path gives and whatever the case.
 [[nodiscard]] bool IsExpandedMemoryDevice(const DosPath& path);
+
+// The longest path text the host takes, without the NUL that ends it there.
+[[nodiscard]] std::size_t LongestHostPath();
 
 }  // namespace kovalix

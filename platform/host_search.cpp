@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/dos_name_match.h"
+#include "platform/dos_names.h"
 #include "platform/dos_path.h"
 #include "platform/dos_time.h"
 #include "platform/host_attributes.h"
@@ -77,7 +78,7 @@ void PutMatch(TransferArea area, std::string_view name, std::uint8_t attributes,
   PutDoubleWord(area, kTransferAreaSize32, static_cast<std::uint32_t>(std::min<std::uint64_t>(size, UINT32_MAX)));
   const std::span<std::uint8_t> field = area.subspan(kTransferAreaName, kTransferAreaNameSize);
   std::ranges::fill(field, std::uint8_t{0});
-  const std::string shown = FoldCase(name.substr(0, kTransferAreaNameSize - 1));
+  const std::string shown = UpperCased(name.substr(0, kTransferAreaNameSize - 1));
   std::ranges::copy(shown, field.begin());
 }
 

@@ -68,7 +68,7 @@ TEST(SplitCommandText, FewerThanFiveArgumentsAreAnIllegalFunctionCall) {
       ADD_FAILURE() << "split succeeded";
     } catch (const RunError& error) {
       EXPECT_EQ(error.number, RunErrorNumber::IllegalFunctionCall);
-      EXPECT_STREQ(error.step, "command line");
+      EXPECT_EQ(error.step, "command line");
     }
   }
 }
@@ -101,7 +101,7 @@ TEST(CheckDescriptionLength, NumberTooLargeIsAnOverflowOfTheCommandLine) {
     ADD_FAILURE() << "no overflow";
   } catch (const RunError& error) {
     EXPECT_EQ(error.number, RunErrorNumber::Overflow);
-    EXPECT_STREQ(error.step, "command line");
+    EXPECT_EQ(error.step, "command line");
   }
 }
 

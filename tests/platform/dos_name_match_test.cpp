@@ -1,4 +1,5 @@
 #include "platform/dos_name_match.h"
+#include "platform/dos_names.h"
 
 #include <gtest/gtest.h>
 
@@ -66,7 +67,7 @@ TEST(DosNameMatch, PadsNamesAndPatternsToElevenBytes) {
 }
 
 TEST(DosNameMatch, FoldsOnlyAToZ) {
-  EXPECT_EQ(FoldCase("abz{\xe4}@`"), "ABZ{\xe4}@`");
+  EXPECT_EQ(UpperCased("abz{\xe4}@`"), "ABZ{\xe4}@`");
   EXPECT_TRUE(EqualIgnoringCase("ReadMe.Txt", "README.TXT"));
   EXPECT_FALSE(EqualIgnoringCase("\xe4", "\xc4"));
 }

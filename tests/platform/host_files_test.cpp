@@ -9,6 +9,7 @@
 
 #include "platform/device_error.h"
 #include "platform/dos_name_match.h"
+#include "platform/dos_names.h"
 #include "platform/host_dos_services.h"
 #include "tests/platform/host_test_tree.h"
 #include "tests/support/expanded_memory_simulator.h"
@@ -94,7 +95,7 @@ TEST_F(HostPaths, TellsAMissingDirectoryFromAMissingFile) {
 }
 
 TEST_F(HostPaths, FindsHostPathsGivenInUpperCase) {
-  const std::string upperCased = FoldCase((drive_ / "Bbs/in/readme.txt").string());
+  const std::string upperCased = UpperCased((drive_ / "Bbs/in/readme.txt").string());
   const auto identity = host_.files.IdentifyPath(upperCased);
   ASSERT_TRUE(identity.has_value());
   EXPECT_EQ(*identity, IdentityOf(drive_ / "Bbs/in/readme.txt"));

@@ -1,0 +1,27 @@
+#include "platform/dos_names.h"
+
+#include <algorithm>
+
+namespace kovalix {
+
+std::string UpperCased(std::string_view text) {
+  std::string upper(text);
+  UpperCaseText(upper);
+  return upper;
+}
+
+void UpperCaseText(std::string& text) {
+  for (char& c : text) c = UpperCased(c);
+}
+
+bool EqualIgnoringCase(std::string_view a, std::string_view b) {
+  return std::ranges::equal(a, b, [](char x, char y) { return UpperCased(x) == UpperCased(y); });
+}
+
+bool IsInvalidDosNameCharacter(char c) {
+  return static_cast<unsigned char>(c) < 32 || std::string_view("\"+,;<=>[]|").find(c) != std::string_view::npos;
+}
+
+bool HasWildcards(std::string_view name) { return name.find_first_of("?*") != std::string_view::npos; }
+
+}  // namespace kovalix

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace kovalix {
+
+// The rules of DOS names that the program and the platform share.
+
+// The only case change anywhere: a to z become A to Z; every other byte stays. It upper-cases the
+// command line and the listing, and lets names compare without regard to case.
+[[nodiscard]] constexpr char UpperCased(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+[[nodiscard]] std::string UpperCased(std::string_view text);
+void UpperCaseText(std::string& text);
+[[nodiscard]] bool EqualIgnoringCase(std::string_view a, std::string_view b);
+
+// A drive letter, in either case.
+[[nodiscard]] constexpr bool IsDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// A byte no DOS name can hold: below 32, the double quote, + , ; < = > [ ] and |.
+[[nodiscard]] bool IsInvalidDosNameCharacter(char c);
+
+// The search service's wildcards, "?" and "*".
+[[nodiscard]] bool HasWildcards(std::string_view name);
+
+// The device an expanded-memory manager installs, whatever directory a path gives it and
+// whatever the case.
+inline constexpr std::string_view kExpandedMemoryDeviceName = "EMMXXXX0";
+
+}  // namespace kovalix
