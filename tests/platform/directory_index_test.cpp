@@ -2,11 +2,13 @@
 
 #include <sys/stat.h>
 
-#include <chrono>
-#include <thread>
+#include <time.h>
 
 #include "platform/directory_index.h"
 #include "platform/host_dos_services.h"
+#include "platform/host_expanded_memory.h"
+#include "platform/host_files.h"
+#include "platform/host_search.h"
 #include "tests/platform/host_test_tree.h"
 
 namespace kovalix {
@@ -15,24 +17,60 @@ namespace {
 using testing::DriveC;
 using testing::ReadFileBytes;
 
+// Clocks for the index: one that tells it every read began just as the directory changed, so
+// that it may have missed a change made in the same tick, and one that tells it every read began
+// long after.
+timespec AnHourEarly() {
+  timespec now = DirectoryIndex::HostRealTime();
+  now.tv_sec -= 3600;
+  return now;
+}
+timespec AnHourLate() {
+  timespec now = DirectoryIndex::HostRealTime();
+  now.tv_sec += 3600;
+  return now;
+}
+
+// Waits until the clock that stamps changes has passed the directory's change time, so that a
+// change made now gives the directory a change time of its own. The wait is one tick at most.
+void WaitForTheFileClockToPass(const std::filesystem::path& directory) {
+  struct stat status{};
+  ASSERT_EQ(::stat(directory.c_str(), &status), 0);
+  timespec now{};
+  do {
+    clock_gettime(CLOCK_REALTIME_COARSE, &now);
+  } while (now.tv_sec < status.st_ctim.tv_sec ||
+           (now.tv_sec == status.st_ctim.tv_sec && now.tv_nsec <= status.st_ctim.tv_nsec));
+}
+
 // The index is only visible through what lookups find, so these tests change a directory and
 // look again. Host names are lower case and DOS names upper case, so every lookup goes through
-// the index rather than the exact-name stat.
+// the index rather than the exact-name stat. The files and the search share the index, whose
+// clock the test chooses.
 class DirectoryIndexUse : public ::testing::Test {
  protected:
-  DirectoryIndexUse() {
+  explicit DirectoryIndexUse(DirectoryIndex::Clock clock = AnHourLate) : index_(deviceErrors_, clock) {
     drive_.Put("in/first.txt");
-    host_.search.SetTransferArea(record_);
+    search_.SetTransferArea(record_);
   }
 
-  [[nodiscard]] bool Finds(const std::string& dosPath) { return host_.search.FindFirst(dosPath, 63).has_value(); }
+  [[nodiscard]] bool Finds(const std::string& dosPath) { return search_.FindFirst(dosPath, 63).has_value(); }
 
   DriveC drive_;
-  HostDosServices host_;
+  DeviceErrorNotification deviceErrors_;
+  DirectoryIndex index_;
+  HostExpandedMemory noManager_;
+  HostFiles files_{index_, deviceErrors_, noManager_};
+  HostSearch search_{index_, deviceErrors_};
   std::array<std::uint8_t, kTransferAreaSize> record_{};
 };
 
-TEST_F(DirectoryIndexUse, SeesAChangeMadeRightAfterTheDirectoryWasRead) {
+class DirectoryIndexJustRead : public DirectoryIndexUse {
+ protected:
+  DirectoryIndexJustRead() : DirectoryIndexUse(AnHourEarly) {}
+};
+
+TEST_F(DirectoryIndexJustRead, SeesAChangeMadeRightAfterTheDirectoryWasRead) {
   ASSERT_TRUE(Finds("C:\\IN\\FIRST.TXT"));
   // Within the same clock tick: the directory's change time may not have moved.
   drive_.Put("in/second.txt");
@@ -45,11 +83,11 @@ TEST_F(DirectoryIndexUse, SeesAChangeMadeRightAfterTheDirectoryWasRead) {
 
 TEST_F(DirectoryIndexUse, SeesAChangeMadeLaterByAnotherProgram) {
   ASSERT_TRUE(Finds("C:\\IN\\FIRST.TXT"));
-  ASSERT_FALSE(Finds("C:\\IN\\SECOND.TXT"));  // the names are current again after this
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_FALSE(Finds("C:\\IN\\SECOND.TXT"));
+  WaitForTheFileClockToPass(drive_ / "in");
   drive_.Put("in/second.txt");
   EXPECT_TRUE(Finds("C:\\IN\\SECOND.TXT"));
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  WaitForTheFileClockToPass(drive_ / "in");
   std::filesystem::rename(drive_ / "in/second.txt", drive_ / "in/third.txt");
   EXPECT_FALSE(Finds("C:\\IN\\SECOND.TXT"));
   EXPECT_TRUE(Finds("C:\\IN\\THIRD.TXT"));
@@ -57,19 +95,18 @@ TEST_F(DirectoryIndexUse, SeesAChangeMadeLaterByAnotherProgram) {
 
 TEST_F(DirectoryIndexUse, KeepsUpWithTheProgramsOwnChanges) {
   ASSERT_TRUE(Finds("C:\\IN\\FIRST.TXT"));
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  auto handle = host_.files.CreateFile("C:\\IN\\Made.Txt", 0);
+  auto handle = files_.CreateFile("C:\\IN\\Made.Txt", 0);
   ASSERT_TRUE(handle.has_value());
-  ASSERT_TRUE(host_.files.CloseFile(*handle).has_value());
+  ASSERT_TRUE(files_.CloseFile(*handle).has_value());
   EXPECT_TRUE(Finds("C:\\IN\\MADE.TXT"));
   EXPECT_TRUE(Finds("C:\\IN\\M*.*"));
 
-  ASSERT_TRUE(host_.files.DeleteFile("C:\\IN\\FIRST.TXT").has_value());
+  ASSERT_TRUE(files_.DeleteFile("C:\\IN\\FIRST.TXT").has_value());
   EXPECT_FALSE(Finds("C:\\IN\\FIRST.TXT"));
   EXPECT_FALSE(Finds("C:\\IN\\F*.*"));
 
   // A change by another program after one of the program's own is still seen.
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  WaitForTheFileClockToPass(drive_ / "in");
   drive_.Put("in/later.txt");
   EXPECT_TRUE(Finds("C:\\IN\\LATER.TXT"));
 }
@@ -83,10 +120,10 @@ TEST(DirectoryIndexRereads, SettleWhenTheRecentChangeIsTheProgramsOwn) {
   struct stat before{};
   ASSERT_EQ(::stat(directory.c_str(), &before), 0);
   DeviceErrorNotification deviceErrors;
-  DirectoryIndex index(deviceErrors);
+  DirectoryIndex index(deviceErrors, AnHourEarly);
   auto names = index.NamesOf(directory, before);
   ASSERT_TRUE(names.has_value());
-  if (!(*names)->MayMissChanges()) GTEST_SKIP() << "the directory was read more than a tick after its change";
+  ASSERT_TRUE((*names)->MayMissChanges());
 
   ASSERT_EQ(::stat(directory.c_str(), &before), 0);
   drive.Put("in/made.txt");
