@@ -9,13 +9,14 @@
 
 namespace kovalix::testing {
 
-// A tmpfs of a few pages mounted on a directory: a real disk that fills. Mounting needs root;
-// a test skips where it is refused.
+// A tmpfs of a few pages mounted on a directory: a real disk that fills. options may add to the
+// size, e.g. "4k,nr_inodes=2" for a disk with room for one file; flags are mount flags, e.g.
+// MS_RDONLY for a write-protected disk. Mounting needs root; a test skips where it is refused.
 class SmallDisk {
  public:
-  SmallDisk(const std::filesystem::path& where, const char* size) : where_(where) {
+  SmallDisk(const std::filesystem::path& where, const char* size, unsigned long flags = 0) : where_(where) {
     const std::string options = std::string("size=") + size;
-    mounted_ = ::mount("tmpfs", where.c_str(), "tmpfs", 0, options.c_str()) == 0;
+    mounted_ = ::mount("tmpfs", where.c_str(), "tmpfs", flags, options.c_str()) == 0;
     if (!mounted_) refusal_ = std::strerror(errno);
   }
   ~SmallDisk() {
