@@ -1,6 +1,5 @@
 // Whole import runs through the real binary, comparing whole files and whole standard output.
 #include <sys/stat.h>
-#include <sys/xattr.h>
 
 #include <ctime>
 #include <filesystem>
@@ -10,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/console_texts.h"
+#include "tests/support/host_entries.h"
 #include "tests/support/import_tree.h"
 #include "tests/support/small_disk.h"
 #include "tests/support/test_support.h"
@@ -270,7 +270,7 @@ TEST_F(ImportRun, AListingThatListsItselfIsCopiedThenRefused) {
 // The search, the facts query and the copy see a hidden file; the delete sees ordinary files only.
 TEST_F(ImportRun, AHiddenSourceIsRecordedThenNotFoundByTheDelete) {
   Make(in() / "hid.zip", 4);
-  if (::setxattr((in() / "hid.zip").c_str(), "user.DOSATTRIB", "0x22", 4, 0) != 0) {
+  if (!testing::SetDosAttributes(in() / "hid.zip", "0x22")) {
     GTEST_SKIP() << "no user extended attributes here for a hidden file";
   }
   const std::string listing = "HID.ZIP      HIDDEN\r\n";

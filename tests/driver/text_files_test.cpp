@@ -2,7 +2,6 @@
 // cannot do on demand.
 #include "driver/text_files.h"
 
-#include <sys/xattr.h>
 
 #include <gtest/gtest.h>
 
@@ -13,6 +12,7 @@
 #include "driver/run_error.h"
 #include "platform/host_dos_services.h"
 #include "tests/support/faulty_dos_services.h"
+#include "tests/support/host_entries.h"
 #include "tests/support/test_support.h"
 
 namespace kovalix {
@@ -237,7 +237,7 @@ TEST_F(TextFiles, DeletesOnlyOrdinaryFilesItMayDelete) {
   EXPECT_EQ(RunErrorOf([&] { DeleteNamedFile(files, Path("GONE/X.ZIP")); }), int(PathNotFound));
 
   WriteFileBytes(Path("HIDDEN.ZIP"), "h");
-  if (::setxattr(Path("HIDDEN.ZIP").c_str(), "user.DOSATTRIB", "0x22", 4, 0) != 0) {
+  if (!testing::SetDosAttributes(Path("HIDDEN.ZIP"), "0x22")) {
     GTEST_SKIP() << "no extended attributes here for a hidden file";
   }
   EXPECT_EQ(RunErrorOf([&] { DeleteNamedFile(files, Path("HIDDEN.ZIP")); }), int(FileNotFound));

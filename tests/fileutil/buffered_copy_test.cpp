@@ -1,7 +1,6 @@
 #include "fileutil/buffered_copy.h"
 
 #include <gtest/gtest.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -20,6 +19,7 @@
 #include "tests/support/expanded_memory_simulator.h"
 #include "tests/support/faulty_dos_services.h"
 #include "tests/support/forwarding_services.h"
+#include "tests/support/host_entries.h"
 #include "tests/support/test_support.h"
 
 namespace kovalix {
@@ -143,11 +143,6 @@ std::time_t SampleTime() {
   return std::mktime(&local);
 }
 
-void SetHostTime(const std::string& path, std::time_t time) {
-  const timespec times[2] = {{time, 0}, {time, 0}};
-  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
-}
-
 std::time_t HostTime(const std::string& path) {
   struct stat status{};
   EXPECT_EQ(::stat(path.c_str(), &status), 0);
@@ -166,7 +161,7 @@ class BufferedCopyTest : public ::testing::Test {
   std::string MakeSource(const std::string& bytes, const std::string& name = "source.dat") {
     const std::string path = dir_ / name;
     testing::WriteFileBytes(path, bytes);
-    SetHostTime(path, SampleTime());
+    testing::SetModifiedTime(path, SampleTime());
     return path;
   }
 
@@ -368,9 +363,8 @@ TEST_F(BufferedCopyTest, ExistingDestinationIsReplaced) {
 TEST_F(BufferedCopyTest, ReadOnlySourceGivesAnOrdinaryDestination) {
   GivePool(kShippedPool);
   const std::string source = MakeSource("guarded");
-  fs::permissions(source, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
-                  fs::perm_options::remove);
-  SetHostTime(source, SampleTime());
+  testing::MakeReadOnly(source);
+  testing::SetModifiedTime(source, SampleTime());
   const std::string destination = dir_ / "dest.dat";
   EXPECT_EQ(Copy(0, source, destination), 0);
   EXPECT_NE(fs::status(destination).permissions() & fs::perms::owner_write, fs::perms::none);

@@ -5,7 +5,7 @@
 
 #include "fileutil/file_presence.h"
 #include "platform/host_dos_services.h"
-#include "tests/fileutil/host_entries.h"
+#include "tests/support/host_entries.h"
 #include "tests/support/test_support.h"
 
 namespace kovalix {

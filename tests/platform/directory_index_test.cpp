@@ -9,7 +9,7 @@
 #include "platform/host_expanded_memory.h"
 #include "platform/host_files.h"
 #include "platform/host_search.h"
-#include "tests/platform/host_test_tree.h"
+#include "tests/support/drive_c.h"
 
 namespace kovalix {
 namespace {

@@ -4,15 +4,14 @@
 
 #include <cstdlib>
 
+#include "tests/support/host_entries.h"
+
 namespace kovalix {
 namespace {
 
 class DosTime : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ::setenv("TZ", "UTC", 1);
-    ::tzset();
-  }
+  void SetUp() override { testing::UseUtcAsLocalTime(); }
 };
 
 [[nodiscard]] constexpr DosFileStamp Stamp(int year, int month, int day, int hour, int minute, int second) {
@@ -47,8 +46,7 @@ TEST_F(DosTime, PacksHostTimesAndClampsThemToTheDosRange) {
 TEST_F(DosTime, ReadsAStampBackAsLocalTime) {
   EXPECT_EQ(HostTimeFromDosStamp(Stamp(1999, 12, 31, 23, 59, 58)), 946684798);
   EXPECT_EQ(HostTimeFromDosStamp(Stamp(2107, 12, 31, 23, 59, 58)), 4354819198);
-  ::setenv("TZ", "EST5", 1);
-  ::tzset();
+  testing::UseTimeZone("EST5");
   EXPECT_EQ(HostTimeFromDosStamp(Stamp(2000, 1, 1, 0, 0, 0)), 946684800 + 5 * 3600);
   EXPECT_EQ(DosStampFromHostTime(946684800 + 5 * 3600), Stamp(2000, 1, 1, 0, 0, 0));
 }

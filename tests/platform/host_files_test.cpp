@@ -1,6 +1,5 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -11,8 +10,9 @@
 #include "platform/dos_name_match.h"
 #include "platform/dos_names.h"
 #include "platform/host_dos_services.h"
-#include "tests/platform/host_test_tree.h"
+#include "tests/support/drive_c.h"
 #include "tests/support/expanded_memory_simulator.h"
+#include "tests/support/host_entries.h"
 
 namespace kovalix {
 namespace {
@@ -205,8 +205,8 @@ TEST_F(HostFiles, RefusesANamedPipeAsAFile) {
 TEST_F(HostFiles, DeletesOnlyOrdinaryFiles) {
   const auto hidden = drive_.Put("hidden.txt");
   const auto system = drive_.Put("system.txt");
-  ASSERT_EQ(::setxattr(hidden.c_str(), "user.DOSATTRIB", "0x22", 4, 0), 0);
-  ASSERT_EQ(::setxattr(system.c_str(), "user.DOSATTRIB", "0x24\0", 5, 0), 0);
+  ASSERT_TRUE(testing::SetDosAttributes(hidden, "0x22"));
+  ASSERT_TRUE(testing::SetDosAttributes(system, std::string("0x24\0", 5)));
   drive_.Put("plain.txt");
   EXPECT_EQ(host_.files.DeleteFile("C:\\HIDDEN.TXT").error(), DosError::FileNotFound);
   EXPECT_EQ(host_.files.DeleteFile("C:\\SYSTEM.TXT").error(), DosError::FileNotFound);
@@ -218,8 +218,7 @@ TEST_F(HostFiles, DeletesOnlyOrdinaryFiles) {
 }
 
 TEST_F(HostFiles, KeepsAStampSetBeforeLaterWritesAndTheClose) {
-  ::setenv("TZ", "UTC", 1);
-  ::tzset();
+  testing::UseUtcAsLocalTime();
   auto handle = host_.files.CreateFile("C:\\STAMPED.TXT", 0);
   ASSERT_TRUE(handle.has_value());
   const DosFileStamp stamp{static_cast<std::uint16_t>(23 << 11 | 59 << 5 | 29),

@@ -1,6 +1,4 @@
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 
 #include <gtest/gtest.h>
 
@@ -8,7 +6,8 @@
 #include <cstring>
 
 #include "platform/host_dos_services.h"
-#include "tests/platform/host_test_tree.h"
+#include "tests/support/drive_c.h"
+#include "tests/support/host_entries.h"
 
 namespace kovalix {
 namespace {
@@ -27,20 +26,14 @@ using Record = std::array<std::uint8_t, kTransferAreaSize>;
   return value;
 }
 
-void SetModified(const std::filesystem::path& path, std::time_t time) {
-  const timespec times[2] = {{time, 0}, {time, 0}};
-  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
-}
-
 void SetDosAttrib(const std::filesystem::path& path, std::string_view value) {
-  ASSERT_EQ(::setxattr(path.c_str(), "user.DOSATTRIB", value.data(), value.size(), 0), 0);
+  ASSERT_TRUE(testing::SetDosAttributes(path, std::string(value)));
 }
 
 class HostSearch : public ::testing::Test {
  protected:
   HostSearch() {
-    ::setenv("TZ", "UTC", 1);
-    ::tzset();
+    testing::UseUtcAsLocalTime();
     host_.search.SetTransferArea(record_);
   }
 
@@ -62,7 +55,7 @@ class HostSearch : public ::testing::Test {
 
 TEST_F(HostSearch, FillsTheRecordAsDosDoes) {
   const auto file = drive_.Put("in/readme.txt", std::string(100000, 'r'));
-  SetModified(file, 946684799);  // 1999-12-31 23:59:59
+  testing::SetModifiedTime(file, 946684799);  // 1999-12-31 23:59:59
   record_.fill(0xEE);
   ASSERT_TRUE(host_.search.FindFirst("C:\\IN\\README.TXT", 63).has_value());
   EXPECT_EQ(record_[kTransferAreaAttribute], kAttributeArchive);

@@ -14,11 +14,20 @@
 
 namespace kovalix::testing {
 
+// Sets the local time zone of this process (a TZ value such as "EST5").
+inline void UseTimeZone(const char* zone) {
+  ::setenv("TZ", zone, 1);
+  ::tzset();
+}
+
 // Sets the local time zone to UTC in this process, so local times below are exact and free of
 // daylight-saving gaps.
-inline void UseUtcAsLocalTime() {
-  ::setenv("TZ", "UTC", 1);
-  ::tzset();
+inline void UseUtcAsLocalTime() { UseTimeZone("UTC"); }
+
+// Sets a host entry's times of last access and change to this host time.
+inline void SetModifiedTime(const std::filesystem::path& path, std::time_t seconds) {
+  const timespec times[2] = {{seconds, 0}, {seconds, 0}};
+  if (::utimensat(AT_FDCWD, path.c_str(), times, 0) != 0) throw std::runtime_error("utimensat failed");
 }
 
 struct LocalTime {
@@ -35,9 +44,7 @@ inline void SetChangeTime(const std::filesystem::path& path, LocalTime when) {
   local.tm_min = when.minute;
   local.tm_sec = when.second;
   local.tm_isdst = -1;
-  const std::time_t seconds = std::mktime(&local);
-  const timespec times[2] = {{seconds, 0}, {seconds, 0}};
-  if (::utimensat(AT_FDCWD, path.c_str(), times, 0) != 0) throw std::runtime_error("utimensat failed");
+  SetModifiedTime(path, std::mktime(&local));
 }
 
 inline void MakeReadOnly(const std::filesystem::path& path) {
@@ -47,7 +54,8 @@ inline void MakeReadOnly(const std::filesystem::path& path) {
 }
 
 // Gives the file DOS attributes the way DOS emulators and file servers store them, e.g. "0x22"
-// for hidden archive. False when the host file system keeps no user extended attributes.
+// for hidden archive (the value may go on with a NUL and more, as Samba's does). False when the
+// host file system keeps no user extended attributes.
 [[nodiscard]] inline bool SetDosAttributes(const std::filesystem::path& path, const std::string& hexText) {
   return ::setxattr(path.c_str(), "user.DOSATTRIB", hexText.data(), hexText.size(), 0) == 0;
 }
