@@ -57,7 +57,8 @@ std::string_view RunErrorText(RunErrorNumber number) {
 }
 
 void StandardErrorReport(ConsoleServices& console, const RunError& error) {
-  WriteConsoleText(console, "\r\n" + std::string(RunErrorText(error.number)) + " in " + std::string(error.step) + "\r\n");
+  WriteConsoleText(console,
+                   "\r\n" + std::string(RunErrorText(error.number)) + " in " + std::string(error.step) + "\r\n");
 }
 
 // Console output reports no failure, so a fatal report's own writing raises no run error.

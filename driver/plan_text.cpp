@@ -257,7 +257,7 @@ std::string BlankCommandLinePlan() {
 
 std::string CommandLineFailurePlan(const RunError& error) {
   return "A run ends at once, before it opens any file:\n" + std::string(RunErrorText(error.number)) + " in " +
-         error.step + "\n";
+         std::string(error.step) + "\n";
 }
 
 std::string LoadFailurePlan(ActiveReport report, const RunError& error) {
