@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/host_dos_services.h"
-#include "tests/platform/host_test_tree.h"
+#include "tests/support/drive_c.h"
 #include "tests/support/small_disk.h"
 
 namespace kovalix {
