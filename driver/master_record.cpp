@@ -12,12 +12,6 @@ constexpr int kFillColumn = 77;
 constexpr int kSizeWidth = 7;
 constexpr std::uint32_t kLargestFittingSize = 9'999'999;
 
-// DESCLEN's number rounded to the nearest whole number, halves going to the even one (the
-// default rounding mode of the floating-point environment).
-std::size_t DescriptionWidth(const std::string& desclen) {
-  return static_cast<std::size_t>(std::nearbyint(ReadNumber(desclen)));
-}
-
 // The size right-aligned in 7 columns; a size that does not fit is "%" and all its digits. The
 // search record holds the size as an unsigned 32-bit count, so it is shown as one.
 std::string SizeField(std::int32_t size) {
@@ -37,23 +31,29 @@ std::string TodayAsText(ClockServices& clock) {
   return TwoDigits(today.month) + "-" + TwoDigits(today.day) + "-" + TwoDigits(today.year % 100u);
 }
 
-std::string DateAndDescription(const RunArguments& arguments, const std::string& date, const ListingEntry& entry) {
-  return "  " + date + "  " + entry.description.substr(0, DescriptionWidth(arguments.DESCLEN));
+std::string DateAndDescription(std::size_t descriptionWidth, const std::string& date, const ListingEntry& entry) {
+  return "  " + date + "  " + entry.description.substr(0, descriptionWidth);
 }
 
 }  // namespace
 
+// Halves go to the even number in the default rounding mode of the floating-point environment.
+std::size_t DescriptionWidth(const RunArguments& arguments) {
+  return static_cast<std::size_t>(std::nearbyint(ReadNumber(arguments.DESCLEN)));
+}
+
 bool RecordBreaksLine(const RunArguments& arguments, const ListingEntry& entry, std::int32_t size) {
   const std::string start =
-      entry.nameField + "  " + SizeField(size) + DateAndDescription(arguments, "MM-DD-YY", entry);
+      entry.nameField + "  " + SizeField(size) + DateAndDescription(DescriptionWidth(arguments), "MM-DD-YY", entry);
   return ColumnAfter(0, start) > kFillColumn;
 }
 
-void AppendMasterRecord(TextFileTable& files, TextFile master, const RunArguments& arguments, ClockServices& clock,
-                        const ListingEntry& entry, std::int32_t size) {
+void AppendMasterRecord(TextFileTable& files, TextFile master, const RunArguments& arguments,
+                        std::size_t descriptionWidth, ClockServices& clock, const ListingEntry& entry,
+                        std::int32_t size) {
   WriteText(files, master, entry.nameField + "  ");
   WriteText(files, master, SizeField(size));
-  WriteText(files, master, DateAndDescription(arguments, TodayAsText(clock), entry));
+  WriteText(files, master, DateAndDescription(descriptionWidth, TodayAsText(clock), entry));
   // The file area begins at column 78: on this line when the description ends before it, on a
   // line of its own otherwise. The writer's column count decides, so a TAB counts for nothing.
   const int column = TextColumn(files, master);

@@ -17,7 +17,13 @@ namespace kovalix {
 // column 77. Every record begins in column 1.
 [[nodiscard]] bool RecordBreaksLine(const RunArguments& arguments, const ListingEntry& entry, std::int32_t size);
 
-void AppendMasterRecord(TextFileTable& files, TextFile master, const RunArguments& arguments, ClockServices& clock,
-                        const ListingEntry& entry, std::int32_t size);
+// The width descriptions are cut to: DESCLEN's number rounded to the nearest whole number, halves
+// going to the even one. The same for every record of a run, so a run works it out once.
+[[nodiscard]] std::size_t DescriptionWidth(const RunArguments& arguments);
+
+// descriptionWidth is DescriptionWidth(arguments).
+void AppendMasterRecord(TextFileTable& files, TextFile master, const RunArguments& arguments,
+                        std::size_t descriptionWidth, ClockServices& clock, const ListingEntry& entry,
+                        std::int32_t size);
 
 }  // namespace kovalix

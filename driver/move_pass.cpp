@@ -22,7 +22,7 @@ std::string NumberLine(UtilityResult value) {
   return (number < 0 ? "-" : " ") + std::to_string(number < 0 ? -number : number) + " \r\n";
 }
 
-void MoveEntry(ImportRun& run, ListingEntry& entry) {
+void MoveEntry(ImportRun& run, std::size_t descriptionWidth, ListingEntry& entry) {
   if (entry.mark != EntryMark::InInputDir && entry.mark != EntryMark::InOutputDir) return;
   ConsoleServices& console = run.dos.console;
 
@@ -59,7 +59,7 @@ void MoveEntry(ImportRun& run, ListingEntry& entry) {
 
   WriteConsoleText(console, "Moving: " + entry.nameField);
   ArmReport(run.report, ActiveReport::WritingReport);
-  AppendMasterRecord(run.files, run.master, run.arguments, run.dos.clock, entry, facts.size);
+  AppendMasterRecord(run.files, run.master, run.arguments, descriptionWidth, run.dos.clock, entry, facts.size);
   if (entry.mark == EntryMark::InInputDir) {
     WriteConsoleText(console, ", Errased.\r\n");
     DeleteNamedFile(run.files, source);
@@ -73,7 +73,8 @@ void MoveEntry(ImportRun& run, ListingEntry& entry) {
 void MoveListedFiles(ImportRun& run) {
   std::vector<ListingEntry>& rows = run.entries.rows;
   const std::size_t count = rows.size();
-  for (std::size_t i = 0; i < count; ++i) MoveEntry(run, rows[i]);
+  const std::size_t descriptionWidth = DescriptionWidth(run.arguments);
+  for (std::size_t i = 0; i < count; ++i) MoveEntry(run, descriptionWidth, rows[i]);
 }
 
 }  // namespace kovalix

@@ -42,6 +42,7 @@ struct CopyState {
   std::optional<FileHandle> source;
   std::optional<FileHandle> destination;
   bool endFlag = false;
+  std::uint32_t bytesRead = 0;  // where the reads have reached, counted as a DOS file position
   BufferKind bufferKind = BufferKind::Conventional;
   std::optional<Segment> conventionalBlock;
   std::uint16_t blockParagraphs = 0;  // P
@@ -153,6 +154,7 @@ UtilityResult ConventionalLoop(CopyState& state) {
     while (chunksRead < chunkCount) {
       const auto read = state.dos.files.ReadFile(*state.source, block.subspan(chunksRead * chunkBytes, chunkBytes));
       if (const UtilityResult outcome = CheckDeviceErrorGuard(read); outcome != kUtilitySuccess) return outcome;
+      state.bytesRead += *read;
       ++chunksRead;
       lastCount = *read;
       if (lastCount < chunkBytes) {
@@ -206,6 +208,7 @@ UtilityResult ExpandedLoop(CopyState& state) {
       if (!data) return data.error();
       const auto read = state.dos.files.ReadFile(*state.source, *data);
       if (const UtilityResult outcome = CheckDeviceErrorGuard(read); outcome != kUtilitySuccess) return outcome;
+      state.bytesRead += *read;
       ++windowsRead;
       lastCount = *read;
       // The buffer is full after its last window, whatever that read returned.
@@ -241,9 +244,8 @@ std::optional<bool> NamesOpenSource(const CopyState& state, std::string_view pat
 // caller deletes the source by its path once the copy is whole, so doubt counts as a change.
 bool SourceChanged(const CopyState& state, std::string_view source) {
   if (!NamesOpenSource(state, source).value_or(false)) return true;
-  const auto reached = state.dos.files.SeekFile(*state.source, 0, SeekOrigin::Current);
   const auto end = state.dos.files.SeekFile(*state.source, 0, SeekOrigin::End);
-  return !reached || !end || *reached != *end;
+  return !end || *end != state.bytesRead;
 }
 
 UtilityResult Copy(CopyState& state, std::string_view source, std::string_view destination) {
