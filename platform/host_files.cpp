@@ -400,10 +400,11 @@ DosResult<HostFileIdentity> HostFiles::IdentifyOpenFile(FileHandle handle) {
 }
 
 DosResult<HostFileIdentity> HostFiles::IdentifyPath(std::string_view text) {
+  std::unique_ptr<HostEntry> checked = TakeChecked(text);
   auto path = ParseDosPath(text, Wildcards::NotFound);
   if (!path) return std::unexpected(path.error());
   if (IsExpandedMemoryDevice(*path)) return std::unexpected(DosError::FileNotFound);
-  auto entry = ResolvePath(index_, *path);
+  auto entry = checked ? DosResult<HostEntry>(std::move(*checked)) : ResolvePath(index_, *path);
   if (!entry) return std::unexpected(entry.error());
   const std::optional<struct stat> status = entry->status;
   checked_ = CheckedPath{std::string(text), index_.Uses(), std::make_unique<HostEntry>(std::move(*entry))};

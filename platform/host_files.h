@@ -34,8 +34,9 @@ class HostFiles final : public FileServices {
   [[nodiscard]] DosStatus SyncDirectory(const std::string& path);
   [[nodiscard]] std::string NextUniqueName();
 
-  // What the last check of a path (IdentifyPath) found, for the call right after it on the same
-  // path, if the index has not been used in between.
+  // What the last check of a path (IdentifyPath) found, for the next check of the path or the
+  // create or delete right after it, if the index has not been used in between: nothing has then
+  // been looked up or changed on the host since.
   struct CheckedPath {
     std::string path;
     std::uint64_t indexUses = 0;
