@@ -29,5 +29,6 @@ int main(int argc, char** argv) {
   kovalix::HostDosServices host;
   const std::string commandTail = kovalix::BuildCommandTail(argc - skipped, argv + skipped);
   if (reading->options.dryRun) return WriteToolText(stdout, kovalix::DryRunPlan(host.Services(), commandTail), 0);
+  if (reading->options.sync) host.files.SetMoveDurability(kovalix::MoveDurability::Synced);
   return kovalix::RunImport(host.Services(), commandTail);
 }

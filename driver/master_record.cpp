@@ -10,14 +10,12 @@ namespace {
 
 constexpr int kFillColumn = 77;
 constexpr int kSizeWidth = 7;
-constexpr std::uint32_t kLargestFittingSize = 9'999'999;
+constexpr std::uint64_t kLargestFittingSize = 9'999'999;
 
-// The size right-aligned in 7 columns; a size that does not fit is "%" and all its digits. The
-// search record holds the size as an unsigned 32-bit count, so it is shown as one.
-std::string SizeField(std::int32_t size) {
-  const auto bytes = static_cast<std::uint32_t>(size);
-  const std::string digits = std::to_string(bytes);
-  if (bytes > kLargestFittingSize) return "%" + digits;
+// The size right-aligned in 7 columns; a size that does not fit is "%" and all its digits.
+std::string SizeField(std::uint64_t size) {
+  const std::string digits = std::to_string(size);
+  if (size > kLargestFittingSize) return "%" + digits;
   return std::string(kSizeWidth - digits.size(), ' ') + digits;
 }
 
@@ -42,7 +40,7 @@ std::size_t DescriptionWidth(const RunArguments& arguments) {
   return static_cast<std::size_t>(std::nearbyint(ReadNumber(arguments.DESCLEN)));
 }
 
-bool RecordBreaksLine(const RunArguments& arguments, const ListingEntry& entry, std::int32_t size) {
+bool RecordBreaksLine(const RunArguments& arguments, const ListingEntry& entry, std::uint64_t size) {
   const std::string start =
       entry.nameField + "  " + SizeField(size) + DateAndDescription(DescriptionWidth(arguments), "MM-DD-YY", entry);
   return ColumnAfter(0, start) > kFillColumn;
@@ -50,16 +48,15 @@ bool RecordBreaksLine(const RunArguments& arguments, const ListingEntry& entry, 
 
 void AppendMasterRecord(TextFileTable& files, TextFile master, const RunArguments& arguments,
                         std::size_t descriptionWidth, ClockServices& clock, const ListingEntry& entry,
-                        std::int32_t size) {
-  WriteText(files, master, entry.nameField + "  ");
-  WriteText(files, master, SizeField(size));
-  WriteText(files, master, DateAndDescription(descriptionWidth, TodayAsText(clock), entry));
+                        std::uint64_t size) {
+  std::string record =
+      entry.nameField + "  " + SizeField(size) + DateAndDescription(descriptionWidth, TodayAsText(clock), entry);
   // The file area begins at column 78: on this line when the description ends before it, on a
   // line of its own otherwise. The writer's column count decides, so a TAB counts for nothing.
-  const int column = TextColumn(files, master);
-  const std::string fill = column <= kFillColumn ? std::string(kFillColumn - column, ' ')
-                                                 : "\r\n" + std::string(kFillColumn, ' ');
-  WriteText(files, master, fill + arguments.FILEAREA + "\r\n");
+  const int column = ColumnAfter(TextColumn(files, master), record);
+  record += column <= kFillColumn ? std::string(kFillColumn - column, ' ') : "\r\n" + std::string(kFillColumn, ' ');
+  record += arguments.FILEAREA + "\r\n";
+  WriteWholeText(files, master, record);
 }
 
 }  // namespace kovalix

@@ -59,9 +59,12 @@ void MoveEntry(ImportRun& run, std::size_t descriptionWidth, ListingEntry& entry
 
   WriteConsoleText(console, "Moving: " + entry.nameField);
   ArmReport(run.report, ActiveReport::WritingReport);
-  AppendMasterRecord(run.files, run.master, run.arguments, descriptionWidth, run.dos.clock, entry, facts.size);
+  // The search record holds the size as an unsigned 32-bit count.
+  AppendMasterRecord(run.files, run.master, run.arguments, descriptionWidth, run.dos.clock, entry,
+                     static_cast<std::uint32_t>(facts.size));
   if (entry.mark == EntryMark::InInputDir) {
     WriteConsoleText(console, ", Errased.\r\n");
+    CommitForMove(run.files, run.master);
     DeleteNamedFile(run.files, source);
   } else {
     WriteConsoleText(console, ", File Already Existed, Not Errased.\r\n");

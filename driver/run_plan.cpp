@@ -100,7 +100,7 @@ void PlanEntry(EntryPlanning& planning, PlannedLine& planned) {
     return;
   }
   planned.size = facts.size;
-  planned.recordBreaksLine = RecordBreaksLine(planning.run.arguments, entry, facts.size);
+  planned.recordBreaksLine = RecordBreaksLine(planning.run.arguments, entry, static_cast<std::uint32_t>(facts.size));
   if (entry.mark == EntryMark::InOutputDir) {
     planned.action = PlannedAction::CopyOver;
     return;

@@ -1,4 +1,5 @@
 #include <span>
+#include <tuple>
 
 #include "driver/text_files_internal.h"
 
@@ -43,6 +44,39 @@ void WriteText(TextFileTable& files, TextFile file, std::string_view text) {
   for (const char c : text) {
     open.writeBuffer[open.buffered++] = static_cast<std::uint8_t>(c);
     if (open.buffered == kWriteBufferSize) FlushTextBuffer(files, file);
+  }
+}
+
+void WriteWholeText(TextFileTable& files, TextFile file, std::string_view text) {
+  FlushTextBuffer(files, file);
+  OpenTextFile& open = FileInSlot(files, file);
+  const auto start = files.dos.SeekFile(open.handle, 0, SeekOrigin::Current);
+  if (!start) {
+    const DosError error = start.error();
+    AbandonFile(files, file);
+    RaiseFileError(files, FileStatement::Transfer, error, kWriteStep);
+  }
+  const auto written = files.dos.WriteFile(open.handle, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+  if (written && *written == text.size()) {
+    open.column = ColumnAfter(open.column, text);
+    return;
+  }
+  // What reached the file is taken off again; should that fail as well, the failure of the write
+  // is still the one reported.
+  if (files.dos.SeekFile(open.handle, static_cast<std::int32_t>(*start), SeekOrigin::Start)) {
+    std::ignore = files.dos.TruncateFile(open.handle);
+  }
+  AbandonFile(files, file);
+  if (!written) RaiseFileError(files, FileStatement::Transfer, written.error(), kWriteStep);
+  throw RunError{RunErrorNumber::DiskFull, kWriteStep};
+}
+
+void CommitForMove(TextFileTable& files, TextFile file) {
+  const OpenTextFile& open = FileInSlot(files, file);
+  if (const auto committed = files.dos.CommitDataForMove(open.handle); !committed) {
+    const DosError error = committed.error();
+    AbandonFile(files, file);
+    RaiseFileError(files, FileStatement::Transfer, error, kWriteStep);
   }
 }
 

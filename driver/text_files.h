@@ -101,6 +101,14 @@ struct TextLine {
 // (61 when the disk takes fewer bytes than the buffer held).
 void WriteText(TextFileTable& files, TextFile file, std::string_view text);
 
+// Writes out what is buffered, then the text in one write of its own, so that the file ends with
+// all of it or, cut back to where the text began, with none of it: 61 when the disk takes fewer
+// bytes. The file is given up on a failure, as on any failed write.
+void WriteWholeText(TextFileTable& files, TextFile file, std::string_view text);
+
+// With synced moves, commits the data written to the file to the disk; otherwise does nothing.
+void CommitForMove(TextFileTable& files, TextFile file);
+
 // The number of bytes of value 32 or more written to the file since the last CR (or its open).
 [[nodiscard]] int TextColumn(TextFileTable& files, TextFile file);
 

@@ -9,6 +9,7 @@ namespace {
 constexpr ToolOptionWord kToolOptionWords[] = {
     {"--help", 'h', &ToolOptions::help, "show this help and exit"},
     {"--dry-run", 'n', &ToolOptions::dryRun, "show what a run would do, and change nothing"},
+    {"--sync", '\0', &ToolOptions::sync, "make each move durable before its source is deleted"},
     {"--version", 'V', &ToolOptions::version, "show the version and exit"},
 };
 

@@ -12,6 +12,7 @@ struct ToolOptions {
   bool help = false;
   bool version = false;
   bool dryRun = false;
+  bool sync = false;
 };
 
 // One option word: its long form, its short form ('\0' for none), the flag it sets and its line in

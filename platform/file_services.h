@@ -10,6 +10,11 @@
 
 namespace kovalix {
 
+// How far the host goes to make a move survive a power cut. Ordinary: the data reach the disk when
+// the host sees fit. Synced: before a source is deleted, its copy and the copy's directory entry
+// and its master directory record are on the disk.
+enum class MoveDurability : std::uint8_t { Ordinary, Synced };
+
 // Files. Paths are DOS path texts (drive letters, either separator, any case) and are read up to
 // their first NUL; all counts are DOS counts.
 #define KOVALIX_FILE_CALLS(CALL, ACTION)                                                                        \
@@ -26,19 +31,24 @@ namespace kovalix {
        (handle, data))                                                                                          \
   CALL(DosResult<std::uint32_t>, SeekFile, (FileHandle handle, std::int32_t offset, SeekOrigin origin),         \
        (handle, offset, origin))                                                                                \
+  /* Cuts the file off at the handle's position, as a DOS write of no bytes does. */                            \
+  CALL(DosStatus, TruncateFile, (FileHandle handle), (handle))                                                  \
   /* Commits what the file holds to the disk. */                                                                \
   CALL(DosStatus, CommitFile, (FileHandle handle), (handle))                                                    \
+  /* With synced moves, commits the data written to the file to the disk (not its times); otherwise does */     \
+  /* nothing and waits for nothing. */                                                                          \
+  CALL(DosStatus, CommitDataForMove, (FileHandle handle), (handle))                                             \
   CALL(DosStatus, CloseFile, (FileHandle handle), (handle))                                                     \
   /* Deletes an ordinary file; a read-only one is refused (AccessDenied). */                                    \
   CALL(DosStatus, DeleteFile, (std::string_view path), (path))                                                  \
-  /* Puts the file at replacement in place of the file at target, which keeps its host name and             */ \
-  /* permission bits; the replacement's name is gone afterwards.                                            */ \
+  /* Puts the file at replacement in place of the file at target, which keeps its host name and             */  \
+  /* permission bits; the replacement's name is gone afterwards.                                            */  \
   CALL(DosStatus, ReplaceFile, (std::string_view replacement, std::string_view target), (replacement, target))  \
-  /* Reserves on the disk the room a copy of the source will take in the destination, when the source held */ \
+  /* Reserves on the disk the room a copy of the source will take in the destination, when the source held */   \
   /* 1 MiB or more as it was opened, so that the copy's writes need not find it piece by piece. Nothing a    */ \
-  /* caller can see changes: the destination grows only by its writes, each write has the result it would   */ \
-  /* have had, and a host that cannot reserve is left alone. Room the writes did not take is given back     */ \
-  /* when the destination is closed.                                                                        */ \
+  /* caller can see changes: the destination grows only by its writes, each write has the result it would   */  \
+  /* have had, and a host that cannot reserve is left alone. Room the writes did not take is given back     */  \
+  /* when the destination is closed.                                                                        */  \
   ACTION(ReserveSpaceForCopy, (FileHandle destination, FileHandle source), (destination, source))              \
   CALL(DosResult<DosFileStamp>, GetFileStamp, (FileHandle handle), (handle))                                    \
   CALL(DosStatus, SetFileStamp, (FileHandle handle, DosFileStamp stamp), (handle, stamp))                       \

@@ -273,11 +273,30 @@ DosResult<std::uint32_t> HostFiles::SeekFile(FileHandle handle, std::int32_t off
   return static_cast<std::uint32_t>(position);
 }
 
+DosStatus HostFiles::TruncateFile(FileHandle handle) {
+  OpenedFile* file = files_.Find(handle);
+  if (file == nullptr) return std::unexpected(DosError::InvalidHandle);
+  if (file->IsDevice()) return std::unexpected(DosError::InvalidFunction);
+  if (!file->CanWrite()) return std::unexpected(DosError::AccessDenied);
+  const off_t position = ::lseek(file->fd, 0, SEEK_CUR);
+  if (position < 0 || ::ftruncate(file->fd, position) != 0) return std::unexpected(HostError(errno, HostCall::Write));
+  file->writtenSinceStamp = true;
+  return {};
+}
+
 DosStatus HostFiles::CommitFile(FileHandle handle) {
   const OpenedFile* file = files_.Find(handle);
   if (file == nullptr) return std::unexpected(DosError::InvalidHandle);
   if (file->IsDevice()) return {};
   if (::fsync(file->fd) != 0) return std::unexpected(HostError(errno, HostCall::Write));
+  return {};
+}
+
+DosStatus HostFiles::CommitDataForMove(FileHandle handle) {
+  const OpenedFile* file = files_.Find(handle);
+  if (file == nullptr) return std::unexpected(DosError::InvalidHandle);
+  if (file->IsDevice() || moveDurability_ == MoveDurability::Ordinary) return {};
+  if (::fdatasync(file->fd) != 0) return std::unexpected(HostError(errno, HostCall::Write));
   return {};
 }
 

@@ -27,6 +27,10 @@ class HostFiles final : public FileServices {
 
   KOVALIX_FILE_CALLS(KOVALIX_DECLARE_OVERRIDE_CALL, KOVALIX_DECLARE_OVERRIDE_ACTION)
 
+  // Ordinary until set; main sets it once, from the command line, before the run.
+  void SetMoveDurability(MoveDurability durability) { moveDurability_ = durability; }
+  [[nodiscard]] MoveDurability GetMoveDurability() const { return moveDurability_; }
+
  private:
   [[nodiscard]] DosError HostError(int error, HostCall call) { return ReportHostError(deviceErrors_, error, call); }
   [[nodiscard]] DosResult<int> CreateHostFile(const HostEntry& entry);
@@ -50,6 +54,7 @@ class HostFiles final : public FileServices {
   OpenFileTable files_;
   std::uint32_t uniqueNameCounter_;
   CheckedPath checked_;
+  MoveDurability moveDurability_ = MoveDurability::Ordinary;
 };
 
 }  // namespace kovalix

@@ -31,10 +31,10 @@ class ImportFaults : public ::testing::Test {
   std::string master() const { return tree_.master.string(); }
   fs::path root_path() const { return tree_.root.path(); }
 
-  // Runs an import with the master directory file holding these bytes and taking no more.
-  void ImportWithFullMaster(const std::string& masterBytes) {
+  // Runs an import with the master directory file holding these bytes and taking room more.
+  void ImportWithMasterRoom(const std::string& masterBytes, std::uint64_t room) {
     WriteFileBytes(master(), masterBytes);
-    faulty_.LimitWrittenBytes(0, master());
+    faulty_.LimitWrittenBytes(room, master());
     ImportThrough(faulty_.Services());
   }
 
@@ -53,51 +53,70 @@ class ImportFaults : public ::testing::Test {
   std::string console_;
 };
 
-TEST_F(ImportFaults, ADiskThatFillsWhileARecordIsWrittenEndsTheRunOnItsMovingLine) {
-  std::string listing;
-  for (char c = '1'; c <= '8'; ++c) {
-    WriteFileBytes(in() / (std::string("F") + c + ".ZIP"), "data");
-    listing += std::string("F") + c + ".ZIP       FILE " + c + "\r\n";
+// The record that does not fit is taken off the file again, so the master directory file ends
+// with the last whole record, and its source stays.
+TEST_F(ImportFaults, ARecordThatDoesNotFitIsCutBackOffAndEndsTheRunOnItsMovingLine) {
+  struct Case {
+    const char* what;
+    std::string masterBefore;
+    std::uint64_t room;  // bytes the master directory file's disk still takes
+    std::string moved;   // the console lines of the entries moved before the one that fails
+    std::string masterAfter;
+    const char* failing;  // the file whose record does not fit
+  };
+  const std::string record1 = "F1.ZIP      " "        4" "  " + testing::Today() + "  FILE 1" + std::string(38, ' ') + "004\r\n";
+  const Case cases[] = {
+      {"no room at all", "OLD\r\n", 0, "", "OLD\r\n", "F1.ZIP"},
+      {"room for one record and a part of the next", "", 100, "Moving: F1.ZIP      , Errased.\r\n", record1, "F2.ZIP"},
+  };
+  const std::string listing = "F1.ZIP       FILE 1\r\nF2.ZIP       FILE 2\r\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(out());
+    fs::create_directory(out());
+    WriteFileBytes(in() / "F1.ZIP", "data");
+    WriteFileBytes(in() / "F2.ZIP", "data");
+    WriteFileBytes(in() / "FILES.BBS", listing);
+    ImportWithMasterRoom(c.masterBefore, c.room);
+    EXPECT_EQ(ConsoleAfterBanner(), c.moved + "Moving: " + c.failing + "      " + WritingReport(61) + "[CURSOR 25,1]");
+    EXPECT_EQ(ReadFileBytes(master()), c.masterAfter);
+    EXPECT_TRUE(fs::exists(in() / c.failing));
+    EXPECT_EQ(ReadFileBytes(in() / "FILES.BBS"), listing);
   }
-  WriteFileBytes(in() / "FILES.BBS", listing);
-
-  ImportWithFullMaster("");
-
-  // Records are 82 bytes: the 512-byte buffer first goes to the disk while the seventh is written.
-  std::string moved;
-  for (char c = '1'; c <= '6'; ++c) moved += std::string("Moving: F") + c + ".ZIP      , Errased.\r\n";
-  EXPECT_EQ(ConsoleAfterBanner(), moved + "Moving: F7.ZIP      " + WritingReport(61) + "[CURSOR 25,1]");
-  EXPECT_TRUE(fs::exists(in() / "F7.ZIP"));
-  EXPECT_EQ(ReadFileBytes(in() / "FILES.BBS"), listing);
 }
 
-// One record stays in the buffer until the rewrite closes the master file; the source is gone by
-// then, and FILES.BBS keeps its line.
-TEST_F(ImportFaults, RecordsThatDoNotFitWhenTheRewriteClosesTheMasterFileEndTheRun) {
-  WriteFileBytes(in() / "ONE.ZIP", "data");
-  const std::string listing = "ONE.ZIP      ONLY FILE\r\n";
-  WriteFileBytes(in() / "FILES.BBS", listing);
+// Files whose closes all fail once a source has been deleted, or refused.
+class ClosesFailAfterADelete : public testing::ForwardingFiles {
+ public:
+  using ForwardingFiles::ForwardingFiles;
 
-  ImportWithFullMaster("OLD\r\n");
-  EXPECT_EQ(ConsoleAfterBanner(), "Moving: ONE.ZIP     , Errased.\r\n" + WritingReport(61) + "[CURSOR 25,1]");
-  EXPECT_FALSE(fs::exists(in() / "ONE.ZIP"));
-  EXPECT_EQ(ReadFileBytes(out() / "ONE.ZIP"), "data");
-  EXPECT_EQ(ReadFileBytes(master()), "OLD\r\n");
-  EXPECT_EQ(ReadFileBytes(in() / "FILES.BBS"), listing);
-}
+  DosStatus DeleteFile(std::string_view path) override {
+    deleteTried_ = true;
+    return ForwardingFiles::DeleteFile(path);
+  }
+  DosStatus CloseFile(FileHandle handle) override {
+    const auto closed = ForwardingFiles::CloseFile(handle);
+    if (deleteTried_) return std::unexpected(DosError::AccessDenied);
+    return closed;
+  }
 
-// The delete of a read-only source ends the run through the writing report; then the records
-// still buffered do not fit on the disk as the run's end closes the master file.
+ private:
+  bool deleteTried_ = false;
+};
+
+// The delete of a read-only source ends the run through the writing report; then closing the
+// open files fails as the run's end closes them.
 TEST_F(ImportFaults, AFailureWhileTheEndClosesFilesGetsTheStandardErrorReport) {
   WriteFileBytes(in() / "RO.ZIP", "data");
   fs::permissions(in() / "RO.ZIP", fs::perms::owner_read);
   const std::string listing = "RO.ZIP       READ ONLY\r\n";
   WriteFileBytes(in() / "FILES.BBS", listing);
+  ClosesFailAfterADelete files(host_.files);
 
-  ImportWithFullMaster("OLD\r\n");
+  ImportThrough(testing::WithFiles(host_.Services(), files));
   EXPECT_EQ(ConsoleAfterBanner(), "Moving: RO.ZIP      , Errased.\r\n" + WritingReport(75) + "[CURSOR 25,1]" +
-                                      testing::StandardErrorReport("Disk full", "file write"));
-  EXPECT_EQ(ReadFileBytes(master()), "OLD\r\n");
+                                      testing::StandardErrorReport("Path/File access error", "file close"));
+  EXPECT_TRUE(fs::exists(in() / "RO.ZIP"));
   EXPECT_EQ(ReadFileBytes(in() / "FILES.BBS"), listing);
 }
 

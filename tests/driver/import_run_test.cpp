@@ -1,7 +1,6 @@
 // Whole import runs through the real binary, comparing whole files and whole standard output.
 #include <sys/stat.h>
 
-#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -20,20 +19,11 @@ namespace {
 namespace fs = std::filesystem;
 using testing::kBanner;
 using testing::ReadFileBytes;
+using testing::Today;
 using testing::WriteFileBytes;
 using testing::WritingReport;
 
 const std::string kNotFound = "\aMajor Error, Could Not Find File Listed In FILES.BBS, File Skiped!";
-
-// Today as the master directory file writes it: MM-DD-YY in local time.
-std::string Today() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char text[9];
-  std::strftime(text, sizeof text, "%m-%d-%y", &local);
-  return text;
-}
 
 std::string Blanks(std::size_t count) { return std::string(count, ' '); }
 
@@ -313,8 +303,8 @@ TEST_F(ImportRun, ARewriteThatFailsAfterAMoveEndsThroughTheWritingReport) {
   EXPECT_EQ(Master(), "A.ZIP       " "        2" "  " + Today() + "  MOVED" + Blanks(39) + "004\r\n");
 }
 
-// The master directory file on a real disk of one page that is nearly full: the first flush of the
-// 512-byte buffer, while the seventh 82-byte record is written, stores only what fits.
+// The master directory file on a real disk of one page that is nearly full: the first record fits,
+// the second only in part, and that part is taken off again.
 TEST_F(ImportRun, ADiskThatFillsWhileARecordIsWrittenEndsTheRunOnItsMovingLine) {
   const fs::path disk = in().parent_path() / "disk";
   fs::create_directory(disk);
@@ -323,22 +313,20 @@ TEST_F(ImportRun, ADiskThatFillsWhileARecordIsWrittenEndsTheRunOnItsMovingLine) 
   const std::string before(4000, 'M');
   WriteFileBytes(disk / "MASTER.DIR", before);
   std::string listing;
-  std::string records;
-  for (char c = '1'; c <= '8'; ++c) {
+  for (char c = '1'; c <= '3'; ++c) {
     const std::string name = std::string("F") + c + ".ZIP";
     WriteFileBytes(in() / name, "data");
     listing += name + "       FILE " + c + "\r\n";
-    records += name + "      " "        4" "  " + Today() + "  FILE " + c + Blanks(38) + "004\r\n";
   }
   List(listing);
 
   const auto run = testing::RunKovalix({in().string(), out().string(), (disk / "MASTER.DIR").string(), "46", "004"});
-  std::string moved;
-  for (char c = '1'; c <= '6'; ++c) moved += std::string("Moving: F") + c + ".ZIP      , Errased.\r\n";
-  EXPECT_EQ(run.standardOutput, kBanner + moved + "Moving: F7.ZIP      " + WritingReport(61));
+  EXPECT_EQ(run.standardOutput, kBanner + "Moving: F1.ZIP      , Errased.\r\nMoving: F2.ZIP      " + WritingReport(61));
   EXPECT_EQ(run.exitCode, 0);
-  EXPECT_EQ(ReadFileBytes(disk / "MASTER.DIR"), before + records.substr(0, 96));
-  EXPECT_TRUE(fs::exists(in() / "F7.ZIP"));
+  EXPECT_EQ(ReadFileBytes(disk / "MASTER.DIR"),
+            before + "F1.ZIP      " "        4" "  " + Today() + "  FILE 1" + Blanks(38) + "004\r\n");
+  EXPECT_FALSE(fs::exists(in() / "F1.ZIP"));
+  EXPECT_TRUE(fs::exists(in() / "F2.ZIP"));
   EXPECT_EQ(Listing(), listing);
 }
 

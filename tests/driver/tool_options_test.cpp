@@ -70,6 +70,21 @@ TEST(ToolOptions, AreReadFromTheLeadingArgumentsOnly) {
   }
 }
 
+// --sync has no short form: "-s" is a DOS argument like any other that begins with one dash.
+TEST(ToolOptions, SyncIsReadInItsLongFormOnly) {
+  const char* synced[] = {"kovalix", "--sync", "--dry-run", "IN"};
+  const auto both = ReadToolOptions(4, synced);
+  ASSERT_TRUE(both.has_value());
+  EXPECT_TRUE(both->options.sync);
+  EXPECT_TRUE(both->options.dryRun);
+  EXPECT_EQ(both->firstDosArgument, 3);
+  const char* shortForm[] = {"kovalix", "-s", "--sync"};
+  const auto dos = ReadToolOptions(3, shortForm);
+  ASSERT_TRUE(dos.has_value());
+  EXPECT_FALSE(dos->options.sync);
+  EXPECT_EQ(dos->firstDosArgument, 1);
+}
+
 TEST(ToolOptions, HelpShowsTheLinuxUsageOnStandardOutput) {
   for (const char* option : {"--help", "-h"}) {
     SCOPED_TRACE(option);
@@ -85,9 +100,8 @@ TEST(ToolOptions, HelpShowsTheLinuxUsageOnStandardOutput) {
     EXPECT_NE(help.find(word), std::string::npos) << word;
   }
   for (const ToolOptionWord& word : ToolOptionWords()) {
-    EXPECT_NE(help.find(std::string{'-', word.shortForm, ',', ' '} + std::string(word.longForm) + " "),
-              std::string::npos)
-        << word.longForm;
+    const std::string shortForm = word.shortForm != '\0' ? std::string{'-', word.shortForm, ','} : "   ";
+    EXPECT_NE(help.find("  " + shortForm + " " + std::string(word.longForm) + " "), std::string::npos) << word.longForm;
   }
   std::istringstream lines(help);
   for (std::string line; std::getline(lines, line);) {

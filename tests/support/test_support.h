@@ -23,6 +23,9 @@ class TempDir {
   std::filesystem::path path_;
 };
 
+// Today as the master directory file writes it: MM-DD-YY in local time.
+[[nodiscard]] std::string Today();
+
 [[nodiscard]] std::string ReadFileBytes(const std::filesystem::path& path);
 void WriteFileBytes(const std::filesystem::path& path, const std::string& bytes);
 

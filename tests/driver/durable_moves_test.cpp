@@ -1,0 +1,95 @@
+// --sync through the real binary, watched by strace: what reaches the disk before a source is deleted.
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/import_tree.h"
+#include "tests/support/test_support.h"
+
+namespace kovalix {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ReadFileBytes;
+using testing::WriteFileBytes;
+
+// The lines strace writes for the data commits and deletes of one run, each descriptor shown
+// with its path. Empty when strace cannot be run here.
+std::vector<std::string> TracedRun(const testing::ImportTree& tree, const std::vector<std::string>& options) {
+  if (std::system("strace -V >/dev/null 2>&1") != 0) return {};
+  const fs::path trace = tree.root.path() / "trace";
+  std::vector<std::string> arguments = options;
+  for (const std::string& argument : tree.Arguments(tree.master.string())) arguments.push_back(argument);
+  std::string command = "strace -f -qq -y -e trace=fdatasync,unlink,unlinkat -o " + trace.string();
+  for (const std::string& word : testing::KovalixCommand(arguments)) command += " '" + word + "'";
+  if (std::system((command + " >/dev/null 2>&1").c_str()) != 0 || !fs::exists(trace)) return {};
+  std::vector<std::string> lines;
+  std::istringstream text(ReadFileBytes(trace));
+  for (std::string line; std::getline(text, line);) lines.push_back(line);
+  return lines;
+}
+
+// Each source's delete comes after a commit of the master directory file's data that no other
+// delete stands between.
+TEST(DurableMoves, WithSyncEveryRecordIsOnTheDiskBeforeItsSourceIsDeleted) {
+  testing::ImportTree tree;
+  WriteFileBytes(tree.in / "a.zip", "first");
+  WriteFileBytes(tree.in / "b.zip", "second");
+  WriteFileBytes(tree.Listing(), "A.ZIP        ONE\r\nB.ZIP        TWO\r\n");
+  const std::vector<std::string> lines = TracedRun(tree, {"--sync"});
+  if (lines.empty()) GTEST_SKIP() << "strace cannot trace the program here";
+
+  int deletes = 0;
+  bool recordCommitted = false;
+  for (const std::string& line : lines) {
+    if (line.find("fdatasync(") != std::string::npos && line.find("MASTER.DIR>") != std::string::npos) {
+      recordCommitted = true;
+    } else if (line.find("unlink") != std::string::npos &&
+               (line.find("a.zip") != std::string::npos || line.find("b.zip") != std::string::npos)) {
+      EXPECT_TRUE(recordCommitted) << line;
+      recordCommitted = false;
+      ++deletes;
+    }
+  }
+  EXPECT_EQ(deletes, 2);
+  EXPECT_EQ(tree.InputNames(), std::vector<std::string>{"files.bbs"});
+}
+
+// The option changes when the program waits, nothing that it writes.
+TEST(DurableMoves, WithSyncTheConsoleAndTheFilesAreThoseOfARunWithout) {
+  std::vector<std::string> consoles;
+  std::vector<std::string> masters;
+  for (const bool sync : {false, true}) {
+    testing::ImportTree tree;
+    WriteFileBytes(tree.in / "a.zip", "first");
+    WriteFileBytes(tree.out / "b.zip", "old");
+    WriteFileBytes(tree.in / "b.zip", "second");
+    WriteFileBytes(tree.Listing(), "A.ZIP        ONE\r\nB.ZIP        TWO\r\nC.ZIP        ABSENT\r\n");
+    std::vector<std::string> arguments = tree.Arguments(tree.master.string());
+    if (sync) arguments.insert(arguments.begin(), "--sync");
+    const auto run = testing::RunKovalix(arguments);
+    consoles.push_back(run.standardOutput);
+    masters.push_back(ReadFileBytes(tree.master));
+    EXPECT_EQ(ReadFileBytes(tree.Listing()), "C.ZIP        ABSENT\r\n");
+    EXPECT_EQ(ReadFileBytes(tree.out / "b.zip"), "second");
+  }
+  EXPECT_EQ(consoles[1], consoles[0]);
+  EXPECT_EQ(masters[1], masters[0]);
+}
+
+TEST(DurableMoves, WithoutSyncNothingWaitsForTheDisk) {
+  testing::ImportTree tree;
+  WriteFileBytes(tree.in / "a.zip", "first");
+  WriteFileBytes(tree.Listing(), "A.ZIP        ONE\r\n");
+  const std::vector<std::string> lines = TracedRun(tree, {});
+  if (lines.empty()) GTEST_SKIP() << "strace cannot trace the program here";
+  for (const std::string& line : lines) EXPECT_EQ(line.find("fdatasync("), std::string::npos) << line;
+  EXPECT_FALSE(fs::exists(tree.in / "a.zip"));
+}
+
+}  // namespace
+}  // namespace kovalix
