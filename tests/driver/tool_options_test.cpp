@@ -135,6 +135,11 @@ TEST(ToolOptions, EveryOptionIsDocumented) {
     // roff writes each dash of an option as \-.
     std::string roff;
     for (const char c : word.longForm) roff += c == '-' ? std::string("\\-") : std::string(1, c);
+    if (word.shortForm == '\0') {
+      EXPECT_NE(options.find(".B " + roff + "\n"), std::string::npos);
+      EXPECT_NE(readme.find("| `" + std::string(word.longForm) + "` |"), std::string::npos);
+      continue;
+    }
     const std::string shortRoff = std::string("\\-") + word.shortForm;
     EXPECT_NE(options.find(".BR " + shortRoff + " \", \" " + roff + "\n"), std::string::npos);
     EXPECT_NE(readme.find("| `-" + std::string(1, word.shortForm) + "`, `" + std::string(word.longForm) + "` |"),
