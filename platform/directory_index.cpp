@@ -9,6 +9,7 @@
 #include <cerrno>
 
 #include "platform/dos_name_match.h"
+#include "platform/host_attributes.h"
 #include "platform/dos_names.h"
 #include "platform/host_errors.h"
 
@@ -20,6 +21,8 @@ namespace {
 // least-recently-used cache smaller than that cycle would read each of them again for every
 // entry. The limit is far above any such cycle and only bounds a program that walks a tree.
 constexpr std::size_t kCachedDirectories = 64;
+// Room for the attributes of every file of a listing of 1,000 entries in both directories.
+constexpr std::size_t kKeptAttributes = 4096;
 
 [[nodiscard]] std::int64_t Nanoseconds(const timespec& t) {
   return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
@@ -279,6 +282,20 @@ void DirectoryIndex::KeepResolved(const std::string& key, ResolvedDirectory reso
   // A run names three or four directories; the bound only keeps a program that walks a tree small.
   if (resolved_.size() >= kCachedDirectories) resolved_.clear();
   resolved_[key] = std::move(resolved);
+}
+
+std::uint8_t DirectoryIndex::AttributesOf(const std::string& path, const struct stat& status) {
+  const Key key{status.st_dev, status.st_ino};
+  if (const auto kept = attributes_.find(key); kept != attributes_.end() && SameTime(kept->second.changeTime, status.st_ctim)) {
+    return StatusAttributes(status) | kept->second.hiddenAndSystem;
+  }
+  const timespec readStart = clock_();
+  const std::uint8_t hiddenAndSystem = ReadHiddenAndSystem(path);
+  if (Nanoseconds(status.st_ctim) + TimestampUncertainty() < Nanoseconds(readStart)) {
+    if (attributes_.size() >= kKeptAttributes) attributes_.clear();
+    attributes_[key] = KeptAttributes{status.st_ctim, hiddenAndSystem};
+  }
+  return StatusAttributes(status) | hiddenAndSystem;
 }
 
 }  // namespace kovalix

@@ -118,6 +118,12 @@ class DirectoryIndex {
   // program has looked at and changed nothing on the host in between.
   [[nodiscard]] std::uint64_t Uses() const { return uses_; }
 
+  // The DOS attributes of the entry at path, whose status the caller took just now. Its hidden
+  // and system bits cost a read of user.DOSATTRIB; they are kept for the entry while its change
+  // time stays what it was (writing the attribute moves it), once that time lies far enough back
+  // that another change in the same clock tick cannot hide behind it.
+  [[nodiscard]] std::uint8_t AttributesOf(const std::string& path, const struct stat& status);
+
  private:
   using Key = std::pair<std::uint64_t, std::uint64_t>;  // device, inode
   struct Cached {
@@ -138,6 +144,11 @@ class DirectoryIndex {
   std::uint64_t useCount_ = 0;
   std::map<std::string, ResolvedDirectory, std::less<>> resolved_;
   std::uint64_t uses_ = 0;
+  struct KeptAttributes {
+    timespec changeTime{};
+    std::uint8_t hiddenAndSystem = 0;
+  };
+  std::map<Key, KeptAttributes> attributes_;
 };
 
 }  // namespace kovalix

@@ -20,16 +20,24 @@ std::uint8_t HiddenAndSystemBits(std::string_view value) {
   return static_cast<std::uint8_t>(attributes & (kAttributeHidden | kAttributeSystem));
 }
 
-std::uint8_t DosAttributesOf(const std::string& path, const struct stat& status) {
+std::uint8_t StatusAttributes(const struct stat& status) {
   std::uint8_t attributes = 0;
   if (S_ISDIR(status.st_mode)) attributes |= kAttributeDirectory;
   if (S_ISREG(status.st_mode)) attributes |= kAttributeArchive;
   if (IsReadOnly(status)) attributes |= kAttributeReadOnly;
+  return attributes;
+}
+
+std::uint8_t ReadHiddenAndSystem(const std::string& path) {
   // Samba's binary record is longer than the text; only the text in front of it is read.
   std::array<char, 256> value{};
   const ssize_t size = ::getxattr(path.c_str(), "user.DOSATTRIB", value.data(), value.size());
-  if (size > 0) attributes |= HiddenAndSystemBits(std::string_view(value.data(), static_cast<std::size_t>(size)));
-  return attributes;
+  if (size <= 0) return 0;
+  return HiddenAndSystemBits(std::string_view(value.data(), static_cast<std::size_t>(size)));
+}
+
+std::uint8_t DosAttributesOf(const std::string& path, const struct stat& status) {
+  return StatusAttributes(status) | ReadHiddenAndSystem(path);
 }
 
 }  // namespace kovalix

@@ -19,4 +19,10 @@ namespace kovalix {
 // regular file, read-only from the owner write bit, hidden and system from user.DOSATTRIB.
 [[nodiscard]] std::uint8_t DosAttributesOf(const std::string& path, const struct stat& status);
 
+// The attributes that the status alone tells: directory, archive and read-only.
+[[nodiscard]] std::uint8_t StatusAttributes(const struct stat& status);
+
+// The hidden and system bits of the host entry at path, read from its user.DOSATTRIB.
+[[nodiscard]] std::uint8_t ReadHiddenAndSystem(const std::string& path);
+
 }  // namespace kovalix

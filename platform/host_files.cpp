@@ -326,7 +326,7 @@ DosStatus HostFiles::DeleteFile(std::string_view text) {
   auto entry = checked ? DosResult<HostEntry>(std::move(*checked)) : ResolveExisting(index_, text);
   if (!entry) return std::unexpected(entry.error());
   // DOS deletes only ordinary files; the others are not found.
-  const std::uint8_t attributes = DosAttributesOf(entry->path, *entry->status);
+  const std::uint8_t attributes = index_.AttributesOf(entry->path, *entry->status);
   if ((attributes & (kAttributeDirectory | kAttributeHidden | kAttributeSystem)) != 0) {
     return std::unexpected(DosError::FileNotFound);
   }

@@ -120,7 +120,7 @@ DosStatus HostSearch::FindFirst(std::string_view pattern, std::uint8_t attribute
     auto entry = LookUpName(index_, *directory, path->name);
     if (!entry) return std::unexpected(entry.error());
     if (!entry->Exists()) return std::unexpected(DosError::FileNotFound);
-    const std::uint8_t attributes = DosAttributesOf(entry->path, *entry->status);
+    const std::uint8_t attributes = index_.AttributesOf(entry->path, *entry->status);
     if (!MaskAdmits(attributeMask, attributes)) return std::unexpected(DosError::FileNotFound);
     PutMatch(area, entry->name, attributes, *entry->status);
     return {};

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/xattr.h>
+
 #include <array>
 #include <chrono>
 #include <filesystem>
@@ -99,6 +101,25 @@ TEST_F(LookupCache, KeepsTheNamesOfManyOwnCreatesAndDeletes) {
   int matches = 0;
   for (DosStatus step = host_.search.FindFirst("C:\\OUT\\*.DAT", 63); step; step = host_.search.FindNext()) ++matches;
   EXPECT_EQ(matches, kFiles / 2 + 2);
+}
+
+// The hidden and system bits read for a file are kept while its change time stays; another
+// program writing the attribute moves that time, and the next lookup reads it again.
+TEST_F(LookupCache, NoticesAFileMadeHiddenAndVisibleAgainByAnotherProgram) {
+  const auto file = drive_.Put("in/secret.txt");
+  LetTheNamesSettle();
+  constexpr std::uint8_t kOrdinaryOnly = 0;
+  ASSERT_TRUE(host_.search.FindFirst("C:\\IN\\SECRET.TXT", kOrdinaryOnly).has_value());
+  ASSERT_TRUE(host_.search.FindFirst("C:\\IN\\SECRET.TXT", kOrdinaryOnly).has_value());
+
+  ASSERT_EQ(::setxattr(file.c_str(), "user.DOSATTRIB", "0x22", 4, 0), 0);
+  EXPECT_FALSE(host_.search.FindFirst("C:\\IN\\SECRET.TXT", kOrdinaryOnly).has_value());
+  EXPECT_EQ(host_.files.DeleteFile("C:\\IN\\SECRET.TXT").error(), DosError::FileNotFound);
+
+  LetTheNamesSettle();
+  ASSERT_EQ(::setxattr(file.c_str(), "user.DOSATTRIB", "0x20", 4, 0), 0);
+  EXPECT_TRUE(host_.search.FindFirst("C:\\IN\\SECRET.TXT", kOrdinaryOnly).has_value());
+  EXPECT_TRUE(host_.files.DeleteFile("C:\\IN\\SECRET.TXT").has_value());
 }
 
 // A check of a path and the call right after it on the same path share one resolution; any use
