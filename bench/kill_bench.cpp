@@ -1,0 +1,46 @@
+// Kills whole imports of 300 files of mixed sizes with SIGKILL at random instants, many times, and
+// checks after each kill and after a second run that nothing was lost (tests/support/kill_trials.h
+// says what is checked). Prints how the kills fell, what a later run made of them, and every
+// failed check; the exit code is 1 when a check failed.
+//
+//   build/bench/kill_bench [TRIALS [OPTION...]]   e.g. kill_bench 300 --sync
+//
+// The trees lie in the system's temporary directory (TMPDIR) and are removed at the end.
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "tests/support/kill_trials.h"
+
+int main(int argc, char** argv) {
+  kovalix::testing::KillTrialSettings settings;
+  settings.binary = KOVALIX_BINARY;
+  settings.workDirectory = std::filesystem::temp_directory_path();
+  settings.trials = argc > 1 ? std::atoi(argv[1]) : 150;
+  for (int i = 2; i < argc; ++i) settings.options.emplace_back(argv[i]);
+  if (settings.trials < 1) {
+    std::fprintf(stderr, "usage: kill_bench [TRIALS [OPTION...]]\n");
+    return 2;
+  }
+
+  const kovalix::testing::KillTrialFigures figures = kovalix::testing::RunKillTrials(settings);
+  std::string options;
+  for (const std::string& option : settings.options) options += " " + option;
+  std::printf("%d kills of imports of %d listed files%s, longest uninterrupted run %.1f ms\n", figures.trials,
+              settings.listedFiles, options.c_str(), figures.fullRunSeconds * 1e3);
+  std::printf("  kills before the run had ended              %6d\n", figures.killedInFlight);
+  std::printf("  after the kills:\n");
+  std::printf("    files moved (gone from INPUTDIR)          %6d\n", figures.movedBeforeKill);
+  std::printf("    whole copies whose source was still there %6d (%d already recorded)\n", figures.placedNotDeleted,
+              figures.recordedNotDeleted);
+  std::printf("    new FILES.BBS already in place            %6d\n", figures.listingsRewritten);
+  std::printf("  after the second runs:\n");
+  std::printf("    moved files still listed (\"Major Error\")  %6d\n", figures.linesKeptForMovedFiles);
+  std::printf("    sources kept, copied again, line dropped  %6d\n", figures.sourcesKeptTwiceCopied);
+  std::printf("    files with a record from both runs        %6d\n", figures.secondRecords);
+  std::printf("  failed checks                               %6zu\n", figures.failures.size());
+  for (const auto& [check, count] : figures.failuresByCheck) std::printf("    %-40s %6d\n", check.c_str(), count);
+  for (const std::string& failure : figures.failures) std::printf("  %s\n", failure.c_str());
+  return figures.failures.empty() ? 0 : 1;
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+// Kill trials: imports of a few hundred files of mixed sizes through the real binary, each killed
+// with SIGKILL at a random instant and then run again to its end on the same tree. After the kill
+// and after the second run the tree is checked for what a kill must never cost: a file's bytes, a
+// partial or unstamped file under a listed name, a moved file without exactly one whole record, a
+// master directory file that ends inside a record, a stray file, a listing that is neither the old
+// one nor the complete new one. Used by the test suite (a few trials) and by a benchmark-like
+// program run by hand (many). Needs nothing beyond the standard library and POSIX.
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace kovalix::testing {
+
+struct KillTrialSettings {
+  std::filesystem::path binary;        // the kovalix binary
+  std::vector<std::string> options;    // leading options of every run, such as --sync
+  std::filesystem::path workDirectory; // the trees lie in a fresh directory below it
+  int trials = 10;
+  int listedFiles = 300;  // listed files waiting in INPUTDIR alone
+  int largeFiles = 4;     // of them, files of 6 to 10 MiB, so that kills find copies in flight
+  std::uint32_t seed = 1991;
+};
+
+// What the trials found. A failure names the trial, the kill's instant, the stage (after the kill
+// or after the second run), the check and what it saw.
+struct KillTrialFigures {
+  int trials = 0;
+  int killedInFlight = 0;         // the kill came before the run had ended
+  double fullRunSeconds = 0;      // the longest of the uninterrupted runs that set the kill instants
+  // After the kills, summed over the trials.
+  int movedBeforeKill = 0;        // files gone from INPUTDIR, each with its record
+  int placedNotDeleted = 0;       // whole copies in OUTPUTDIR whose source was still in INPUTDIR
+  int recordedNotDeleted = 0;     // of those, the ones already recorded
+  int listingsRewritten = 0;      // kills after the new FILES.BBS was in place
+  // After the second runs, summed over the trials.
+  int linesKeptForMovedFiles = 0; // "Major Error" entries: moved by the killed run, still listed
+  int sourcesKeptTwiceCopied = 0; // sources left in INPUTDIR, their copy in OUTPUTDIR, line dropped
+  int secondRecords = 0;          // files recorded by both runs
+  std::vector<std::string> failures;
+  std::map<std::string, int> failuresByCheck;
+};
+
+// Runs the trials: first three uninterrupted runs, whose longest time bounds the kill instants,
+// then settings.trials kills at instants drawn evenly from zero to that time.
+[[nodiscard]] KillTrialFigures RunKillTrials(const KillTrialSettings& settings);
+
+}  // namespace kovalix::testing
