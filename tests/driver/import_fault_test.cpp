@@ -4,11 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "driver/text_files.h"
 #include "platform/host_dos_services.h"
-#include "tests/support/console_recorder.h"
-#include "tests/support/console_texts.h"
 #include "tests/support/faulty_dos_services.h"
+#include "tests/support/fixed_texts.h"
 #include "tests/support/forwarding_services.h"
 #include "tests/support/import_tree.h"
 #include "tests/support/test_support.h"
@@ -64,7 +62,7 @@ TEST_F(ImportFaults, ARecordThatDoesNotFitIsCutBackOffAndEndsTheRunOnItsMovingLi
     std::string masterAfter;
     const char* failing;  // the file whose record does not fit
   };
-  const std::string record1 = "F1.ZIP      " "        4" "  " + testing::Today() + "  FILE 1" + std::string(38, ' ') + "004\r\n";
+  const std::string record1 = testing::MasterRecord("F1.ZIP      ", "      4", "FILE 1" + std::string(38, ' '));
   const Case cases[] = {
       {"no room at all", "OLD\r\n", 0, "", "OLD\r\n", "F1.ZIP"},
       {"room for one record and a part of the next", "", 100, "Moving: F1.ZIP      , Errased.\r\n", record1, "F2.ZIP"},

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/console_texts.h"
+#include "tests/support/fixed_texts.h"
 #include "tests/support/host_entries.h"
 #include "tests/support/import_tree.h"
 #include "tests/support/small_disk.h"
@@ -18,8 +18,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::kBanner;
+using testing::MasterRecord;
 using testing::ReadFileBytes;
-using testing::Today;
 using testing::WriteFileBytes;
 using testing::WritingReport;
 
@@ -27,39 +27,39 @@ const std::string kNotFound = "\aMajor Error, Could Not Find File Listed In FILE
 
 std::string Blanks(std::size_t count) { return std::string(count, ' '); }
 
-// An input and an output directory with a listing, and the master directory file beside them.
+// An import tree with a listing; each run goes through the real binary.
 class ImportRun : public ::testing::Test {
  protected:
-  ImportRun() {
-    fs::create_directory(in());
-    fs::create_directory(out());
-  }
-
-  fs::path in() const { return root_.path() / "in"; }
-  fs::path out() const { return root_.path() / "out"; }
+  fs::path in() const { return tree_.in; }
+  fs::path out() const { return tree_.out; }
   // The program creates files with the names it is given, upper-cased like its command line.
-  fs::path master() const { return root_.path() / "MASTER.DIR"; }
+  fs::path master() const { return tree_.master; }
 
-  void List(const std::string& listing) { WriteFileBytes(in() / "files.bbs", listing); }
+  void List(const std::string& listing) { WriteFileBytes(tree_.Listing(), listing); }
   static void Make(const fs::path& path, std::size_t size) { WriteFileBytes(path, std::string(size, 'x')); }
 
-  testing::ProgramRun Import(const std::string& desclen = "46", const std::string& fileArea = "004") {
-    return Import(in().string(), out().string(), desclen, fileArea);
+  [[nodiscard]] std::vector<std::string> Arguments(const fs::path& readMaster, const std::string& desclen = "46",
+                                                   const std::string& fileArea = "004") const {
+    return tree_.Arguments(readMaster.string(), desclen, fileArea);
   }
-  testing::ProgramRun Import(const std::string& input, const std::string& output, const std::string& desclen,
-                             const std::string& fileArea) {
-    auto run = testing::RunKovalix({input, output, master().string(), desclen, fileArea});
+  // A run on the tree, or on these arguments; it ends with 0, and its output is given without
+  // the banner it begins with.
+  testing::ProgramRun Import(const std::string& desclen = "46", const std::string& fileArea = "004") {
+    return ImportWith(Arguments(master(), desclen, fileArea));
+  }
+  testing::ProgramRun ImportWith(const std::vector<std::string>& arguments) {
+    auto run = testing::RunKovalix(arguments);
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.standardOutput.substr(0, kBanner.size()), kBanner);
     run.standardOutput.erase(0, kBanner.size());
     return run;
   }
 
-  std::string Listing() const { return ReadFileBytes(in() / "files.bbs"); }
+  std::string Listing() const { return ReadFileBytes(tree_.Listing()); }
   std::string Master() const { return ReadFileBytes(master()); }
 
  private:
-  testing::TempDir root_;
+  testing::ImportTree tree_;
 };
 
 TEST_F(ImportRun, MovesAFileAndWritesItsRecordColumnForColumn) {
@@ -67,14 +67,14 @@ TEST_F(ImportRun, MovesAFileAndWritesItsRecordColumnForColumn) {
   List("SAMPLE.ZIP   A sample archive\r\n");
   const auto run = Import();
   EXPECT_EQ(run.standardOutput, "Moving: SAMPLE.ZIP  , Errased.\r\n");
-  EXPECT_EQ(Master(), "SAMPLE.ZIP  " "   123456" "  " + Today() + "  A SAMPLE ARCHIVE" + Blanks(28) + "004\r\n");
+  EXPECT_EQ(Master(), MasterRecord("SAMPLE.ZIP  ", " 123456", "A SAMPLE ARCHIVE" + Blanks(28)));
   EXPECT_EQ(Listing(), "");
   EXPECT_FALSE(fs::exists(in() / "sample.zip"));
   EXPECT_EQ(fs::file_size(out() / "SAMPLE.ZIP"), 123456u);
 }
 
 // Each row: the listing line (name at columns 1-12), the file's size, DESCLEN, and the record
-// expected after the name field and the size.
+// expected.
 struct RecordCase {
   const char* what;
   std::string line;
@@ -85,32 +85,31 @@ struct RecordCase {
 
 TEST_F(ImportRun, RecordFieldsFollowTheColumnRules) {
   // Columns: name 1-12, size 15-21, date 24-31, description from 34, file area from 78.
-  const std::string date = "  " + Today() + "  ";
   const std::string d43(43, 'D');
   const std::string d45(45, 'E');
-  const std::string secondLine = "\r\n" + Blanks(77) + "004\r\n";
+  const std::string toSecondLine = "\r\n" + Blanks(77);
   const std::vector<RecordCase> cases = {
       {"description cut to DESCLEN", "A.ZIP        " + std::string(50, 'L'), 1, "46",
-       "A.ZIP       " "        1" + date + std::string(46, 'L') + secondLine},
+       MasterRecord("A.ZIP       ", "      1", std::string(46, 'L') + toSecondLine)},
       {"shorter description filled to column 77", "B.ZIP        SHORT", 1, "46",
-       "B.ZIP       " "        1" + date + "SHORT" + Blanks(39) + "004\r\n"},
-      {"empty description", "C.ZIP       ", 1, "46", "C.ZIP       " "        1" + date + Blanks(44) + "004\r\n"},
+       MasterRecord("B.ZIP       ", "      1", "SHORT" + Blanks(39))},
+      {"empty description", "C.ZIP       ", 1, "46", MasterRecord("C.ZIP       ", "      1", Blanks(44))},
       {"45 characters at DESCLEN 45 take two lines", "D.ZIP        " + d45, 1, "45",
-       "D.ZIP       " "        1" + date + d45 + secondLine},
+       MasterRecord("D.ZIP       ", "      1", d45 + toSecondLine)},
       {"DESCLEN 44.5 rounds to the even 44", "E.ZIP        " + d45, 1, "44.5",
-       "E.ZIP       " "        1" + date + d45.substr(0, 44) + "004\r\n"},
-      {"size 0", "F.ZIP        ZERO", 0, "46", "F.ZIP       " "        0" + date + "ZERO" + Blanks(40) + "004\r\n"},
+       MasterRecord("E.ZIP       ", "      1", d45.substr(0, 44))},
+      {"size 0", "F.ZIP        ZERO", 0, "46", MasterRecord("F.ZIP       ", "      0", "ZERO" + Blanks(40))},
       {"size 9,999,999 fits", "G.ZIP        NINES", 9'999'999, "46",
-       "G.ZIP       " "  9999999" + date + "NINES" + Blanks(39) + "004\r\n"},
+       MasterRecord("G.ZIP       ", "9999999", "NINES" + Blanks(39))},
       {"size 10,000,000 widens the field", "H.ZIP        " + d43, 10'000'000, "46",
-       "H.ZIP       " "  %10000000" + date + d43 + secondLine},
-      {"7-character name", "SEVEN.Z", 5, "46", "SEVEN.Z" "        5" + date + Blanks(49) + "004\r\n"},
+       MasterRecord("H.ZIP       ", "%10000000", d43 + toSecondLine)},
+      {"7-character name", "SEVEN.Z", 5, "46", MasterRecord("SEVEN.Z", "      5", Blanks(49))},
       {"a TAB adds no column", "I.ZIP        A\tB", 1, "46",
-       "I.ZIP       " "        1" + date + "A\tB" + Blanks(42) + "004\r\n"},
+       MasterRecord("I.ZIP       ", "      1", "A\tB" + Blanks(42))},
       {"DESCLEN 39 is raised to 40", "J.ZIP        " + std::string(50, 'L'), 1, "39",
-       "J.ZIP       " "        1" + date + std::string(40, 'L') + Blanks(4) + "004\r\n"},
+       MasterRecord("J.ZIP       ", "      1", std::string(40, 'L') + Blanks(4))},
       {"DESCLEN &H2D kept as typed reads as 45", "K.ZIP        " + d45 + "X", 1, "&H2D",
-       "K.ZIP       " "        1" + date + d45 + secondLine},
+       MasterRecord("K.ZIP       ", "      1", d45 + toSecondLine)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -126,7 +125,7 @@ TEST_F(ImportRun, RecordFieldsFollowTheColumnRules) {
 TEST_F(ImportRun, RecordsOverwriteTheFirstCtrlZOfTheMasterFile) {
   Make(in() / "a.zip", 1);
   List("A.ZIP        X\r\n");
-  const std::string record = "A.ZIP       " "        1" "  " + Today() + "  X" + Blanks(43) + "004\r\n";
+  const std::string record = MasterRecord("A.ZIP       ", "      1", "X" + Blanks(43));
 
   WriteFileBytes(master(), "OLD LINE\r\n\x1a");
   Import();
@@ -163,10 +162,9 @@ TEST_F(ImportRun, ReportsEveryOutcomeOfAnEntry) {
   EXPECT_TRUE(fs::exists(in() / "both.zip"));
   EXPECT_EQ(fs::file_size(out() / "both.zip"), 20u);
   EXPECT_EQ(ReadFileBytes(out() / "only.out"), std::string(10, 'x'));
-  const std::string d = "  " + Today() + "  ";
-  EXPECT_EQ(Master(), "MOVED.ZIP   " "       10" + d + "MOVED" + Blanks(39) + "004\r\n" +
-                          "BOTH.ZIP    " "       20" + d + "IN BOTH" + Blanks(37) + "004\r\n" +
-                          "TWICE.ZIP   " "       30" + d + "FIRST" + Blanks(39) + "004\r\n");
+  EXPECT_EQ(Master(), MasterRecord("MOVED.ZIP   ", "     10", "MOVED" + Blanks(39)) +
+                          MasterRecord("BOTH.ZIP    ", "     20", "IN BOTH" + Blanks(37)) +
+                          MasterRecord("TWICE.ZIP   ", "     30", "FIRST" + Blanks(39)));
 }
 
 TEST_F(ImportRun, FailedCopiesShowTheirResultAndKeepTheirLines) {
@@ -202,7 +200,9 @@ TEST_F(ImportRun, ANameFieldWithWildcardsMovesNothing) {
 TEST_F(ImportRun, TheSameDirectoryForInputAndOutputLeavesEveryFileIntact) {
   Make(in() / "same.zip", 1000);
   List("SAME.ZIP     SELF\r\n");
-  const auto run = Import(in().string(), in().string(), "46", "004");
+  std::vector<std::string> arguments = Arguments(master());
+  arguments[1] = arguments[0];
+  const auto run = ImportWith(arguments);
   // The copy refuses a file as its own destination (288); nothing is recorded or deleted.
   EXPECT_EQ(run.standardOutput, "\aCould Not Copy SAME.ZIP    , File Not Moved!");
   EXPECT_EQ(run.standardError, " 288 \r\n");
@@ -218,9 +218,8 @@ TEST_F(ImportRun, TheSameNameTwiceInBothDirectoriesIsCopiedAndRecordedTwice) {
   const auto run = Import();
   EXPECT_EQ(run.standardOutput, "Moving: TWICE.ZIP   , File Already Existed, Not Errased.\r\n"
                                 "Moving: TWICE.ZIP   , File Already Existed, Not Errased.\r\n");
-  const std::string d = "  " + Today() + "  ";
-  EXPECT_EQ(Master(), "TWICE.ZIP   " "       30" + d + "FIRST" + Blanks(39) + "004\r\n" +
-                          "TWICE.ZIP   " "       30" + d + "SECOND" + Blanks(38) + "004\r\n");
+  EXPECT_EQ(Master(), MasterRecord("TWICE.ZIP   ", "     30", "FIRST" + Blanks(39)) +
+                          MasterRecord("TWICE.ZIP   ", "     30", "SECOND" + Blanks(38)));
   EXPECT_EQ(Listing(), "");
   EXPECT_EQ(ReadFileBytes(in() / "twice.zip"), std::string(30, 'x'));
   EXPECT_EQ(ReadFileBytes(out() / "twice.zip"), std::string(30, 'x'));
@@ -231,7 +230,7 @@ TEST_F(ImportRun, ADollarSignCutsTheMessageButNotTheRecord) {
   List("A$B.ZIP      DOLLAR\r\n");
   const auto run = Import();
   EXPECT_EQ(run.standardOutput, "Moving: A, Errased.\r\n");
-  EXPECT_EQ(Master(), "A$B.ZIP     " "        3" "  " + Today() + "  DOLLAR" + Blanks(38) + "004\r\n");
+  EXPECT_EQ(Master(), MasterRecord("A$B.ZIP     ", "      3", "DOLLAR" + Blanks(38)));
   EXPECT_FALSE(fs::exists(in() / "a$b.zip"));
 }
 
@@ -245,7 +244,7 @@ TEST_F(ImportRun, AReadOnlySourceIsRecordedThenRefused) {
   EXPECT_EQ(Listing(), listing);
   EXPECT_TRUE(fs::exists(in() / "ro.zip"));
   EXPECT_EQ(fs::file_size(out() / "RO.ZIP"), 7u);
-  EXPECT_EQ(Master(), "RO.ZIP      " "        7" "  " + Today() + "  READ ONLY" + Blanks(35) + "004\r\n");
+  EXPECT_EQ(Master(), MasterRecord("RO.ZIP      ", "      7", "READ ONLY" + Blanks(35)));
 }
 
 TEST_F(ImportRun, AListingThatListsItselfIsCopiedThenRefused) {
@@ -270,7 +269,7 @@ TEST_F(ImportRun, AHiddenSourceIsRecordedThenNotFoundByTheDelete) {
   EXPECT_EQ(Listing(), listing);
   EXPECT_TRUE(fs::exists(in() / "hid.zip"));
   EXPECT_EQ(fs::file_size(out() / "HID.ZIP"), 4u);
-  EXPECT_EQ(Master(), "HID.ZIP     " "        4" "  " + Today() + "  HIDDEN" + Blanks(38) + "004\r\n");
+  EXPECT_EQ(Master(), MasterRecord("HID.ZIP     ", "      4", "HIDDEN" + Blanks(38)));
 }
 
 // The master directory file is open while its entry is moved: copied as it stood before the
@@ -280,13 +279,11 @@ TEST_F(ImportRun, AnEntryNamingTheMasterFileIsCopiedThenRefused) {
   WriteFileBytes(masterInInput, "OLD\r\n");
   const std::string listing = "MASTER.DIR   THE MASTER FILE\r\n";
   List(listing);
-  const auto run = testing::RunKovalix({in().string(), out().string(), masterInInput.string(), "46", "004"});
-  EXPECT_EQ(run.standardOutput, kBanner + "Moving: MASTER.DIR  , Errased.\r\n" + WritingReport(55));
-  EXPECT_EQ(run.exitCode, 0);
+  const auto run = ImportWith(Arguments(masterInInput));
+  EXPECT_EQ(run.standardOutput, "Moving: MASTER.DIR  , Errased.\r\n" + WritingReport(55));
   EXPECT_EQ(Listing(), listing);
   EXPECT_EQ(ReadFileBytes(out() / "MASTER.DIR"), "OLD\r\n");
-  EXPECT_EQ(ReadFileBytes(masterInInput),
-            "OLD\r\nMASTER.DIR  " "        5" "  " + Today() + "  THE MASTER FILE" + Blanks(29) + "004\r\n");
+  EXPECT_EQ(ReadFileBytes(masterInInput), "OLD\r\n" + MasterRecord("MASTER.DIR  ", "      5", "THE MASTER FILE" + Blanks(29)));
 }
 
 // Once a file has been recorded the writing report answers for the rewrite too.
@@ -300,7 +297,7 @@ TEST_F(ImportRun, ARewriteThatFailsAfterAMoveEndsThroughTheWritingReport) {
   EXPECT_EQ(Listing(), listing);
   EXPECT_FALSE(fs::exists(in() / "a.zip"));
   EXPECT_EQ(fs::file_size(out() / "A.ZIP"), 2u);
-  EXPECT_EQ(Master(), "A.ZIP       " "        2" "  " + Today() + "  MOVED" + Blanks(39) + "004\r\n");
+  EXPECT_EQ(Master(), MasterRecord("A.ZIP       ", "      2", "MOVED" + Blanks(39)));
 }
 
 // The master directory file on a real disk of one page that is nearly full: the first record fits,
@@ -320,11 +317,9 @@ TEST_F(ImportRun, ADiskThatFillsWhileARecordIsWrittenEndsTheRunOnItsMovingLine) 
   }
   List(listing);
 
-  const auto run = testing::RunKovalix({in().string(), out().string(), (disk / "MASTER.DIR").string(), "46", "004"});
-  EXPECT_EQ(run.standardOutput, kBanner + "Moving: F1.ZIP      , Errased.\r\nMoving: F2.ZIP      " + WritingReport(61));
-  EXPECT_EQ(run.exitCode, 0);
-  EXPECT_EQ(ReadFileBytes(disk / "MASTER.DIR"),
-            before + "F1.ZIP      " "        4" "  " + Today() + "  FILE 1" + Blanks(38) + "004\r\n");
+  const auto run = ImportWith(Arguments(disk / "MASTER.DIR"));
+  EXPECT_EQ(run.standardOutput, "Moving: F1.ZIP      , Errased.\r\nMoving: F2.ZIP      " + WritingReport(61));
+  EXPECT_EQ(ReadFileBytes(disk / "MASTER.DIR"), before + MasterRecord("F1.ZIP      ", "      4", "FILE 1" + Blanks(38)));
   EXPECT_FALSE(fs::exists(in() / "F1.ZIP"));
   EXPECT_TRUE(fs::exists(in() / "F2.ZIP"));
   EXPECT_EQ(Listing(), listing);
@@ -338,9 +333,7 @@ TEST_F(ImportRun, AnUploadNamedLikeTheMasterFileInOutputDirIsNotCopiedOverIt) {
   WriteFileBytes(in() / "master.dir", "UPLOAD");
   const std::string listing = "MASTER.DIR   HOSTILE\r\n";
   List(listing);
-  auto run = testing::RunKovalix({in().string(), out().string(), (out() / "master.dir").string(), "46", "004"});
-  EXPECT_EQ(run.exitCode, 0);
-  run.standardOutput.erase(0, kBanner.size());
+  const auto run = ImportWith(Arguments(out() / "master.dir"));
   EXPECT_EQ(run.standardOutput, "\aCould Not Copy MASTER.DIR  , File Not Moved!");
   EXPECT_EQ(run.standardError, " 288 \r\n");
   EXPECT_EQ(ReadFileBytes(out() / "master.dir"), records);

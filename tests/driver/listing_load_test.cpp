@@ -5,8 +5,9 @@
 #include <filesystem>
 #include <iterator>
 #include <string>
+#include <vector>
 
-#include "tests/support/console_texts.h"
+#include "tests/support/fixed_texts.h"
 #include "tests/support/import_tree.h"
 
 namespace kovalix {
@@ -112,7 +113,9 @@ TEST(ListingLoad, MissingListingEndsTheRunBeforeTheMasterFileIsMade) {
 
 TEST(ListingLoad, MissingInputDirectoryIsPathNotFound) {
   const ImportTree tree;
-  const auto run = testing::RunKovalix({(tree.root.path() / "gone").string(), tree.out.string(), tree.master.string(), "46", "004"});
+  std::vector<std::string> arguments = tree.Arguments(tree.master.string());
+  arguments[0] = (tree.root.path() / "gone").string();
+  const auto run = testing::RunKovalix(arguments);
   EXPECT_EQ(run.standardOutput, testing::kBanner + testing::ReadingReport(76));
   EXPECT_FALSE(std::filesystem::exists(tree.master));
 }
@@ -139,14 +142,17 @@ TEST(ListingLoad, PathsNoFileCanHaveEndTheRunWithTheirNumbers) {
   WriteFileBytes(tree.Listing(), listing);
   const BadPathCase cases[] = {
       {"INPUTDIR a device", "KYBD:", tree.master.string(), testing::kBanner + testing::ReadingReport(68)},
-      {"INPUTDIR with a bar", tree.in.string() + "|X", tree.master.string(), testing::kBanner + testing::ReadingReport(64)},
+      {"INPUTDIR with a bar", tree.in.string() + "|X", tree.master.string(),
+       testing::kBanner + testing::ReadingReport(64)},
       {"READMASTER a device", "", "LPT1:", testing::kBanner + testing::WritingReport(68)},
-      {"READMASTER with a less-than sign", "", (tree.root.path() / "M<.DIR").string(), testing::kBanner + testing::WritingReport(64)},
+      {"READMASTER with a less-than sign", "", (tree.root.path() / "M<.DIR").string(),
+       testing::kBanner + testing::WritingReport(64)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::string inputDir = c.inputDir.empty() ? tree.in.string() : c.inputDir;
-    const auto run = testing::RunKovalix({inputDir, tree.out.string(), c.readMaster, "46", "004"});
+    std::vector<std::string> arguments = tree.Arguments(c.readMaster);
+    if (!c.inputDir.empty()) arguments[0] = c.inputDir;
+    const auto run = testing::RunKovalix(arguments);
     EXPECT_EQ(run.standardOutput, c.output);
     EXPECT_EQ(ReadFileBytes(tree.Listing()), listing);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(tree.root.path()), {}), 2) << "only in/ and out/";

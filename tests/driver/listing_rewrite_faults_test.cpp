@@ -7,8 +7,8 @@
 #include <string>
 
 #include "platform/host_dos_services.h"
-#include "tests/support/console_texts.h"
 #include "tests/support/faulty_dos_services.h"
+#include "tests/support/fixed_texts.h"
 #include "tests/support/forwarding_services.h"
 #include "tests/support/import_tree.h"
 

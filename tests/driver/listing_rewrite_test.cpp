@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "tests/support/console_texts.h"
+#include "tests/support/fixed_texts.h"
 #include "tests/support/import_tree.h"
 #include "tests/support/small_disk.h"
 

@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <string>
 
-#include "driver/presence_survey.h"
 #include "driver/import_run.h"
+#include "driver/presence_survey.h"
 #include "platform/host_dos_services.h"
 #include "tests/support/test_support.h"
 

@@ -10,7 +10,7 @@
 #include "driver/run_error.h"
 #include "platform/host_dos_services.h"
 #include "tests/support/console_recorder.h"
-#include "tests/support/console_texts.h"
+#include "tests/support/fixed_texts.h"
 #include "tests/support/forwarding_services.h"
 
 namespace kovalix {

@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "tests/support/console_texts.h"
+#include "tests/support/fixed_texts.h"
 #include "tests/support/import_tree.h"
 #include "tests/support/small_disk.h"
 #include "tests/support/test_support.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/console_texts.h"
+#include "tests/support/fixed_texts.h"
 #include "tests/support/test_support.h"
 
 namespace kovalix {

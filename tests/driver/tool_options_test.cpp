@@ -10,7 +10,7 @@
 
 #include "driver/tool_options.h"
 #include "driver/tool_texts.h"
-#include "tests/support/console_texts.h"
+#include "tests/support/fixed_texts.h"
 #include "tests/support/import_tree.h"
 #include "tests/support/test_support.h"
 #include "tests/support/tree_snapshot.h"

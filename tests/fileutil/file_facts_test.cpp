@@ -8,8 +8,8 @@
 #include "platform/device_error.h"
 #include "platform/host_dos_services.h"
 #include "tests/fileutil/facts_call.h"
-#include "tests/support/host_entries.h"
 #include "tests/support/faulty_dos_services.h"
+#include "tests/support/host_entries.h"
 #include "tests/support/test_support.h"
 
 namespace kovalix {

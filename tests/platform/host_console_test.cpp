@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/import_tree.h"
 #include "tests/support/test_support.h"
 
 namespace kovalix {
@@ -17,25 +18,23 @@ using testing::WriteFileBytes;
 // already moved would lose the master directory records still buffered, and FILES.BBS would
 // never be rewritten.
 TEST(HostConsole, AStandardOutputWithoutAReaderDoesNotEndTheRun) {
-  const testing::TempDir root;
-  const fs::path in = root.path() / "in";
-  const fs::path out = root.path() / "out";
-  fs::create_directory(in);
-  fs::create_directory(out);
+  const testing::ImportTree tree;
+  const fs::path& in = tree.in;
+  const fs::path& out = tree.out;
   WriteFileBytes(in / "a.zip", "A");
   WriteFileBytes(in / "b.zip", "B");
   WriteFileBytes(in / "files.bbs", "A.ZIP        FIRST\r\nB.ZIP        SECOND\r\nC.ZIP        NOT HERE\r\n");
 
   testing::RunOptions options;
   options.standardOutputUnread = true;
-  const auto run = testing::RunKovalix({in.string(), out.string(), root / "MASTER.DIR", "46", "004"}, options);
+  const auto run = testing::RunKovalix(tree.Arguments(tree.master.string()), options);
 
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(ReadFileBytes(out / "A.ZIP"), "A");
   EXPECT_EQ(ReadFileBytes(out / "B.ZIP"), "B");
   EXPECT_FALSE(fs::exists(in / "a.zip"));
   EXPECT_EQ(ReadFileBytes(in / "files.bbs"), "C.ZIP        NOT HERE\r\n");
-  const std::string master = ReadFileBytes(root.path() / "MASTER.DIR");
+  const std::string master = ReadFileBytes(tree.master);
   EXPECT_EQ(master.size(), 2 * 82u);
   EXPECT_EQ(master.substr(0, 12), "A.ZIP       ");
   EXPECT_EQ(master.substr(82, 12), "B.ZIP       ");
@@ -44,23 +43,21 @@ TEST(HostConsole, AStandardOutputWithoutAReaderDoesNotEndTheRun) {
 // A job started with standard output and standard error closed: the files the run opens must not
 // take their numbers and receive the console text.
 TEST(HostConsole, ClosedStandardOutputsReceiveNothingOfTheFiles) {
-  const testing::TempDir root;
-  const fs::path in = root.path() / "in";
-  const fs::path out = root.path() / "out";
-  fs::create_directory(in);
-  fs::create_directory(out);
+  const testing::ImportTree tree;
+  const fs::path& in = tree.in;
+  const fs::path& out = tree.out;
   fs::create_directory(in / "dir.one");
   WriteFileBytes(in / "a.zip", "A");
   WriteFileBytes(in / "files.bbs", "DIR.ONE      NO COPY\r\nA.ZIP        FIRST\r\n");
 
   testing::RunOptions options;
   options.standardOutputsClosed = true;
-  const auto run = testing::RunKovalix({in.string(), out.string(), root / "MASTER.DIR", "46", "004"}, options);
+  const auto run = testing::RunKovalix(tree.Arguments(tree.master.string()), options);
 
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(ReadFileBytes(out / "A.ZIP"), "A");
   EXPECT_EQ(ReadFileBytes(in / "files.bbs"), "DIR.ONE      NO COPY\r\n");
-  const std::string master = ReadFileBytes(root.path() / "MASTER.DIR");
+  const std::string master = ReadFileBytes(tree.master);
   EXPECT_EQ(master.size(), 82u);
   EXPECT_EQ(master.substr(0, 12), "A.ZIP       ");
 }

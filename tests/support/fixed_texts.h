@@ -1,10 +1,14 @@
 #pragma once
 
 #include <string>
+#include <string_view>
+
+#include "tests/support/test_support.h"
 
 namespace kovalix::testing {
 
-// The program's fixed console texts, as a redirected run writes them.
+// The program's fixed texts: what the console shows, as a redirected run writes it, and the
+// lines of the master directory file. Tests build them here and nowhere else.
 inline const std::string kBanner =
     "Kovalix  Version 1.2\r\n"
     "Copyright (C) 2026 The Kovalix developers\r\n"
@@ -30,6 +34,16 @@ inline const std::string kUsage =
 // The standard error report of a run error with its text and the words of its step.
 [[nodiscard]] inline std::string StandardErrorReport(const std::string& text, const std::string& step) {
   return "\r\n" + text + " in " + step + "\r\n";
+}
+
+// A master directory record as a run writes it today: the name field, two blanks, the size in
+// its columns (7, or more for "%" and every digit), two blanks, today's date, two blanks, then
+// what stands from the description's column up to the file area (the description and the blanks
+// after it, or a line end and 77 blanks), the file area, CR LF.
+[[nodiscard]] inline std::string MasterRecord(std::string_view nameField, std::string_view sizeColumns,
+                                              std::string_view upToFileArea, std::string_view fileArea = "004") {
+  return std::string(nameField) + "  " + std::string(sizeColumns) + "  " + Today() + "  " + std::string(upToFileArea) +
+         std::string(fileArea) + "\r\n";
 }
 
 }  // namespace kovalix::testing
