@@ -1,5 +1,7 @@
 #pragma once
 
+#include <set>
+
 #include "driver/fatal_reports.h"
 #include "driver/run_state.h"
 #include "driver/text_files.h"
@@ -20,6 +22,8 @@ struct ImportRun {
   TextFileTable files;
   // The master directory file, open for appending from the listing load on.
   TextFile master;
+  // The files this run's copies have put in OUTPUTDIR, which no later copy may write over.
+  std::set<HostFileIdentity> placedCopies;
   ActiveReport report = ActiveReport::None;
 };
 

@@ -7,6 +7,7 @@
 #include "driver/fatal_reports.h"
 #include "driver/master_record.h"
 #include "driver/routine_path.h"
+#include "driver/run_error.h"
 #include "driver/text_files.h"
 #include "fileutil/buffered_copy.h"
 #include "fileutil/console_text.h"
@@ -20,6 +21,30 @@ namespace {
 std::string NumberLine(UtilityResult value) {
   const int number = value;
   return (number < 0 ? "-" : " ") + std::to_string(number < 0 ? -number : number) + " \r\n";
+}
+
+// Whether the copy would write over a file the run must keep: one it holds open (the master
+// directory file kept in OUTPUTDIR, whose records would then be written over the copy), or one it
+// has itself placed in OUTPUTDIR (from a source whose name differs only in case).
+bool DestinationMustStay(ImportRun& run, const std::string& destination) {
+  if (NamesFileHeldOpen(run.files, destination)) return true;
+  const auto file = run.dos.files.IdentifyPath(destination);
+  return file && run.placedCopies.contains(*file);
+}
+
+// Deletes the source that was copied, and says so. A source that another program has changed or
+// replaced since stays, and the console says that instead; the entry leaves the listing all the
+// same, as its file is in OUTPUTDIR and recorded. A refused delete ends the run after ", Errased.",
+// as on DOS.
+void DeleteSource(ImportRun& run, const std::string& source, const FileSnapshot& copied) {
+  bool deleted = false;
+  try {
+    deleted = DeleteCopiedFile(run.files, source, copied);
+  } catch (const RunError&) {
+    WriteConsoleText(run.dos.console, ", Errased.\r\n");
+    throw;
+  }
+  WriteConsoleText(run.dos.console, deleted ? ", Errased.\r\n" : ", File Changed, Not Errased.\r\n");
 }
 
 void MoveEntry(ImportRun& run, std::size_t descriptionWidth, ListingEntry& entry) {
@@ -37,15 +62,17 @@ void MoveEntry(ImportRun& run, std::size_t descriptionWidth, ListingEntry& entry
     return;
   }
 
-  const std::int16_t copyMode = 0;
+  // The source as it stands before the copy: only this file, unchanged, is deleted after it, and
+  // its size, however large, is the record's.
+  const DosResult<FileSnapshot> copied = run.dos.files.TakeFileSnapshot(source);
   const std::string destination = EntryPath(run.arguments.OUTPUTDIR, entry.nameField);
   UtilityResult copyResult = 0;
-  // Creating the destination would empty a file the run keeps open (the master directory file
-  // kept in OUTPUTDIR), whose records would then be written over the copy: refused with the
-  // result the copy gives for a destination that is its own source.
-  if (NamesFileHeldOpen(run.files, destination)) {
+  if (!copied) {
+    copyResult = PlatformFailure(copied.error());
+  } else if (DestinationMustStay(run, destination)) {
     copyResult = kCopySharingRefusal;
   } else {
+    const std::int16_t copyMode = 0;
     CopyFileBuffered(run.dos, copyMode, RoutineArgument(source), RoutineArgument(destination), copyResult);
   }
   if (copyResult != 0) {
@@ -56,16 +83,14 @@ void MoveEntry(ImportRun& run, std::size_t descriptionWidth, ListingEntry& entry
     WriteConsoleText(console, "Could Not Copy " + entry.nameField + ", File Not Moved!");
     return;
   }
+  if (const auto placed = run.dos.files.IdentifyPath(destination)) run.placedCopies.insert(*placed);
 
   WriteConsoleText(console, "Moving: " + entry.nameField);
   ArmReport(run.report, ActiveReport::WritingReport);
-  // The search record holds the size as an unsigned 32-bit count.
-  AppendMasterRecord(run.files, run.master, run.arguments, descriptionWidth, run.dos.clock, entry,
-                     static_cast<std::uint32_t>(facts.size));
+  AppendMasterRecord(run.files, run.master, run.arguments, descriptionWidth, run.dos.clock, entry, copied->size);
   if (entry.mark == EntryMark::InInputDir) {
-    WriteConsoleText(console, ", Errased.\r\n");
     CommitForMove(run.files, run.master);
-    DeleteNamedFile(run.files, source);
+    DeleteSource(run, source, *copied);
   } else {
     WriteConsoleText(console, ", File Already Existed, Not Errased.\r\n");
   }

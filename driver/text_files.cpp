@@ -188,10 +188,12 @@ bool NamesFileHeldOpen(TextFileTable& files, std::string_view path) {
   return identity && IsHeldOpen(files, *identity);
 }
 
-void DeleteNamedFile(TextFileTable& files, std::string_view path) {
+bool DeleteCopiedFile(TextFileTable& files, std::string_view path, const FileSnapshot& snapshot) {
   CheckPath(path, PathUse::Delete, kDeleteStep);
-  RefuseFileHeldOpen(files, path, kDeleteStep);
-  if (const auto deleted = files.dos.DeleteFile(path); !deleted) RaiseFileError(files, FileStatement::Delete, deleted.error(), kDeleteStep);
+  if (IsHeldOpen(files, snapshot.identity)) throw RunError{RunErrorNumber::FileAlreadyOpen, kDeleteStep};
+  const auto deleted = files.dos.DeleteUnchangedFile(path, snapshot);
+  if (!deleted) RaiseFileError(files, FileStatement::Delete, deleted.error(), kDeleteStep);
+  return *deleted == UnchangedDelete::Deleted;
 }
 
 }  // namespace kovalix

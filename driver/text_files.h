@@ -130,8 +130,11 @@ void CloseEveryFile(TextFileTable& files);
 // True when the path names a file the driver holds open, whatever the path's spelling.
 [[nodiscard]] bool NamesFileHeldOpen(TextFileTable& files, std::string_view path);
 
-// Deletes an ordinary file: 53 when there is none of that name (hidden and system files count as
-// none), 75 when it is refused (read-only), 55 when it is a file the driver holds open.
-void DeleteNamedFile(TextFileTable& files, std::string_view path);
+// Deletes the ordinary file of the snapshot, taken of the path before the file was copied, by the
+// entry that named it then, while that entry still names it unchanged. False when the file has
+// changed since or another file has taken its name: nothing is deleted then. 53 when the entry has
+// gone (hidden and system files count as gone), 75 when the delete is refused (read-only), 55 when
+// the file is one the driver holds open.
+[[nodiscard]] bool DeleteCopiedFile(TextFileTable& files, std::string_view path, const FileSnapshot& snapshot);
 
 }  // namespace kovalix

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <expected>
 #include <span>
+#include <string>
 
 #include "platform/dos_error.h"
 
@@ -45,6 +46,23 @@ struct HostFileIdentity {
   std::uint64_t inode = 0;
   friend auto operator<=>(const HostFileIdentity&, const HostFileIdentity&) = default;
 };
+
+// A file as it stood when it was looked at: which file it is, its size, when it last changed (its
+// contents, its name or its attributes), and the directory entry that named it. Any change to the
+// file, or another file under that entry, shows in a snapshot taken later.
+struct FileSnapshot {
+  HostFileIdentity identity;
+  std::uint64_t size = 0;
+  std::int64_t changeSeconds = 0;
+  std::int64_t changeNanoseconds = 0;
+  HostFileIdentity directory;
+  std::string hostName;  // the entry's name as the host spells it
+  friend bool operator==(const FileSnapshot&, const FileSnapshot&) = default;
+};
+
+// What a delete of an unchanged file did: deleted it, or found its entry naming a changed file, or
+// another one, and deleted nothing.
+enum class UnchangedDelete : std::uint8_t { Deleted, FileChanged };
 
 // The find-first / find-next transfer area, laid out as DOS lays it out.
 inline constexpr std::size_t kTransferAreaSize = 43;

@@ -41,6 +41,13 @@ enum class MoveDurability : std::uint8_t { Ordinary, Synced };
   CALL(DosStatus, CloseFile, (FileHandle handle), (handle))                                                     \
   /* Deletes an ordinary file; a read-only one is refused (AccessDenied). */                                    \
   CALL(DosStatus, DeleteFile, (std::string_view path), (path))                                                  \
+  /* The file the path names as it stands now. A link as the last component is itself described. */             \
+  CALL(DosResult<FileSnapshot>, TakeFileSnapshot, (std::string_view path), (path))                              \
+  /* Deletes the ordinary file of the snapshot, taken of the same path, by the entry that named it  */          \
+  /* then, but only while that entry still names that file unchanged; otherwise deletes nothing.   */           \
+  /* Refusals as DeleteFile's; FileNotFound when the entry has gone.                               */           \
+  CALL(DosResult<UnchangedDelete>, DeleteUnchangedFile, (std::string_view path, const FileSnapshot& snapshot),  \
+       (path, snapshot))                                                                                        \
   /* Puts the file at replacement in place of the file at target, which keeps its host name and             */  \
   /* permission bits; the replacement's name is gone afterwards.                                            */  \
   CALL(DosStatus, ReplaceFile, (std::string_view replacement, std::string_view target), (replacement, target))  \
@@ -49,7 +56,7 @@ enum class MoveDurability : std::uint8_t { Ordinary, Synced };
   /* caller can see changes: the destination grows only by its writes, each write has the result it would   */  \
   /* have had, and a host that cannot reserve is left alone. Room the writes did not take is given back     */  \
   /* when the destination is closed.                                                                        */  \
-  ACTION(ReserveSpaceForCopy, (FileHandle destination, FileHandle source), (destination, source))              \
+  ACTION(ReserveSpaceForCopy, (FileHandle destination, FileHandle source), (destination, source))               \
   CALL(DosResult<DosFileStamp>, GetFileStamp, (FileHandle handle), (handle))                                    \
   CALL(DosStatus, SetFileStamp, (FileHandle handle, DosFileStamp stamp), (handle, stamp))                       \
   CALL(DosResult<std::uint16_t>, GetDeviceOutputStatus, (FileHandle handle), (handle))                          \

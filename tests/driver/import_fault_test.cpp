@@ -88,9 +88,9 @@ class ClosesFailAfterADelete : public testing::ForwardingFiles {
  public:
   using ForwardingFiles::ForwardingFiles;
 
-  DosStatus DeleteFile(std::string_view path) override {
+  DosResult<UnchangedDelete> DeleteUnchangedFile(std::string_view path, const FileSnapshot& snapshot) override {
     deleteTried_ = true;
-    return ForwardingFiles::DeleteFile(path);
+    return ForwardingFiles::DeleteUnchangedFile(path, snapshot);
   }
   DosStatus CloseFile(FileHandle handle) override {
     const auto closed = ForwardingFiles::CloseFile(handle);
@@ -150,6 +150,39 @@ TEST_F(ImportFaults, AFileRenamedOverTheSourceDuringItsCopyIsNeitherDeletedNorUn
                                   "Moving: NEXT.ZIP    , Errased.\r\n[CURSOR 25,1]");
   EXPECT_EQ(ReadFileBytes(in() / "NEW.ZIP"), "the newer upload");
   EXPECT_EQ(ReadFileBytes(in() / "FILES.BBS"), "NEW.ZIP      REPLACED DURING THE COPY\r\n");
+}
+
+// An uploader that renames its finished file over a listed name just before the run deletes the
+// file it has copied from that name.
+class UploadBeforeTheDelete : public testing::ForwardingFiles {
+ public:
+  UploadBeforeTheDelete(FileServices& target, fs::path upload, fs::path listedFile)
+      : ForwardingFiles(target), upload_(std::move(upload)), listedFile_(std::move(listedFile)) {}
+
+  DosResult<UnchangedDelete> DeleteUnchangedFile(std::string_view path, const FileSnapshot& snapshot) override {
+    if (fs::exists(upload_)) fs::rename(upload_, listedFile_);
+    return ForwardingFiles::DeleteUnchangedFile(path, snapshot);
+  }
+
+ private:
+  fs::path upload_;
+  fs::path listedFile_;
+};
+
+TEST_F(ImportFaults, AFileRenamedOverTheSourceAfterItsCopyIsKept) {
+  WriteFileBytes(in() / "NEW.ZIP", "the version copied");
+  WriteFileBytes(in() / "NEXT.ZIP", "next");
+  WriteFileBytes(in() / "FILES.BBS", "NEW.ZIP      REPLACED AFTER THE COPY\r\nNEXT.ZIP     MOVED AS EVER\r\n");
+  WriteFileBytes(root_path() / "upload.tmp", "the newer upload");
+  UploadBeforeTheDelete uploader(host_.files, root_path() / "upload.tmp", in() / "NEW.ZIP");
+
+  ImportThrough(testing::WithFiles(host_.Services(), uploader));
+  EXPECT_EQ(ConsoleAfterBanner(), "Moving: NEW.ZIP     , File Changed, Not Errased.\r\n"
+                                  "Moving: NEXT.ZIP    , Errased.\r\n[CURSOR 25,1]");
+  EXPECT_EQ(ReadFileBytes(in() / "NEW.ZIP"), "the newer upload");
+  EXPECT_EQ(ReadFileBytes(out() / "NEW.ZIP"), "the version copied");
+  EXPECT_FALSE(fs::exists(in() / "NEXT.ZIP"));
+  EXPECT_EQ(ReadFileBytes(in() / "FILES.BBS"), "");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -211,18 +212,49 @@ TEST_F(ImportRun, TheSameDirectoryForInputAndOutputLeavesEveryFileIntact) {
   EXPECT_EQ(Master(), "");
 }
 
-TEST_F(ImportRun, TheSameNameTwiceInBothDirectoriesIsCopiedAndRecordedTwice) {
+// The second copy would write over the file the first has just put in OUTPUTDIR: refused as a copy
+// onto a file held open is, and its line stays.
+TEST_F(ImportRun, TheSameNameTwiceInBothDirectoriesIsCopiedOnce) {
   Make(in() / "twice.zip", 30);
   Make(out() / "twice.zip", 99);
   List("TWICE.ZIP    FIRST\r\nTWICE.ZIP    SECOND\r\n");
   const auto run = Import();
   EXPECT_EQ(run.standardOutput, "Moving: TWICE.ZIP   , File Already Existed, Not Errased.\r\n"
-                                "Moving: TWICE.ZIP   , File Already Existed, Not Errased.\r\n");
-  EXPECT_EQ(Master(), MasterRecord("TWICE.ZIP   ", "     30", "FIRST" + Blanks(39)) +
-                          MasterRecord("TWICE.ZIP   ", "     30", "SECOND" + Blanks(38)));
-  EXPECT_EQ(Listing(), "");
+                                "\aCould Not Copy TWICE.ZIP   , File Not Moved!");
+  EXPECT_EQ(run.standardError, " 288 \r\n");
+  EXPECT_EQ(Master(), MasterRecord("TWICE.ZIP   ", "     30", "FIRST" + Blanks(39)));
+  EXPECT_EQ(Listing(), "TWICE.ZIP    SECOND\r\n");
   EXPECT_EQ(ReadFileBytes(in() / "twice.zip"), std::string(30, 'x'));
   EXPECT_EQ(ReadFileBytes(out() / "twice.zip"), std::string(30, 'x'));
+}
+
+// Two uploads whose names differ only in case, and a listing that names one of them twice: the
+// second entry finds the other upload, whose copy would replace the first one's in OUTPUTDIR.
+TEST_F(ImportRun, CaseTwinsAreNeverCopiedOverEachOther) {
+  WriteFileBytes(in() / "A.ZIP", "UPPER");
+  WriteFileBytes(in() / "a.zip", "lower");
+  List("A.ZIP        FIRST\r\nA.ZIP        SECOND\r\n");
+  const auto run = Import();
+  EXPECT_EQ(run.standardOutput, "Moving: A.ZIP       , Errased.\r\n\aCould Not Copy A.ZIP       , File Not Moved!");
+  EXPECT_EQ(run.standardError, " 288 \r\n");
+  EXPECT_EQ(ReadFileBytes(out() / "A.ZIP"), "UPPER");
+  EXPECT_EQ(ReadFileBytes(in() / "a.zip"), "lower");
+  EXPECT_FALSE(fs::exists(in() / "A.ZIP"));
+  EXPECT_EQ(Master(), MasterRecord("A.ZIP       ", "      5", "FIRST" + Blanks(39)));
+  EXPECT_EQ(Listing(), "A.ZIP        SECOND\r\n");
+}
+
+// The directory search holds a size in 32 bits; the record shows the file's true size.
+TEST_F(ImportRun, ASizeOf4GiBAndMoreIsRecordedAsItIs) {
+  const std::uintmax_t size = 4'294'967'301;
+  { std::ofstream{in() / "big.bin"}; }
+  fs::resize_file(in() / "big.bin", size);
+  List("BIG.BIN      HUGE\r\n");
+  const auto run = Import();
+  EXPECT_EQ(run.standardOutput, "Moving: BIG.BIN     , Errased.\r\n");
+  EXPECT_EQ(Master(), MasterRecord("BIG.BIN     ", "%4294967301", "HUGE" + Blanks(36)));
+  EXPECT_EQ(fs::file_size(out() / "BIG.BIN"), size);
+  EXPECT_FALSE(fs::exists(in() / "big.bin"));
 }
 
 TEST_F(ImportRun, ADollarSignCutsTheMessageButNotTheRecord) {

@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <iterator>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "driver/run_error.h"
 #include "platform/host_dos_services.h"
@@ -38,6 +41,13 @@ class TextFiles : public ::testing::Test {
  protected:
   ~TextFiles() override { std::ignore = RunErrorOf([&] { CloseEveryFile(files); }); }
   [[nodiscard]] std::string Path(const std::string& name) const { return dir / name; }
+  [[nodiscard]] FileSnapshot Snapshot(const std::string& path) {
+    const auto snapshot = host.files.TakeFileSnapshot(path);
+    EXPECT_TRUE(snapshot.has_value()) << path;
+    return snapshot.value_or(FileSnapshot{});
+  }
+  // Deletes the file as the move pass deletes a source it has just copied.
+  [[nodiscard]] bool DeleteAsCopied(const std::string& path) { return DeleteCopiedFile(files, path, Snapshot(path)); }
 
   testing::TempDir dir;
   HostDosServices host;
@@ -192,8 +202,8 @@ TEST_F(TextFiles, RefusesDeviceNamesAndBadNamesBeforeAskingThePlatform) {
   EXPECT_EQ(RunErrorOf([&] { std::ignore = OpenForInput(files, "LPT1:"); }), int(DeviceUnavailable));
   EXPECT_EQ(RunErrorOf([&] { std::ignore = OpenForAppend(files, "C:\\M<.DIR"); }), int(BadFileName));
   EXPECT_EQ(RunErrorOf([&] { std::ignore = OpenForReplacement(files, "IN\\*.BBS"); }), int(BadFileName));
-  EXPECT_EQ(RunErrorOf([&] { DeleteNamedFile(files, "IN\\A|B"); }), int(BadFileName));
-  EXPECT_EQ(faulty.CallCount(DosCall::OpenFile) + faulty.CallCount(DosCall::DeleteFile) +
+  EXPECT_EQ(RunErrorOf([&] { std::ignore = DeleteCopiedFile(files, "IN\\A|B", FileSnapshot{}); }), int(BadFileName));
+  EXPECT_EQ(faulty.CallCount(DosCall::OpenFile) + faulty.CallCount(DosCall::DeleteUnchangedFile) +
                 faulty.CallCount(DosCall::IdentifyPath),
             0);
 }
@@ -221,7 +231,7 @@ TEST_F(TextFiles, AFileHeldOpenIsRecognisedByIdentityNotByPath) {
   std::filesystem::create_symlink(dir.path() / "in" / "files.bbs", dir.path() / "LINK.BBS");
   std::ignore = OpenForInput(files, Path("IN\\FILES.BBS"));
   EXPECT_EQ(RunErrorOf([&] { std::ignore = OpenForAppend(files, Path("LINK.BBS")); }), int(FileAlreadyOpen));
-  EXPECT_EQ(RunErrorOf([&] { DeleteNamedFile(files, Path("in/./Files.Bbs")); }), int(FileAlreadyOpen));
+  EXPECT_EQ(RunErrorOf([&] { std::ignore = DeleteAsCopied(Path("in/./Files.Bbs")); }), int(FileAlreadyOpen));
   EXPECT_TRUE(std::filesystem::exists(dir.path() / "in" / "files.bbs"));
 }
 
@@ -229,19 +239,61 @@ TEST_F(TextFiles, DeletesOnlyOrdinaryFilesItMayDelete) {
   WriteFileBytes(Path("PLAIN.ZIP"), "p");
   WriteFileBytes(Path("READONLY.ZIP"), "r");
   std::filesystem::permissions(Path("READONLY.ZIP"), std::filesystem::perms::owner_read);
-  EXPECT_EQ(RunErrorOf([&] { DeleteNamedFile(files, Path("PLAIN.ZIP    ")); }), 0);
+  const FileSnapshot plain = Snapshot(Path("PLAIN.ZIP    "));
+  EXPECT_EQ(RunErrorOf([&] { EXPECT_TRUE(DeleteCopiedFile(files, Path("PLAIN.ZIP    "), plain)); }), 0);
   EXPECT_FALSE(std::filesystem::exists(Path("PLAIN.ZIP")));
-  EXPECT_EQ(RunErrorOf([&] { DeleteNamedFile(files, Path("PLAIN.ZIP")); }), int(FileNotFound));
-  EXPECT_EQ(RunErrorOf([&] { DeleteNamedFile(files, Path("READONLY.ZIP")); }), int(PathFileAccessError));
+  EXPECT_EQ(RunErrorOf([&] { std::ignore = DeleteCopiedFile(files, Path("PLAIN.ZIP"), plain); }), int(FileNotFound));
+  EXPECT_EQ(RunErrorOf([&] { std::ignore = DeleteAsCopied(Path("READONLY.ZIP")); }), int(PathFileAccessError));
   EXPECT_TRUE(std::filesystem::exists(Path("READONLY.ZIP")));
-  EXPECT_EQ(RunErrorOf([&] { DeleteNamedFile(files, Path("GONE/X.ZIP")); }), int(PathNotFound));
+  EXPECT_EQ(RunErrorOf([&] { std::ignore = DeleteCopiedFile(files, Path("GONE/X.ZIP"), plain); }), int(PathNotFound));
 
   WriteFileBytes(Path("HIDDEN.ZIP"), "h");
   if (!testing::SetDosAttributes(Path("HIDDEN.ZIP"), "0x22")) {
     GTEST_SKIP() << "no extended attributes here for a hidden file";
   }
-  EXPECT_EQ(RunErrorOf([&] { DeleteNamedFile(files, Path("HIDDEN.ZIP")); }), int(FileNotFound));
+  EXPECT_EQ(RunErrorOf([&] { std::ignore = DeleteAsCopied(Path("HIDDEN.ZIP")); }), int(FileNotFound));
   EXPECT_TRUE(std::filesystem::exists(Path("HIDDEN.ZIP")));
+}
+
+// What happens to a file between its snapshot and the delete decides: only the same file, unchanged,
+// under the same entry, is deleted; the entry is the one the snapshot found, whatever the path finds now.
+TEST_F(TextFiles, DeletesTheFileOfTheSnapshotOnlyWhileItIsUnchanged) {
+  struct Case {
+    const char* what;
+    void (*change)(const std::filesystem::path& directory);
+    bool deleted;
+    const char* kept;  // the name left in the directory, if any
+  };
+  const Case cases[] = {
+      {"nothing happens", [](const std::filesystem::path&) {}, true, nullptr},
+      {"the file grows", [](const std::filesystem::path& d) { WriteFileBytes(d / "up.zip", "copied, and more"); }, false, "up.zip"},
+      {"the file is renamed over", [](const std::filesystem::path& d) {
+         WriteFileBytes(d / "new.tmp", "others");
+         std::filesystem::rename(d / "new.tmp", d / "up.zip");
+       }, false, "up.zip"},
+      {"its mode is changed", [](const std::filesystem::path& d) {
+         std::filesystem::permissions(d / "up.zip", std::filesystem::perms::owner_exec, std::filesystem::perm_options::add);
+       }, false, "up.zip"},
+      {"the exact name appears beside it", [](const std::filesystem::path& d) { WriteFileBytes(d / "UP.ZIP", "new"); },
+       true, "UP.ZIP"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(dir.path() / "in");
+    std::filesystem::create_directory(dir.path() / "in");
+    WriteFileBytes(dir.path() / "in" / "up.zip", "copied");
+    // A change time moves in clock ticks: the change below must come in a later tick than the write.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const std::string path = Path("IN\\UP.ZIP");
+    const FileSnapshot snapshot = Snapshot(path);
+    c.change(dir.path() / "in");
+    bool deleted = false;
+    EXPECT_EQ(RunErrorOf([&] { deleted = DeleteCopiedFile(files, path, snapshot); }), 0);
+    EXPECT_EQ(deleted, c.deleted);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path() / "in")) names.push_back(entry.path().filename());
+    EXPECT_EQ(names, c.kept ? std::vector<std::string>{c.kept} : std::vector<std::string>{});
+  }
 }
 
 }  // namespace

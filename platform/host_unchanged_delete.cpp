@@ -1,0 +1,88 @@
+// The delete of a source after its copy: only the file that was copied, and only while nothing has
+// changed it since.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/dos_path.h"
+#include "platform/host_attributes.h"
+#include "platform/host_files.h"
+#include "platform/path_resolution.h"
+
+namespace kovalix {
+namespace {
+
+[[nodiscard]] HostFileIdentity IdentityOf(const struct stat& status) { return {status.st_dev, status.st_ino}; }
+
+[[nodiscard]] FileSnapshot SnapshotOf(const struct stat& status, const struct stat& directory, std::string hostName) {
+  return FileSnapshot{IdentityOf(status),  static_cast<std::uint64_t>(status.st_size), status.st_ctim.tv_sec,
+                      status.st_ctim.tv_nsec, IdentityOf(directory), std::move(hostName)};
+}
+
+// A descriptor of the directory, which stays the directory it was, whatever is renamed later.
+class DirectoryHandle {
+ public:
+  explicit DirectoryHandle(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
+  ~DirectoryHandle() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  DirectoryHandle(const DirectoryHandle&) = delete;
+  DirectoryHandle& operator=(const DirectoryHandle&) = delete;
+
+  [[nodiscard]] int fd() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+DosResult<FileSnapshot> HostFiles::TakeFileSnapshot(std::string_view text) {
+  auto path = ParseDosPath(text, Wildcards::NotFound);
+  if (!path) return std::unexpected(path.error());
+  if (IsExpandedMemoryDevice(*path)) return std::unexpected(DosError::FileNotFound);
+  auto entry = ResolvePath(index_, *path);
+  if (!entry) return std::unexpected(entry.error());
+  if (!entry->Exists() || entry->name.empty()) return std::unexpected(DosError::FileNotFound);
+  struct stat status{};
+  if (::lstat(entry->path.c_str(), &status) != 0) {
+    if (errno == ENOENT) return std::unexpected(DosError::FileNotFound);
+    return std::unexpected(HostError(errno, HostCall::Other));
+  }
+  return SnapshotOf(status, entry->directory.status, entry->name);
+}
+
+// The window that remains: a file renamed over the entry between the last look at it and the unlink
+// is deleted in place of the one that was copied. The host offers no unlink that names the file.
+DosResult<UnchangedDelete> HostFiles::DeleteUnchangedFile(std::string_view text, const FileSnapshot& snapshot) {
+  auto path = ParseDosPath(text, Wildcards::NotFound);
+  if (!path) return std::unexpected(path.error());
+  auto directory = ResolveDirectories(index_, *path);
+  if (!directory) return std::unexpected(directory.error());
+  const DirectoryHandle handle(directory->path);
+  if (handle.fd() < 0) return std::unexpected(HostError(errno, HostCall::Other));
+  struct stat directoryStatus{};
+  if (::fstat(handle.fd(), &directoryStatus) != 0) return std::unexpected(HostError(errno, HostCall::Other));
+  if (IdentityOf(directoryStatus) != snapshot.directory) return UnchangedDelete::FileChanged;
+
+  struct stat status{};
+  if (::fstatat(handle.fd(), snapshot.hostName.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (errno == ENOENT) return std::unexpected(DosError::FileNotFound);
+    return std::unexpected(HostError(errno, HostCall::Other));
+  }
+  if (SnapshotOf(status, directoryStatus, snapshot.hostName) != snapshot) return UnchangedDelete::FileChanged;
+  // DOS deletes only ordinary files: a directory, a hidden or a system file is not found, and
+  // what is no file at all (a link, a device) is refused.
+  if (S_ISDIR(status.st_mode)) return std::unexpected(DosError::FileNotFound);
+  if (!S_ISREG(status.st_mode)) return std::unexpected(DosError::AccessDenied);
+  const std::uint8_t attributes = DosAttributesOf(JoinHostPath(directory->path, snapshot.hostName), status);
+  if ((attributes & (kAttributeHidden | kAttributeSystem)) != 0) return std::unexpected(DosError::FileNotFound);
+  if ((attributes & kAttributeReadOnly) != 0) return std::unexpected(DosError::AccessDenied);
+  if (::unlinkat(handle.fd(), snapshot.hostName.c_str(), 0) != 0) return std::unexpected(HostError(errno, HostCall::Other));
+  index_.NoteRemoved(directory->path, directory->status, snapshot.hostName);
+  return UnchangedDelete::Deleted;
+}
+
+}  // namespace kovalix
