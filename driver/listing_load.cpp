@@ -30,6 +30,7 @@ ListingEntry EntryOfLine(const std::string& line) {
 // Reads the open listing's accepted lines into the entry table; every line read is kept in lines
 // too when there are lines to keep them in.
 void ReadEntries(ImportRun& run, TextFile listing, std::vector<ListingLine>* lines) {
+  ChooseLineEnds(run.files, listing);
   auto& rows = run.entries.rows;
   rows.reserve(kEntryTableRows);
   std::size_t textHeld = 0;

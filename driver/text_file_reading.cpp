@@ -37,6 +37,30 @@ bool ByteWaiting(TextFileTable& files, TextFile file) {
 
 }  // namespace
 
+void ChooseLineEnds(TextFileTable& files, TextFile file) {
+  OpenTextFile& open = FileInSlot(files, file);
+  bool crMet = false;
+  while (ByteWaiting(files, file)) {
+    const auto first = open.readBuffer.begin() + static_cast<std::ptrdiff_t>(open.readNext);
+    const auto last = open.readBuffer.begin() + static_cast<std::ptrdiff_t>(open.readEnd);
+    const auto found = std::find_if(first, last, [](std::uint8_t byte) { return byte == kCr || byte == kCtrlZ; });
+    if (found != last && *found == kCr) {
+      crMet = true;
+      break;
+    }
+    open.readNext = static_cast<std::size_t>(found - open.readBuffer.begin());
+  }
+  if (const auto start = files.dos.SeekFile(open.handle, 0, SeekOrigin::Start); !start) {
+    const DosError error = start.error();
+    AbandonFile(files, file);
+    RaiseFileError(files, FileStatement::Transfer, error, kReadStep);
+  }
+  open.readNext = 0;
+  open.readEnd = 0;
+  open.endOfText = false;
+  open.lfEndsLines = !crMet;
+}
+
 bool AtEndOfText(TextFileTable& files, TextFile file) { return !ByteWaiting(files, file); }
 
 TextLine ReadTextLine(TextFileTable& files, TextFile file, std::size_t room) {
@@ -52,7 +76,10 @@ TextLine ReadTextLine(TextFileTable& files, TextFile file, std::size_t room) {
     const std::uint8_t* const first = open.readBuffer.data() + open.readNext;
     const std::uint8_t* const last = open.readBuffer.data() + open.readEnd;
     const std::uint8_t* plainEnd = first;
-    while (plainEnd != last && *plainEnd != kCr && *plainEnd != kNul && *plainEnd != kCtrlZ) ++plainEnd;
+    while (plainEnd != last && *plainEnd != kCr && *plainEnd != kNul && *plainEnd != kCtrlZ &&
+           !(open.lfEndsLines && *plainEnd == kLf)) {
+      ++plainEnd;
+    }
     if (plainEnd != first) {
       keep({first, plainEnd});
       open.lastByteWasTextLf = plainEnd[-1] == kLf;
@@ -62,6 +89,7 @@ TextLine ReadTextLine(TextFileTable& files, TextFile file, std::size_t room) {
     }
     const std::uint8_t byte = open.readBuffer[open.readNext++];
     ++line.fileBytes;
+    if (byte == kLf) break;  // the line end of a host text file
     const bool afterTextLf = std::exchange(open.lastByteWasTextLf, false);
     if (byte == kNul) continue;
     // A CR: text right after an LF kept as text, else the end of the line with its LF.

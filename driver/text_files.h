@@ -41,6 +41,7 @@ struct OpenTextFile {
   std::size_t readEnd = 0;
   bool endOfText = false;  // the end of the file, or a Ctrl-Z, has been met
   bool lastByteWasTextLf = false;
+  bool lfEndsLines = false;  // a host text file, which holds no CR
 
   std::array<std::uint8_t, kWriteBufferSize> writeBuffer{};
   std::size_t buffered = 0;
@@ -82,6 +83,11 @@ struct TextFileTable {
 // it.
 [[nodiscard]] TextFile OpenForReplacement(TextFileTable& files, std::string_view target);
 
+// Decides how the file's lines end, from its bytes up to its first Ctrl-Z: with a CR anywhere they
+// are DOS lines (ReadTextLine); with none at all it is a host text file, whose lines each end at
+// an LF. The reading then starts again at the file's beginning.
+void ChooseLineEnds(TextFileTable& files, TextFile file);
+
 // True when no byte is left to read or the next byte is a Ctrl-Z, which ends the text.
 [[nodiscard]] bool AtEndOfText(TextFileTable& files, TextFile file);
 
@@ -93,8 +99,9 @@ struct TextLine {
 };
 
 // Reads the next line. A CR ends it, with an LF right behind it; a CR right after an LF kept as
-// text is text too. Any other LF is text, a NUL is dropped, and a Ctrl-Z or the end of the file
-// ends the line and the text. The line ends are not kept.
+// text is text too. Any other LF is text, unless the file is a host text file, where an LF ends
+// the line. A NUL is dropped, and a Ctrl-Z or the end of the file ends the line and the text. The
+// line ends are not kept.
 [[nodiscard]] TextLine ReadTextLine(TextFileTable& files, TextFile file, std::size_t room);
 
 // Writes the bytes through the file's 512-byte buffer, which goes to the disk whenever it is full

@@ -257,6 +257,19 @@ TEST_F(ImportRun, ASizeOf4GiBAndMoreIsRecordedAsItIs) {
   EXPECT_FALSE(fs::exists(in() / "big.bin"));
 }
 
+// A listing written by a Linux editor: every entry is read on its own, the moved one leaves it, and
+// the rewrite gives the others DOS line ends.
+TEST_F(ImportRun, AListingWithLfLineEndsOnlyIsReadLineByLine) {
+  Make(in() / "one.zip", 1);
+  Make(in() / "three.zip", 3);
+  List("ONE.ZIP      FIRST\nTWO.ZIP      NOT HERE\nTHREE.ZIP    THIRD\nFOUR.ZIP     LAST\n");
+  const auto run = Import();
+  EXPECT_EQ(run.standardOutput, "Moving: ONE.ZIP     , Errased.\r\nMoving: THREE.ZIP   , Errased.\r\n");
+  EXPECT_EQ(Master(), MasterRecord("ONE.ZIP     ", "      1", "FIRST" + Blanks(39)) +
+                          MasterRecord("THREE.ZIP   ", "      3", "THIRD" + Blanks(39)));
+  EXPECT_EQ(Listing(), "TWO.ZIP      NOT HERE\r\nFOUR.ZIP     LAST\r\n");
+}
+
 TEST_F(ImportRun, ADollarSignCutsTheMessageButNotTheRecord) {
   Make(in() / "a$b.zip", 3);
   List("A$B.ZIP      DOLLAR\r\n");

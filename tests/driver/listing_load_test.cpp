@@ -41,7 +41,14 @@ TEST(ListingLoad, ReadsLinesByTheByteRules) {
   const std::string upToBoundary = "A" + std::string(4094, 'B');
   const ListingCase cases[] = {
       {"CR alone", "AAA\rBBB\r", "AAA \r\nBBB \r\n"},
-      {"LF alone is text", "AAA\nBBB\n", "AAA\nBBB\n \r\n"},
+      {"LF alone is text where a CR stands anywhere", "AAA\nBBB\nCCC\r", "AAA\nBBB\nCCC \r\n"},
+      // A listing without any CR is a host text file: LF ends its lines.
+      {"LF alone ends lines where no CR stands", "AAA\nBBB\n", "AAA \r\nBBB \r\n"},
+      {"LF lines: empty ones dropped, NUL removed, no final line end", std::string("AAA\n\nB\0BB", 10),
+       "AAA \r\nBBB \r\n"},
+      {"LF lines: a CR behind the Ctrl-Z does not count", "AAA\nBBB\n\x1A\r\n", "AAA \r\nBBB \r\n"},
+      {"LF lines: a CR far beyond the first read does", "AAA\n" + std::string(5000, 'B') + "\r\n",
+       "AAA\nBBBBBBBB " + std::string(4991, 'B') + "\r\n"},
       {"CR LF", "AAA\r\nBBB\r\n", "AAA \r\nBBB \r\n"},
       {"LF then CR are both text", "AAA\n\rBBB\r\n", "AAA\n\rBBB \r\n"},
       {"CR LF CR gives an empty line", "AAA\r\n\rBBB\r\n", "AAA \r\nBBB \r\n"},
