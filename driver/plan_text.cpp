@@ -55,6 +55,8 @@ std::string_view CopyRefusalReason(CopyRefusal refusal) {
   switch (refusal) {
     case CopyRefusal::HeldOpenDestination:
       return "the destination is the master directory file, which the run holds open";
+    case CopyRefusal::PlacedBefore:
+      return "the destination is the copy of an earlier line, which no copy replaces";
     case CopyRefusal::Directory:
       return "it is a directory";
     case CopyRefusal::OwnSource:

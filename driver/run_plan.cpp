@@ -40,13 +40,20 @@ struct EntryPlanning {
   HostFileIdentity listing;
   // The files moved so far: gone from INPUTDIR for every later entry.
   std::vector<HostFileIdentity> moved;
+  // The names in OUTPUTDIR copied to so far, without their padding blanks.
+  std::vector<std::string> placed;
 };
+
+std::string WithoutPadding(const std::string& nameField) { return nameField.substr(0, nameField.find_last_not_of(' ') + 1); }
 
 // In the order the move pass and the copy meet them.
 std::optional<CopyRefusal> CopyRefusalOf(EntryPlanning& planning, const ListingEntry& entry, const FactsQuery& facts,
                                          const HostFileIdentity& sourceFile) {
   const std::string destination = EntryPath(planning.run.arguments.OUTPUTDIR, entry.nameField);
   if (NamesFileHeldOpen(planning.run.files, destination)) return CopyRefusal::HeldOpenDestination;
+  if (std::ranges::find(planning.placed, WithoutPadding(entry.nameField)) != planning.placed.end()) {
+    return CopyRefusal::PlacedBefore;
+  }
   if ((facts.attribute & kAttributeDirectory) != 0) return CopyRefusal::Directory;
   if (SameFile(IdentityOf(planning.run, destination), sourceFile)) return CopyRefusal::OwnSource;
   if (!planning.outputIsDirectory) return CopyRefusal::NoOutputDir;
@@ -100,6 +107,7 @@ void PlanEntry(EntryPlanning& planning, PlannedLine& planned) {
     return;
   }
   planned.size = facts.size;
+  planning.placed.push_back(WithoutPadding(entry.nameField));
   planned.recordBreaksLine = RecordBreaksLine(planning.run.arguments, entry, static_cast<std::uint32_t>(facts.size));
   if (entry.mark == EntryMark::InOutputDir) {
     planned.action = PlannedAction::CopyOver;
@@ -115,6 +123,7 @@ void PlanEntry(EntryPlanning& planning, PlannedLine& planned) {
 UtilityResult CopyRefusalResult(CopyRefusal refusal) {
   switch (refusal) {
     case CopyRefusal::HeldOpenDestination:
+    case CopyRefusal::PlacedBefore:
     case CopyRefusal::OwnSource:
       return kCopySharingRefusal;
     case CopyRefusal::Directory:
@@ -146,7 +155,7 @@ RunPlan PlanRun(ImportRun& run, ListingReading reading) {
   plan.listingReadOnly = (listing.attribute & kAttributeReadOnly) != 0;
   plan.masterPresent = reading.masterPresent;
   EntryPlanning planning{run, IsSearchableDirectory(run, run.arguments.OUTPUTDIR),
-                         IdentityOf(run, ListingPath(run.arguments)), {}};
+                         IdentityOf(run, ListingPath(run.arguments)), {}, {}};
   std::size_t row = 0;
   for (ListingLine& line : reading.lines) {
     PlannedLine& planned = plan.lines.emplace_back();

@@ -34,6 +34,7 @@ enum class NameRefusal {
 // Why a copy fails, as far as can be known without copying.
 enum class CopyRefusal {
   HeldOpenDestination,  // the destination is a file the run holds open (the master directory file)
+  PlacedBefore,         // the destination is the file an earlier line's copy puts in OUTPUTDIR
   Directory,            // the name is a directory, which cannot be opened as a source
   OwnSource,            // the destination is the source itself
   NoOutputDir,          // OUTPUTDIR is no directory

@@ -211,6 +211,26 @@ TEST_F(DryRun, ForeseesTheRewriteOfAReadOnlyListing) {
   EXPECT_EQ(ReadFileBytes(in() / "files.bbs"), listing);
 }
 
+// A name listed twice with its file in both directories: the second copy would replace the first
+// one's, which a run refuses.
+TEST_F(DryRun, ForeseesTheRefusalOfACopyOntoAnEarlierLinesCopy) {
+  Make(in() / "both.zip", 20);
+  Make(out() / "both.zip", 99);
+  List("BOTH.ZIP     First\r\nBOTH.ZIP     Again\r\n");
+  const std::string plan = DryRunOf().standardOutput;
+  EXPECT_NE(plan.find("    1  BOTH.ZIP      copy over OUTPUTDIR's file, keep the source, 20 bytes\n"
+                      "    2  BOTH.ZIP      copy fails with 288: the destination is the copy of an earlier line, which "
+                      "no copy replaces (Could Not Copy); line kept\n"),
+            std::string::npos)
+      << plan;
+
+  testing::RunOptions options;
+  options.workingDirectory = Root();
+  const auto run = testing::RunKovalix({"in", "out", "master.dir", "46", "004"}, options);
+  EXPECT_EQ(run.standardError, " 288 \r\n");
+  EXPECT_EQ(ReadFileBytes(in() / "files.bbs"), "BOTH.ZIP     AGAIN\r\n");
+}
+
 // The summary of a plan whose run moves one file of this size and then ends.
 std::string OneMoveThenTheEnd(std::size_t size, std::size_t listingBytes) {
   return "\nSummary\n"
