@@ -249,14 +249,14 @@ bool SourceChanged(const CopyState& state, std::string_view source) {
 }
 
 UtilityResult Copy(CopyState& state, std::string_view source, std::string_view destination) {
-  const auto opened = state.dos.files.OpenFile(source, OpenAccess::Read);
+  const auto opened = state.dos.files.OpenCopySource(source);
   if (opened) state.source = *opened;
   if (const UtilityResult outcome = CheckDeviceErrorGuard(opened); outcome != kUtilitySuccess) return outcome;
 
-  // Creating the destination would empty the source; it is refused only when known to be it.
+  // A copy onto the source itself is refused when known to be one, and the source left as it is.
   if (NamesOpenSource(state, destination).value_or(false)) return kCopySharingRefusal;
 
-  const auto created = state.dos.files.CreateFile(destination, 0);
+  const auto created = state.dos.files.CreateCopyDestination(destination, *state.source);
   if (created) state.destination = *created;
   if (const UtilityResult outcome = CheckDeviceErrorGuard(created); outcome != kUtilitySuccess) return outcome;
   state.dos.files.ReserveSpaceForCopy(*state.destination, *state.source);
@@ -271,17 +271,25 @@ void ReleaseBuffers(const CopyState& state) {
   if (state.conventionalBlock) (void)state.dos.memory.FreeMemory(*state.conventionalBlock);
 }
 
-// The destination gets the source's date and time, on success and failure alike.
-void StampAndClose(const CopyState& state) {
-  std::optional<DosFileStamp> sourceStamp;
+// The destination gets the source's date and time, on success and failure alike. A whole copy
+// is then put in place under its name; until then, and when it fails or stays unplaced, the name
+// holds what it held before, and the closed destination is gone. Gives the copy's result, which a
+// failure to stamp or place a whole copy turns into that failure.
+UtilityResult StampPlaceAndClose(const CopyState& state, UtilityResult copied) {
+  UtilityResult result = copied;
+  DosResult<DosFileStamp> sourceStamp = std::unexpected(DosError::InvalidHandle);
   if (state.source) {
-    if (const auto stamp = state.dos.files.GetFileStamp(*state.source)) sourceStamp = *stamp;
+    sourceStamp = state.dos.files.GetFileStamp(*state.source);
     (void)state.dos.files.CloseFile(*state.source);
   }
   if (state.destination) {
-    if (sourceStamp) (void)state.dos.files.SetFileStamp(*state.destination, *sourceStamp);
+    DosStatus stamped = sourceStamp ? state.dos.files.SetFileStamp(*state.destination, *sourceStamp)
+                                    : DosStatus(std::unexpected(sourceStamp.error()));
+    if (result == kUtilitySuccess) result = CheckDeviceErrorGuard(stamped);
+    if (result == kUtilitySuccess) result = CheckDeviceErrorGuard(state.dos.files.PlaceCopy(*state.destination));
     (void)state.dos.files.CloseFile(*state.destination);
   }
+  return result;
 }
 
 }  // namespace
@@ -292,9 +300,8 @@ void CopyFileBuffered(const DosServices& dos, const std::int16_t& mode, const st
   CopyState state(dos);
   UtilityResult outcome = ObtainBuffer(mode, state);
   if (outcome == kUtilitySuccess) outcome = Copy(state, PathArgument(source), PathArgument(destination));
-  result = outcome;
   ReleaseBuffers(state);
-  StampAndClose(state);
+  result = StampPlaceAndClose(state, outcome);
   RemoveDeviceErrorGuard(dos.deviceErrors);
 }
 

@@ -108,6 +108,16 @@ std::vector<std::string> DirectoryNames::Matching(std::string_view pattern) cons
   return matches;
 }
 
+std::vector<std::string> DirectoryNames::StartingWith(std::string_view prefix) const {
+  std::vector<std::string> found;
+  for (const std::uint32_t held : slots_) {
+    if (held == kEmptySlot || held == kRemovedSlot) continue;
+    const std::string_view name = NameAt(held - 1);
+    if (name.starts_with(prefix)) found.emplace_back(name);
+  }
+  return found;
+}
+
 DirectoryNames::Reference DirectoryNames::Store(std::string_view name) {
   // A host name is at most 255 bytes, so that its length fits the byte in front of it.
   name = name.substr(0, 255);

@@ -34,6 +34,8 @@ class DirectoryNames {
   // Every name that matches a search pattern's last component, in the byte order of the names
   // as a search shows them (upper case), names that differ only in case in their own order.
   [[nodiscard]] std::vector<std::string> Matching(std::string_view pattern) const;
+  // Every name that begins with prefix, exactly as it stands, in no particular order.
+  [[nodiscard]] std::vector<std::string> StartingWith(std::string_view prefix) const;
 
   // True when a change made in the same clock tick as the read may not be in these names: the
   // directory's change time then need not differ afterwards. A lookup that finds nothing reads

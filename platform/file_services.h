@@ -19,6 +19,18 @@ enum class MoveDurability : std::uint8_t { Ordinary, Synced };
 // their first NUL; all counts are DOS counts.
 #define KOVALIX_FILE_CALLS(CALL, ACTION)                                                                        \
   CALL(DosResult<FileHandle>, OpenFile, (std::string_view path, OpenAccess access), (path, access))             \
+  /* Opens a file to be copied, for reading: only an ordinary file under the name itself; a symbolic link   */ \
+  /* there is not followed and is refused (AccessDenied), as a directory, device, pipe or socket is.        */ \
+  CALL(DosResult<FileHandle>, OpenCopySource, (std::string_view path), (path))                                  \
+  /* Creates the new file that a copy of the open source is written to. It lies out of sight in the       */ \
+  /* directory of path, and the file under path stays as it is until PlaceCopy; closed unplaced, it is     */ \
+  /* gone. Only an ordinary file that may be written is to be replaced: anything else under path (a link,  */ \
+  /* a directory, a device, a pipe, a socket) is refused (AccessDenied).                                    */ \
+  CALL(DosResult<FileHandle>, CreateCopyDestination, (std::string_view path, FileHandle source), (path, source)) \
+  /* Puts a whole, stamped copy in place under its name, in one step that replaces what is there, with the  */ \
+  /* source's permission bits and the owner's write bit, and the source's owner and group where the         */ \
+  /* program may give them. A failure leaves the name as it was. The handle stays open until closed.        */ \
+  CALL(DosStatus, PlaceCopy, (FileHandle destination), (destination))                                           \
   /* Creates a file, or empties and reuses one of that name. */                                                 \
   CALL(DosResult<FileHandle>, CreateFile, (std::string_view path, std::uint8_t attribute), (path, attribute))   \
   /* Creates a new file of a unique name in the directory; hands back its handle and its DOS path. */           \

@@ -16,6 +16,7 @@
 #include "platform/dos_time.h"
 #include "platform/host_attributes.h"
 #include "platform/path_resolution.h"
+#include "platform/regular_file_open.h"
 
 namespace kovalix {
 namespace {
@@ -34,11 +35,6 @@ constexpr std::uint8_t kCreatableAttributes = kAttributeReadOnly | kAttributeHid
     fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY, kNewFileMode);
   } while (fd < 0 && errno == EINTR);
   return fd;
-}
-
-// A named pipe or a socket is no file to DOS, and opening one may wait for ever for its other end.
-[[nodiscard]] bool IsPipeOrSocket(const struct stat& status) {
-  return S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode);
 }
 
 [[nodiscard]] DosError CloseAfterRefusal(int fd, DosError error) {
@@ -102,9 +98,6 @@ DosStatus HostFiles::ApplyCreatedAttributes(int fd, std::uint8_t attribute) {
 
 // Creates the file at entry, or empties the ordinary file that is there.
 DosResult<int> HostFiles::CreateHostFile(const HostEntry& entry) {
-  if (entry.IsDirectory() || (entry.Exists() && IsPipeOrSocket(*entry.status))) {
-    return std::unexpected(DosError::AccessDenied);
-  }
   int fd = OpenHostFile(entry.path, O_RDWR | O_CREAT | O_EXCL);
   if (fd >= 0) {
     index_.NoteAdded(entry.directory.path, entry.directory.status, entry.name);
@@ -113,15 +106,11 @@ DosResult<int> HostFiles::CreateHostFile(const HostEntry& entry) {
   if (errno != EEXIST) return std::unexpected(HostError(errno, HostCall::Create));
 
   // Refusals are decided on the opened file, before anything of it is lost.
-  fd = OpenHostFile(entry.path, O_RDWR);
-  if (fd < 0) return std::unexpected(HostError(errno, HostCall::Create));
-  struct stat status{};
-  if (::fstat(fd, &status) != 0) return std::unexpected(CloseAfterRefusal(fd, HostError(errno, HostCall::Create)));
-  if (S_ISDIR(status.st_mode) || IsReadOnly(status)) return std::unexpected(CloseAfterRefusal(fd, DosError::AccessDenied));
-  if (S_ISREG(status.st_mode) && ::ftruncate(fd, 0) != 0) {
-    return std::unexpected(CloseAfterRefusal(fd, HostError(errno, HostCall::Create)));
-  }
-  return fd;
+  auto file = OpenRegularFile(deviceErrors_, entry.path, O_RDWR, LastLink::Follow);
+  if (!file) return std::unexpected(file.error());
+  if (IsReadOnly(file->status)) return std::unexpected(CloseAfterRefusal(file->fd, DosError::AccessDenied));
+  if (::ftruncate(file->fd, 0) != 0) return std::unexpected(CloseAfterRefusal(file->fd, HostError(errno, HostCall::Create)));
+  return file->fd;
 }
 
 // The next candidate for a unique name: eight digits, which no other spelling can match
@@ -150,24 +139,32 @@ DosResult<FileHandle> HostFiles::OpenFile(std::string_view text, OpenAccess acce
     if (!expandedMemory_.Installed()) return std::unexpected(DosError::FileNotFound);
     return files_.Add(OpenedFile{-1, access, std::nullopt});
   }
+  if (!DescriptorAvailable()) return std::unexpected(DosError::TooManyOpenFiles);
   auto entry = ResolvePath(index_, *path);
   if (!entry) return std::unexpected(entry.error());
   if (!entry->Exists()) return std::unexpected(DosError::FileNotFound);
-  if (IsPipeOrSocket(*entry->status)) return std::unexpected(DosError::AccessDenied);
 
   const int flags = access == OpenAccess::Read ? O_RDONLY : access == OpenAccess::Write ? O_WRONLY : O_RDWR;
-  const int fd = OpenHostFile(entry->path, flags);
-  if (fd < 0) return std::unexpected(HostError(errno, HostCall::Open));
-  // POSIX opens a directory for reading and lets root write a file without write permission;
-  // DOS refuses both.
-  struct stat status{};
-  if (::fstat(fd, &status) != 0) return std::unexpected(CloseAfterRefusal(fd, HostError(errno, HostCall::Open)));
-  if (S_ISDIR(status.st_mode) || (access != OpenAccess::Read && IsReadOnly(status))) {
-    return std::unexpected(CloseAfterRefusal(fd, DosError::AccessDenied));
-  }
-  OpenedFile opened{fd, access, std::nullopt};
-  opened.identity = HostFileIdentity{status.st_dev, status.st_ino};
-  opened.sizeWhenOpened = static_cast<std::uint64_t>(status.st_size);
+  auto file = OpenRegularFile(deviceErrors_, entry->path, flags, LastLink::Follow);
+  if (!file) return std::unexpected(file.error());
+  // POSIX lets root write a file without write permission; DOS refuses it.
+  if (access != OpenAccess::Read && IsReadOnly(file->status)) return std::unexpected(CloseAfterRefusal(file->fd, DosError::AccessDenied));
+  return AddOpened(*file, access);
+}
+
+DosResult<FileHandle> HostFiles::OpenCopySource(std::string_view text) {
+  if (!DescriptorAvailable()) return std::unexpected(DosError::TooManyOpenFiles);
+  auto entry = ResolveExisting(index_, text);
+  if (!entry) return std::unexpected(entry.error());
+  auto file = OpenRegularFile(deviceErrors_, entry->path, O_RDONLY, LastLink::Refuse);
+  if (!file) return std::unexpected(file.error());
+  return AddOpened(*file, OpenAccess::Read);
+}
+
+DosResult<FileHandle> HostFiles::AddOpened(const RegularFile& file, OpenAccess access) {
+  OpenedFile opened{file.fd, access, std::nullopt};
+  opened.identity = HostFileIdentity{file.status.st_dev, file.status.st_ino};
+  opened.sizeWhenOpened = static_cast<std::uint64_t>(file.status.st_size);
   return files_.Add(std::move(opened));
 }
 
@@ -213,6 +210,100 @@ DosResult<FileHandle> HostFiles::CreateUniqueFile(std::string_view directoryText
     return handle;
   }
   return std::unexpected(DosError::AccessDenied);
+}
+
+DosResult<FileHandle> HostFiles::CreateCopyDestination(std::string_view text, FileHandle source) {
+  std::unique_ptr<HostEntry> checked = TakeChecked(text);
+  const OpenedFile* from = files_.Find(source);
+  if (from == nullptr || from->IsDevice()) return std::unexpected(DosError::InvalidHandle);
+  auto path = ParseDosPath(text, Wildcards::NotFound);
+  if (!path) return std::unexpected(path.error());
+  if (IsExpandedMemoryDevice(*path)) return std::unexpected(DosError::AccessDenied);
+  auto entry = checked ? DosResult<HostEntry>(std::move(*checked)) : ResolvePath(index_, *path);
+  if (!entry) return std::unexpected(entry.error());
+  if (entry->name.empty()) return std::unexpected(DosError::AccessDenied);
+  // What the name holds is looked at itself, not where a link leads. The copy replaces it by a
+  // rename, which never writes through a link, whatever takes the name in the meantime.
+  struct stat present{};
+  if (::lstat(entry->path.c_str(), &present) == 0) {
+    if (!S_ISREG(present.st_mode) || IsReadOnly(present)) return std::unexpected(DosError::AccessDenied);
+  } else if (errno != ENOENT) {
+    return std::unexpected(HostError(errno, HostCall::Create));
+  }
+  RemoveLeftovers(entry->directory);
+
+  PendingCopy pending;
+  pending.directoryPath = entry->directory.path;
+  pending.name = entry->name;
+  if (::fstat(from->fd, &pending.source) != 0) return std::unexpected(HostError(errno, HostCall::Other));
+  struct stat before{};
+  (void)::stat(pending.directoryPath.c_str(), &before);
+  auto fd = CreatePendingCopy(deviceErrors_, pending, [this] { return NextUniqueName(); });
+  if (!fd) {
+    DiscardPendingCopy(pending);
+    return std::unexpected(fd.error());
+  }
+  if (!pending.temporaryName.empty()) NoteCopyChange(pending, before, pending.temporaryName, {});
+  OpenedFile created{*fd, OpenAccess::ReadWrite, std::nullopt};
+  created.pendingCopy = std::move(pending);
+  return files_.Add(std::move(created));
+}
+
+DosStatus HostFiles::PlaceCopy(FileHandle handle) {
+  OpenedFile* file = files_.Find(handle);
+  if (file == nullptr) return std::unexpected(DosError::InvalidHandle);
+  if (!file->pendingCopy || file->pendingCopy->placed) return std::unexpected(DosError::InvalidFunction);
+  // The copy is complete before it is seen: the room reserved beyond it given back, its stamp on.
+  if (file->spaceReserved) {
+    struct stat written{};
+    if (::fstat(file->fd, &written) != 0 || ::ftruncate(file->fd, written.st_size) != 0) {
+      return std::unexpected(HostError(errno, HostCall::Write));
+    }
+    file->spaceReserved = false;
+  }
+  if (file->stampAtClose) {
+    const timespec times[2] = {{0, UTIME_OMIT}, {*file->stampAtClose, 0}};
+    if (::futimens(file->fd, times) != 0) return std::unexpected(HostError(errno, HostCall::Other));
+    file->writtenSinceStamp = false;
+  }
+  PendingCopy& pending = *file->pendingCopy;
+  struct stat before{};
+  (void)::stat(pending.directoryPath.c_str(), &before);
+  const std::string leftover = pending.temporaryName;
+  const DosStatus placed =
+      PlacePendingCopy(deviceErrors_, file->fd, pending, moveDurability_ == MoveDurability::Synced, [this] { return NextUniqueName(); });
+  // A leftover name taken on the way to the name, and kept when the rename failed, is noted too.
+  if (pending.placed) {
+    NoteCopyChange(pending, before, pending.name, leftover);
+  } else if (pending.temporaryName != leftover) {
+    NoteCopyChange(pending, before, pending.temporaryName, {});
+  }
+  return placed;
+}
+
+void HostFiles::NoteCopyChange(const PendingCopy& pending, const struct stat& before, std::string_view added,
+                               std::string_view removed) {
+  if (!removed.empty()) {
+    index_.NoteRemoved(pending.directoryPath, before, removed);
+    struct stat now{};
+    if (added.empty() || ::stat(pending.directoryPath.c_str(), &now) != 0) return;
+    index_.NoteAdded(pending.directoryPath, now, added);
+    return;
+  }
+  if (!added.empty()) index_.NoteAdded(pending.directoryPath, before, added);
+}
+
+void HostFiles::RemoveLeftovers(const HostDirectory& directory) {
+  if (!sweptDirectories_.emplace(directory.status.st_dev, directory.status.st_ino).second) return;
+  auto names = index_.NamesOf(directory.path, directory.status);
+  if (!names) return;
+  const std::vector<std::string> leftovers = (*names)->StartingWith(kLeftoverPrefix);
+  if (leftovers.empty()) return;
+  for (const std::string& name : leftovers) {
+    struct stat before{};
+    if (!IsLeftoverName(name) || ::stat(directory.path.c_str(), &before) != 0) continue;
+    if (RemoveLeftover(directory.path, name)) index_.NoteRemoved(directory.path, before, name);
+  }
 }
 
 DosResult<std::uint16_t> HostFiles::ReadFile(FileHandle handle, std::span<std::uint8_t> buffer) {
@@ -317,6 +408,13 @@ DosStatus HostFiles::CloseFile(FileHandle handle) {
   }
   // The descriptor is gone after close() whatever it reports, EINTR included.
   if (::close(file->fd) != 0 && errno != EINTR && status) status = std::unexpected(HostError(errno, HostCall::Write));
+  if (file->pendingCopy) {
+    PendingCopy& pending = *file->pendingCopy;
+    struct stat before{};
+    const bool named = !pending.placed && !pending.temporaryName.empty() && ::stat(pending.directoryPath.c_str(), &before) == 0;
+    DiscardPendingCopy(pending);
+    if (named) index_.NoteRemoved(pending.directoryPath, before, pending.temporaryName);
+  }
   return status;
 }
 
@@ -325,6 +423,10 @@ DosStatus HostFiles::DeleteFile(std::string_view text) {
   if (checked && !checked->Exists()) return std::unexpected(DosError::FileNotFound);
   auto entry = checked ? DosResult<HostEntry>(std::move(*checked)) : ResolveExisting(index_, text);
   if (!entry) return std::unexpected(entry.error());
+  // A link, device, pipe or socket under the name is no file to delete.
+  struct stat named{};
+  if (::lstat(entry->path.c_str(), &named) != 0) return std::unexpected(HostError(errno, HostCall::Other));
+  if (!S_ISREG(named.st_mode) && !S_ISDIR(named.st_mode)) return std::unexpected(DosError::AccessDenied);
   // DOS deletes only ordinary files; the others are not found.
   const std::uint8_t attributes = index_.AttributesOf(entry->path, *entry->status);
   if ((attributes & (kAttributeDirectory | kAttributeHidden | kAttributeSystem)) != 0) {

@@ -1,19 +1,26 @@
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 
+#include "platform/copy_destination.h"
 #include "platform/device_error.h"
 #include "platform/directory_index.h"
 #include "platform/expanded_memory_services.h"
 #include "platform/file_services.h"
 #include "platform/host_errors.h"
 #include "platform/open_file_table.h"
+#include "platform/regular_file_open.h"
 
 namespace kovalix {
 
+struct HostDirectory;
 struct HostEntry;
 
 // Files on a POSIX host, named by DOS paths (see docs/host-file-system.md). The directory index
@@ -36,7 +43,13 @@ class HostFiles final : public FileServices {
   [[nodiscard]] DosResult<int> CreateHostFile(const HostEntry& entry);
   [[nodiscard]] DosStatus ApplyCreatedAttributes(int fd, std::uint8_t attribute);
   [[nodiscard]] DosStatus SyncDirectory(const std::string& path);
+  [[nodiscard]] DosResult<FileHandle> AddOpened(const RegularFile& file, OpenAccess access);
   [[nodiscard]] std::string NextUniqueName();
+  // Removes, once a run, what killed runs left in the directory: leftover copies nobody holds.
+  void RemoveLeftovers(const HostDirectory& directory);
+  // A copy's directory changed by the program: its cached names follow.
+  void NoteCopyChange(const PendingCopy& pending, const struct stat& before, std::string_view added,
+                      std::string_view removed);
 
   // What the last check of a path (IdentifyPath) found, for the next check of the path or the
   // create or delete right after it, if the index has not been used in between: nothing has then
@@ -55,6 +68,7 @@ class HostFiles final : public FileServices {
   std::uint32_t uniqueNameCounter_;
   CheckedPath checked_;
   MoveDurability moveDurability_ = MoveDurability::Ordinary;
+  std::set<std::pair<dev_t, ino_t>> sweptDirectories_;
 };
 
 }  // namespace kovalix

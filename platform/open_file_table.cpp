@@ -9,6 +9,7 @@ namespace kovalix {
 OpenFileTable::~OpenFileTable() {
   for (const std::optional<OpenedFile>& file : files_) {
     if (file && !file->IsDevice()) ::close(file->fd);
+    if (file && file->pendingCopy) DiscardPendingCopy(*file->pendingCopy);
   }
 }
 
@@ -16,9 +17,10 @@ DosResult<FileHandle> OpenFileTable::Add(OpenedFile file) {
   const auto free = std::ranges::find_if(files_, [](const std::optional<OpenedFile>& file) { return !file; });
   if (free == files_.end()) {
     if (!file.IsDevice()) ::close(file.fd);
+    if (file.pendingCopy) DiscardPendingCopy(*file.pendingCopy);
     return std::unexpected(DosError::TooManyOpenFiles);
   }
-  *free = file;
+  *free = std::move(file);
   return static_cast<FileHandle>(kFirstHandle + (free - files_.begin()));
 }
 

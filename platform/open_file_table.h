@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/copy_destination.h"
 #include "platform/dos_types.h"
 
 namespace kovalix {
@@ -22,6 +23,8 @@ struct OpenedFile {
   std::uint64_t sizeWhenOpened = 0;
   // Disk space reserved beyond what was written, to be given back at the close.
   bool spaceReserved = false;
+  // For a copy's destination: where it goes when it is placed, or is discarded at the close.
+  std::optional<PendingCopy> pendingCopy = std::nullopt;
 
   [[nodiscard]] bool IsDevice() const { return fd < 0; }
   [[nodiscard]] bool CanRead() const { return access != OpenAccess::Write; }

@@ -126,8 +126,8 @@ class UploadDuringTheCopy : public testing::ForwardingFiles {
   UploadDuringTheCopy(FileServices& target, fs::path upload, fs::path listedFile)
       : ForwardingFiles(target), upload_(std::move(upload)), listedFile_(std::move(listedFile)) {}
 
-  DosResult<FileHandle> CreateFile(std::string_view path, std::uint8_t attribute) override {
-    auto handle = ForwardingFiles::CreateFile(path, attribute);
+  DosResult<FileHandle> CreateCopyDestination(std::string_view path, FileHandle source) override {
+    auto handle = ForwardingFiles::CreateCopyDestination(path, source);
     if (path.find("/OUT\\") != std::string_view::npos && fs::exists(upload_)) fs::rename(upload_, listedFile_);
     return handle;
   }

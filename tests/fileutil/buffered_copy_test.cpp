@@ -50,9 +50,15 @@ class RecordingFiles : public testing::ForwardingFiles {
     if (handle && path != "EMMXXXX0") opens.push_back(*handle);
     return handle;
   }
-  DosResult<FileHandle> CreateFile(std::string_view path, std::uint8_t attribute) override {
+  DosResult<FileHandle> OpenCopySource(std::string_view path) override {
+    const auto handle = ForwardingFiles::OpenCopySource(path);
     opened.emplace_back(path);
-    return ForwardingFiles::CreateFile(path, attribute);
+    if (handle) opens.push_back(*handle);
+    return handle;
+  }
+  DosResult<FileHandle> CreateCopyDestination(std::string_view path, FileHandle source) override {
+    opened.emplace_back(path);
+    return ForwardingFiles::CreateCopyDestination(path, source);
   }
   DosResult<std::uint16_t> ReadFile(FileHandle handle, std::span<std::uint8_t> buffer) override {
     const auto count = ForwardingFiles::ReadFile(handle, buffer);
@@ -348,8 +354,7 @@ TEST_F(BufferedCopyTest, FailedMappingEndsTheCopyWithItsStatus) {
   const std::string source = MakeSource(bytes);
   const std::string destination = dir_ / "dest.dat";
   EXPECT_EQ(Copy(2, source, destination), 0x8B);
-  EXPECT_EQ(testing::ReadFileBytes(destination), "");
-  EXPECT_EQ(HostTime(destination), SampleTime());
+  EXPECT_FALSE(fs::exists(destination));
   EXPECT_TRUE(testing::ReadFileBytes(source) == bytes);
   EXPECT_EQ(host_.expandedMemory.GetUnallocatedPageCount().value, 8);
 }
@@ -403,17 +408,29 @@ TEST_F(BufferedCopyTest, DestinationThatCannotBeCreatedLeavesTheSourceClosedAndU
   }
 }
 
-TEST_F(BufferedCopyTest, FullDiskGives10AndKeepsWhatWasWrittenWithTheSourceTime) {
-  GivePool(kShippedPool);
-  faults_.LimitWrittenBytes(100000);
-  const std::string bytes = PatternBytes(200000);
-  const std::string source = MakeSource(bytes);
-  const std::string destination = dir_ / "dest.dat";
-  EXPECT_EQ(Copy(0, source, destination), 10);
-  EXPECT_TRUE(testing::ReadFileBytes(destination) == bytes.substr(0, 100000));
-  EXPECT_EQ(HostTime(destination), SampleTime());
-  EXPECT_TRUE(testing::ReadFileBytes(source) == bytes);
-  EXPECT_EQ(host_.memory.AllocateMemory(65535).error().largestBlock, kShippedPool);
+// The bytes written so far never take the listed name: a file there keeps its bytes, and no
+// other name is left behind.
+TEST_F(BufferedCopyTest, FullDiskGives10AndLeavesTheDestinationAsItWas) {
+  for (const bool existed : {false, true}) {
+    SCOPED_TRACE(existed ? "the destination existed" : "no destination before");
+    testing::TempDir dir;
+    HostDosServices host;
+    testing::FaultyDosServices faults(host.Services());
+    host.memory.ReleaseProgramMemory(kShippedPool);
+    faults.LimitWrittenBytes(100000);
+    const std::string bytes = PatternBytes(200000);
+    const std::string source = dir / "source.dat";
+    testing::WriteFileBytes(source, bytes);
+    fs::create_directory(dir / "out");
+    if (existed) testing::WriteFileBytes(dir / "out/dest.dat", "the good old file");
+    EXPECT_EQ(CopyWith(faults.Services(), 0, source, dir / "out/dest.dat"), 10);
+    if (existed) {
+      EXPECT_EQ(testing::ReadFileBytes(dir / "out/dest.dat"), "the good old file");
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "out"), fs::directory_iterator()), existed ? 1 : 0);
+    EXPECT_TRUE(testing::ReadFileBytes(source) == bytes);
+    EXPECT_EQ(host.memory.AllocateMemory(65535).error().largestBlock, kShippedPool);
+  }
 }
 
 TEST_F(BufferedCopyTest, SecondCopyFailingAtItsCreateClosesOnlyItsOwnSource) {
@@ -508,8 +525,7 @@ TEST_F(BufferedCopyTest, DeviceErrorDuringTheCopyIsTheResult) {
     faults.RaiseDeviceErrorOn(testing::DosCall::ReadFile, 1, DeviceError::ReadFault, c.after);
     const std::string destination = dir_ / "dest.dat";
     EXPECT_EQ(CopyWith(faults.Services(), 0, MakeSource(PatternBytes(100000)), destination), c.result);
-    EXPECT_EQ(testing::ReadFileBytes(destination), "");
-    EXPECT_EQ(HostTime(destination), SampleTime());
+    EXPECT_FALSE(fs::exists(destination));
     EXPECT_EQ(host.deviceErrors.Handler(), nullptr) << "the guard is removed";
   }
 }

@@ -1,0 +1,60 @@
+#include "platform/regular_file_open.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/host_errors.h"
+
+namespace kovalix {
+namespace {
+
+[[nodiscard]] int RetryOpen(const char* path, int flags) {
+  int fd = -1;
+  do {
+    fd = ::open(path, flags | O_CLOEXEC | O_NOCTTY);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+[[nodiscard]] DosError Refusal(DeviceErrorNotification& deviceErrors, int fd, int error) {
+  if (fd >= 0) ::close(fd);
+  return ReportHostError(deviceErrors, error, HostCall::Open);
+}
+
+}  // namespace
+
+DosResult<RegularFile> OpenRegularFile(DeviceErrorNotification& deviceErrors, const std::string& path, int flags,
+                                       LastLink link) {
+  const int noFollow = link == LastLink::Refuse ? O_NOFOLLOW : 0;
+  // A handle on the name alone tells what it is without opening it: a device is never opened.
+  struct stat seen{};
+  const int pathFd = RetryOpen(path.c_str(), O_PATH | noFollow);
+  if (pathFd < 0) return std::unexpected(Refusal(deviceErrors, -1, errno));
+  if (::fstat(pathFd, &seen) != 0) return std::unexpected(Refusal(deviceErrors, pathFd, errno));
+  ::close(pathFd);
+  if (!S_ISREG(seen.st_mode)) return std::unexpected(DosError::AccessDenied);
+
+  // Opened for real, it must still be that file: anything renamed over the name in between is
+  // refused, and a pipe put there cannot make the open wait.
+  RegularFile file;
+  file.fd = RetryOpen(path.c_str(), flags | noFollow | O_NONBLOCK);
+  if (file.fd < 0) return std::unexpected(Refusal(deviceErrors, -1, errno == ELOOP ? EACCES : errno));
+  if (::fstat(file.fd, &file.status) != 0) return std::unexpected(Refusal(deviceErrors, file.fd, errno));
+  if (!S_ISREG(file.status.st_mode) || file.status.st_dev != seen.st_dev || file.status.st_ino != seen.st_ino) {
+    ::close(file.fd);
+    return std::unexpected(DosError::AccessDenied);
+  }
+  (void)::fcntl(file.fd, F_SETFL, ::fcntl(file.fd, F_GETFL) & ~O_NONBLOCK);
+  return file;
+}
+
+bool DescriptorAvailable() {
+  const int probe = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
+  if (probe < 0) return errno != EMFILE && errno != ENFILE;
+  ::close(probe);
+  return true;
+}
+
+}  // namespace kovalix

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <string>
+
+#include "platform/device_error.h"
+#include "platform/dos_error.h"
+
+namespace kovalix {
+
+// Whether a symbolic link as the last component of a path leads on to the file it names.
+enum class LastLink : std::uint8_t { Follow, Refuse };
+
+struct RegularFile {
+  int fd = -1;
+  struct stat status{};
+};
+
+// Opens the host file at path with flags (O_RDONLY, O_WRONLY or O_RDWR) when it is a regular
+// file; anything else (a directory, a device, a pipe, a socket, or with LastLink::Refuse a
+// symbolic link) is refused as AccessDenied without being opened. The file opened is the one
+// that was looked at, so that no rename between the look and the open can slip another file in.
+// Host errors are reported to deviceErrors as open failures.
+[[nodiscard]] DosResult<RegularFile> OpenRegularFile(DeviceErrorNotification& deviceErrors, const std::string& path,
+                                                     int flags, LastLink link);
+
+// Whether one more descriptor can be had now. DOS takes a handle before it looks a name up, so
+// an open with none left fails as too many open files whether or not the file exists.
+[[nodiscard]] bool DescriptorAvailable();
+
+}  // namespace kovalix
