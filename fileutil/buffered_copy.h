@@ -18,8 +18,11 @@ namespace kovalix {
 // for a device error recorded during a call that succeeded; the status byte (128 up) of a failed
 // expanded-memory call; and, with expanded memory as the last resort, the manager device's DOS
 // error n with no 256 added, 256 x status + version for a version below 3.2, 512 for no free
-// page, 513 for version 0. A failed copy keeps the destination, with what was written and the
-// source's date and time.
+// page, 513 for version 0. The copy is written to a new file and takes the destination's name,
+// in place of the file there, only once it is whole and stamped: a failed copy leaves the
+// destination as it was (a failure to stamp or place a whole copy is the result, 256 + n or a
+// device error). Only an ordinary file is copied or replaced: a link, device, pipe or socket
+// under either name gives 261.
 // The result of a copy refused so that no file is emptied or lost: the destination is the source,
 // or another program changed the source while it was copied. 256 + 32, a sharing violation, as a
 // DOS program holding the file open would have met.

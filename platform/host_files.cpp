@@ -229,6 +229,8 @@ DosResult<FileHandle> HostFiles::CreateCopyDestination(std::string_view text, Fi
     if (!S_ISREG(present.st_mode) || IsReadOnly(present)) return std::unexpected(DosError::AccessDenied);
   } else if (errno != ENOENT) {
     return std::unexpected(HostError(errno, HostCall::Create));
+  } else if (HoldsDanglingTwin(*entry)) {
+    return std::unexpected(DosError::AccessDenied);
   }
   RemoveLeftovers(entry->directory);
 
@@ -291,6 +293,16 @@ void HostFiles::NoteCopyChange(const PendingCopy& pending, const struct stat& be
     return;
   }
   if (!added.empty()) index_.NoteAdded(pending.directoryPath, before, added);
+}
+
+// A lookup sees through links, and one that leads nowhere looks like no entry at all. A name
+// that matches ignoring case, taken by such a link, would otherwise get a twin beside it.
+bool HostFiles::HoldsDanglingTwin(const HostEntry& entry) {
+  auto names = index_.NamesOf(entry.directory.path, entry.directory.status);
+  if (!names) return false;
+  const std::optional<std::string> twin = (*names)->FindIgnoringCase(entry.name);
+  struct stat status{};
+  return twin && ::lstat(JoinHostPath(entry.directory.path, *twin).c_str(), &status) == 0 && S_ISLNK(status.st_mode);
 }
 
 void HostFiles::RemoveLeftovers(const HostDirectory& directory) {

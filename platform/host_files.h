@@ -47,6 +47,7 @@ class HostFiles final : public FileServices {
   [[nodiscard]] std::string NextUniqueName();
   // Removes, once a run, what killed runs left in the directory: leftover copies nobody holds.
   void RemoveLeftovers(const HostDirectory& directory);
+  [[nodiscard]] bool HoldsDanglingTwin(const HostEntry& entry);
   // A copy's directory changed by the program: its cached names follow.
   void NoteCopyChange(const PendingCopy& pending, const struct stat& before, std::string_view added,
                       std::string_view removed);

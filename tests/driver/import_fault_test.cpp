@@ -1,6 +1,7 @@
 // Import runs in process with faults a real host cannot produce on demand.
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -183,6 +184,29 @@ TEST_F(ImportFaults, AFileRenamedOverTheSourceAfterItsCopyIsKept) {
   EXPECT_EQ(ReadFileBytes(out() / "NEW.ZIP"), "the version copied");
   EXPECT_FALSE(fs::exists(in() / "NEXT.ZIP"));
   EXPECT_EQ(ReadFileBytes(in() / "FILES.BBS"), "");
+}
+
+// The disk fills just as the whole copy is to take its name (its directory has no room for the
+// entry): the name keeps the file it held, no other name is left, and the entry stays listed.
+TEST_F(ImportFaults, ADiskThatFillsAsTheCopyTakesItsNameLeavesOutputDirAsItWas) {
+  WriteFileBytes(in() / "OLD.ZIP", "the new version");
+  WriteFileBytes(out() / "OLD.ZIP", "the version in the file area");
+  WriteFileBytes(in() / "NEW.ZIP", "a new file");
+  const std::string listing = "OLD.ZIP      REPLACES ONE\r\nNEW.ZIP      ADDS ONE\r\n";
+  WriteFileBytes(in() / "FILES.BBS", listing);
+  faulty_.FailCall(DosCall::PlaceCopy, 1, DosError::AccessDenied, testing::Repeat::FromThenOn);
+
+  ImportThrough(faulty_.Services());
+  EXPECT_EQ(ConsoleAfterBanner(), "[CURSOR 1,1]\aCould Not Copy OLD.ZIP     , File Not Moved!"
+                                  "[CURSOR 1,1]\aCould Not Copy NEW.ZIP     , File Not Moved![CURSOR 25,1]");
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(out())) names.push_back(entry.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"OLD.ZIP"});
+  EXPECT_EQ(ReadFileBytes(out() / "OLD.ZIP"), "the version in the file area");
+  EXPECT_EQ(ReadFileBytes(in() / "OLD.ZIP"), "the new version");
+  EXPECT_EQ(ReadFileBytes(in() / "NEW.ZIP"), "a new file");
+  EXPECT_EQ(ReadFileBytes(in() / "FILES.BBS"), listing);
+  EXPECT_EQ(ReadFileBytes(master()), "");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "tests/support/test_support.h"
 
 #include <fcntl.h>
+#include <linux/close_range.h>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -90,6 +91,12 @@ ProgramRun RunKovalix(const std::vector<std::string>& arguments, const RunOption
     }
     for (const auto& [name, value] : options.environment) ::setenv(name.c_str(), value.c_str(), 1);
     if (!options.workingDirectory.empty() && ::chdir(options.workingDirectory.c_str()) != 0) ::_exit(126);
+    if (options.openFileLimit) {
+      // Descriptors the test inherited would count against the limit: only the standard three pass.
+      ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
+      const rlimit limit{*options.openFileLimit, *options.openFileLimit};
+      if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) ::_exit(126);
+    }
     ::execv(argv[0], argv.data());
     ::_exit(127);
   }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <sys/resource.h>
+
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -41,6 +44,7 @@ struct RunOptions {
   std::filesystem::path workingDirectory;                        // empty: the test's own
   bool standardOutputUnread = false;   // standard output a pipe that nobody reads: writes to it fail
   bool standardOutputsClosed = false;  // standard output and error closed, nothing captured
+  std::optional<rlim_t> openFileLimit;  // the most descriptors the program may have open
 };
 
 // The words of a command that runs the built kovalix binary with these arguments, and the argv
