@@ -17,14 +17,15 @@ namespace fs = std::filesystem;
 using testing::ReadFileBytes;
 using testing::WriteFileBytes;
 
-// The lines strace writes for the data commits and deletes of one run, each descriptor shown
-// with its path. Empty when strace cannot be run here.
-std::vector<std::string> TracedRun(const testing::ImportTree& tree, const std::vector<std::string>& options) {
+// The lines strace writes for the data commits and deletes of one run (or the calls named), each
+// descriptor shown with its path. Empty when strace cannot be run here.
+std::vector<std::string> TracedRun(const testing::ImportTree& tree, const std::vector<std::string>& options,
+                                   const std::string& calls = "fdatasync,unlink,unlinkat") {
   if (std::system("strace -V >/dev/null 2>&1") != 0) return {};
   const fs::path trace = tree.root.path() / "trace";
   std::vector<std::string> arguments = options;
   for (const std::string& argument : tree.Arguments(tree.master.string())) arguments.push_back(argument);
-  std::string command = "strace -f -qq -y -e trace=fdatasync,unlink,unlinkat -o " + trace.string();
+  std::string command = "strace -f -qq -y -e trace=" + calls + " -o " + trace.string();
   for (const std::string& word : testing::KovalixCommand(arguments)) command += " '" + word + "'";
   if (std::system((command + " >/dev/null 2>&1").c_str()) != 0 || !fs::exists(trace)) return {};
   std::vector<std::string> lines;
@@ -59,6 +60,34 @@ TEST(DurableMoves, WithSyncEveryRecordIsOnTheDiskBeforeItsSourceIsDeleted) {
   EXPECT_EQ(tree.InputNames(), std::vector<std::string>{"files.bbs"});
 }
 
+// Each copy's data is on the disk before it takes its name, in place of a file there or not, and
+// its directory entry is, with OUTPUTDIR synced, before its source is deleted.
+TEST(DurableMoves, WithSyncEveryCopyIsOnTheDiskUnderItsNameBeforeItsSourceIsDeleted) {
+  testing::ImportTree tree;
+  WriteFileBytes(tree.in / "a.zip", "first");
+  WriteFileBytes(tree.in / "b.zip", "second");
+  WriteFileBytes(tree.out / "B.ZIP", "the file it replaces");
+  WriteFileBytes(tree.in / "c.zip", "third");
+  WriteFileBytes(tree.Listing(), "A.ZIP        ONE\r\nB.ZIP        TWO\r\nC.ZIP        THREE\r\n");
+  const std::vector<std::string> lines = TracedRun(tree, {"--sync"}, "fdatasync,fsync,linkat,rename,unlink");
+  if (lines.empty()) GTEST_SKIP() << "strace cannot trace the program here";
+
+  const std::string out = tree.out.string();
+  std::string steps;  // D: the copy's data synced, N: it takes its listed name, S: OUTPUTDIR synced, X: a delete
+  for (const std::string& line : lines) {
+    const bool ofCopy = line.find(out + "/#") != std::string::npos || line.find(out + "/.kovalix-") != std::string::npos;
+    if (line.find("fdatasync(") != std::string::npos && ofCopy) steps += 'D';
+    if ((line.find("linkat(") != std::string::npos || line.find("rename(") != std::string::npos) &&
+        line.find(".ZIP\"") != std::string::npos && line.find(" = 0") != std::string::npos) {
+      steps += 'N';
+    }
+    if (line.find("fsync(") != std::string::npos && line.find("<" + out + ">") != std::string::npos) steps += 'S';
+    if (line.find("unlink(") != std::string::npos && line.find("/in/") != std::string::npos) steps += 'X';
+  }
+  EXPECT_EQ(steps, "DNSXDNSDNSX");
+  EXPECT_EQ(ReadFileBytes(tree.out / "B.ZIP"), "second");
+}
+
 // The option changes when the program waits, nothing that it writes.
 TEST(DurableMoves, WithSyncTheConsoleAndTheFilesAreThoseOfARunWithout) {
   std::vector<std::string> consoles;
@@ -85,9 +114,13 @@ TEST(DurableMoves, WithoutSyncNothingWaitsForTheDisk) {
   testing::ImportTree tree;
   WriteFileBytes(tree.in / "a.zip", "first");
   WriteFileBytes(tree.Listing(), "A.ZIP        ONE\r\n");
-  const std::vector<std::string> lines = TracedRun(tree, {});
+  const std::vector<std::string> lines = TracedRun(tree, {}, "fdatasync,fsync,unlink,unlinkat");
   if (lines.empty()) GTEST_SKIP() << "strace cannot trace the program here";
-  for (const std::string& line : lines) EXPECT_EQ(line.find("fdatasync("), std::string::npos) << line;
+  for (const std::string& line : lines) {
+    EXPECT_EQ(line.find("fdatasync("), std::string::npos) << line;
+    // The listing's replacement is synced as ever; nothing of the copy is.
+    EXPECT_EQ(line.find(tree.out.string()), std::string::npos) << line;
+  }
   EXPECT_FALSE(fs::exists(tree.in / "a.zip"));
 }
 
