@@ -239,6 +239,9 @@ TEST_F(HostFileImport, TheCopyHasTheSourcesPermissionsOwnerAndGroup) {
 // With a single descriptor left after FILES.BBS, the master directory file's open fails as an
 // open with no handle left, whether or not its directory must be read again to look for it.
 TEST_F(HostFileImport, NoDescriptorLeftForTheMasterFileIsTheSameErrorEveryRun) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's runtime needs descriptors of its own as the program starts";
+#endif
   WriteFileBytes(in() / "a.zip", "a");
   List("A.ZIP        ONE\r\n");
   testing::RunOptions options;
