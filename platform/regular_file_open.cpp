@@ -28,16 +28,15 @@ namespace {
 DosResult<RegularFile> OpenRegularFile(DeviceErrorNotification& deviceErrors, const std::string& path, int flags,
                                        LastLink link) {
   const int noFollow = link == LastLink::Refuse ? O_NOFOLLOW : 0;
-  // A handle on the name alone tells what it is without opening it: a device is never opened.
+  // The name's status tells what it is without opening it: a device is never opened.
   struct stat seen{};
-  const int pathFd = RetryOpen(path.c_str(), O_PATH | noFollow);
-  if (pathFd < 0) return std::unexpected(Refusal(deviceErrors, -1, errno));
-  if (::fstat(pathFd, &seen) != 0) return std::unexpected(Refusal(deviceErrors, pathFd, errno));
-  ::close(pathFd);
+  const int looked = link == LastLink::Refuse ? ::lstat(path.c_str(), &seen) : ::stat(path.c_str(), &seen);
+  if (looked != 0) return std::unexpected(Refusal(deviceErrors, -1, errno));
   if (!S_ISREG(seen.st_mode)) return std::unexpected(DosError::AccessDenied);
 
   // Opened for real, it must still be that file: anything renamed over the name in between is
-  // refused, and a pipe put there cannot make the open wait.
+  // refused, and a pipe put there cannot make the open wait. O_NONBLOCK means nothing to the
+  // regular file that is kept.
   RegularFile file;
   file.fd = RetryOpen(path.c_str(), flags | noFollow | O_NONBLOCK);
   if (file.fd < 0) return std::unexpected(Refusal(deviceErrors, -1, errno == ELOOP ? EACCES : errno));
@@ -46,7 +45,6 @@ DosResult<RegularFile> OpenRegularFile(DeviceErrorNotification& deviceErrors, co
     ::close(file.fd);
     return std::unexpected(DosError::AccessDenied);
   }
-  (void)::fcntl(file.fd, F_SETFL, ::fcntl(file.fd, F_GETFL) & ~O_NONBLOCK);
   return file;
 }
 

@@ -69,7 +69,7 @@ TEST(DurableMoves, WithSyncEveryCopyIsOnTheDiskUnderItsNameBeforeItsSourceIsDele
   WriteFileBytes(tree.out / "B.ZIP", "the file it replaces");
   WriteFileBytes(tree.in / "c.zip", "third");
   WriteFileBytes(tree.Listing(), "A.ZIP        ONE\r\nB.ZIP        TWO\r\nC.ZIP        THREE\r\n");
-  const std::vector<std::string> lines = TracedRun(tree, {"--sync"}, "fdatasync,fsync,linkat,rename,unlink");
+  const std::vector<std::string> lines = TracedRun(tree, {"--sync"}, "fdatasync,fsync,linkat,rename,unlink,unlinkat");
   if (lines.empty()) GTEST_SKIP() << "strace cannot trace the program here";
 
   const std::string out = tree.out.string();
@@ -82,7 +82,10 @@ TEST(DurableMoves, WithSyncEveryCopyIsOnTheDiskUnderItsNameBeforeItsSourceIsDele
       steps += 'N';
     }
     if (line.find("fsync(") != std::string::npos && line.find("<" + out + ">") != std::string::npos) steps += 'S';
-    if (line.find("unlink(") != std::string::npos && line.find("/in/") != std::string::npos) steps += 'X';
+    if (line.find("unlink") != std::string::npos &&
+        (line.find("/in/") != std::string::npos || line.find(tree.in.string() + ">") != std::string::npos)) {
+      steps += 'X';
+    }
   }
   EXPECT_EQ(steps, "DNSXDNSDNSX");
   EXPECT_EQ(ReadFileBytes(tree.out / "B.ZIP"), "second");

@@ -20,7 +20,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/console_texts.h"
+#include "tests/support/fixed_texts.h"
 #include "tests/support/small_disk.h"
 #include "tests/support/test_support.h"
 
