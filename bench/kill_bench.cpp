@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
   const kovalix::testing::KillTrialFigures figures = kovalix::testing::RunKillTrials(settings);
   std::string options;
   for (const std::string& option : settings.options) options += " " + option;
-  std::printf("%d kills of imports of %d listed files%s, longest uninterrupted run %.1f ms\n", figures.trials,
+  std::printf("%d kills of imports of %d listed files%s, uninterrupted run (median) %.1f ms\n", figures.trials,
               settings.listedFiles, options.c_str(), figures.fullRunSeconds * 1e3);
   std::printf("  kills before the run had ended              %6d\n", figures.killedInFlight);
   std::printf("  after the kills:\n");

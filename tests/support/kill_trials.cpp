@@ -536,7 +536,8 @@ std::vector<std::pair<std::string, std::string>> CheckSecondRun(const TreePlan& 
     if (entry.kind == EntryKind::Missing) continue;
     if (!after.CopyInOutput(entry)) failures.emplace_back("second run", entry.listedName + " not copied");
     if (listed.contains(entry.listedName)) ++keptMoved;
-    if (entry.kind == EntryKind::InputOnly && after.InInput(entry)) ++figures.sourcesKeptTwiceCopied;
+    if (entry.kind != EntryKind::InputOnly) continue;
+    if (after.InInput(entry)) ++figures.sourcesKeptTwiceCopied;
     if (after.Records(entry.listedName) > 1) ++figures.secondRecords;
   }
   if (!after.ListingIsNew()) failures.emplace_back("second run", "FILES.BBS not rewritten");
@@ -577,12 +578,12 @@ KillTrialFigures RunKillTrials(const KillTrialSettings& settings) {
   KillTrialFigures figures;
   TrialLog log(figures);
 
+  std::vector<double> runSeconds;
   for (int run = 1; run <= 3; ++run) {
     PrepareTree(tree, plan);
     const auto start = std::chrono::steady_clock::now();
     const bool ended = RunToEnd(settings, tree, console);
-    figures.fullRunSeconds = std::max(
-        figures.fullRunSeconds, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    runSeconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     TreeCheck check(plan, tree, plan.listing, plan.oldMaster);
     check.CheckAll();
     auto failures = check.Failures();
@@ -591,8 +592,12 @@ KillTrialFigures RunKillTrials(const KillTrialSettings& settings) {
     log.Take("uninterrupted run " + std::to_string(run), "after it", failures);
   }
 
+  std::ranges::sort(runSeconds);
+  figures.fullRunSeconds = runSeconds[1];
+  // A little past the usual end, so that kills also find the listing's replacement, the run's
+  // last step; a kill that comes after the end finds a finished run, which must pass the checks too.
   std::mt19937 random(std::random_device{}());
-  std::uniform_real_distribution<double> instant(0, figures.fullRunSeconds);
+  std::uniform_real_distribution<double> instant(0, 1.05 * figures.fullRunSeconds);
   for (int trial = 1; trial <= settings.trials; ++trial) {
     PrepareTree(tree, plan);
     const double delay = instant(random);

@@ -31,7 +31,7 @@ struct KillTrialSettings {
 struct KillTrialFigures {
   int trials = 0;
   int killedInFlight = 0;         // the kill came before the run had ended
-  double fullRunSeconds = 0;      // the longest of the uninterrupted runs that set the kill instants
+  double fullRunSeconds = 0;      // the median of the uninterrupted runs, which sets the kill instants
   // After the kills, summed over the trials.
   int movedBeforeKill = 0;        // files gone from INPUTDIR, each with its record
   int placedNotDeleted = 0;       // whole copies in OUTPUTDIR whose source was still in INPUTDIR
@@ -40,13 +40,13 @@ struct KillTrialFigures {
   // After the second runs, summed over the trials.
   int linesKeptForMovedFiles = 0; // "Major Error" entries: moved by the killed run, still listed
   int sourcesKeptTwiceCopied = 0; // sources left in INPUTDIR, their copy in OUTPUTDIR, line dropped
-  int secondRecords = 0;          // files recorded by both runs
+  int secondRecords = 0;          // files waiting in INPUTDIR alone before, recorded by both runs
   std::vector<std::string> failures;
   std::map<std::string, int> failuresByCheck;
 };
 
-// Runs the trials: first three uninterrupted runs, whose longest time bounds the kill instants,
-// then settings.trials kills at instants drawn evenly from zero to that time.
+// Runs the trials: first three uninterrupted runs, whose median time bounds the kill instants,
+// then settings.trials kills at instants drawn evenly from zero to a little past that time.
 [[nodiscard]] KillTrialFigures RunKillTrials(const KillTrialSettings& settings);
 
 }  // namespace kovalix::testing
