@@ -1,6 +1,7 @@
 // Times whole imports of 1,000 listed files, each command a whole process on a fresh identical
-// tree, taking turns in one run: the kovalix binary, the bare program of the work an import must
-// do (import_bare), and a script of one `cp -p` of all the files and one `rm`. It does so for
+// tree, taking turns in one run: the kovalix binary, the same with --sync (every move on the disk
+// before its source is deleted), the bare program of the work an import must do (import_bare),
+// and a script of one `cp -p` of all the files and one `rm`. It does so for
 // 1,000 files of mixed sizes (4 KiB to 4 MiB) and 1,000 files of 4 KiB, on host directories
 // spelled in lower case four and ten components below the drive root, and in upper case four
 // below, and prints the medians, their ratios and the import's peak memory.
@@ -142,17 +143,19 @@ void CheckMoved(const Tree& tree, const Layout& layout, const char* who) {
   }
 }
 
-enum Command { Kovalix, Bare, Script, kCommandCount };
-constexpr const char* kCommandNames[] = {"kovalix", "bare", "cp+rm"};
+enum Command { Kovalix, KovalixSync, Bare, Script, kCommandCount };
+constexpr const char* kCommandNames[] = {"kovalix", "kovalix --sync", "bare", "cp+rm"};
 
 kovalix::bench::ChildRun RunCommand(Command command, const Tree& tree, const Layout& layout) {
   switch (command) {
-    case Kovalix: {
+    case Kovalix:
+    case KovalixSync: {
       const std::string dosIn = tree.dosBase + "\\" + Spelled(layout, "in");
       const std::string dosOut = tree.dosBase + "\\" + Spelled(layout, "out");
       const std::string dosMaster = tree.dosBase + "\\" + Spelled(layout, "master.dir");
-      return RunChild({KOVALIX_BINARY, dosIn, dosOut, dosMaster, "46", "004"},
-                      {{"KOVALIX_DRIVE_C", tree.driveRoot.string()}});
+      std::vector<std::string> words{KOVALIX_BINARY, dosIn, dosOut, dosMaster, "46", "004"};
+      if (command == KovalixSync) words.insert(words.begin() + 1, "--sync");
+      return RunChild(words, {{"KOVALIX_DRIVE_C", tree.driveRoot.string()}});
     }
     case Bare:
       return RunChild({IMPORT_BARE_BINARY, tree.In(layout).string(), tree.Out(layout).string(),
@@ -200,16 +203,17 @@ void Report(const Workload& workload, const Figures& figures) {
   for (const std::size_t size : workload.sizes) total += double(size);
   std::printf("\n%s (%.1f MiB), medians of %d interleaved runs\n", workload.label, total / (1024 * 1024),
               workload.rounds);
-  std::printf("  %-27s %10s %10s %10s %9s %9s\n", "host directories", "kovalix ms", "bare ms", "cp+rm ms",
-              "kvx/bare", "kvx/cp+rm");
+  std::printf("  %-27s %10s %10s %10s %10s %9s %9s %9s\n", "host directories", "kovalix ms", "--sync ms", "bare ms",
+              "cp+rm ms", "kvx/bare", "kvx/cp+rm", "sync/kvx");
   double kovalixMedian[kLayoutCount] = {};
   for (std::size_t layout = 0; layout < kLayoutCount; ++layout) {
     const double kovalix = Median(figures.seconds[layout][Kovalix]);
+    const double synced = Median(figures.seconds[layout][KovalixSync]);
     const double bare = Median(figures.seconds[layout][Bare]);
     const double script = Median(figures.seconds[layout][Script]);
     kovalixMedian[layout] = kovalix;
-    std::printf("  %-27s %10.1f %10.1f %10.1f %9.2f %9.2f\n", kLayouts[layout].label, kovalix * 1e3, bare * 1e3,
-                script * 1e3, kovalix / bare, kovalix / script);
+    std::printf("  %-27s %10.1f %10.1f %10.1f %10.1f %9.2f %9.2f %9.2f\n", kLayouts[layout].label, kovalix * 1e3,
+                synced * 1e3, bare * 1e3, script * 1e3, kovalix / bare, kovalix / script, synced / kovalix);
   }
   std::printf("  kovalix, 10 components / 4 (lower case): %.2f (target at most 1.10)\n",
               kovalixMedian[2] / kovalixMedian[0]);
