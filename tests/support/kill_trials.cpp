@@ -98,7 +98,8 @@ std::string MasterRecord(const std::string& listedName, std::size_t size, const 
                          const std::string& description) {
   std::string nameField = listedName;
   nameField.resize(12, ' ');
-  std::string record = nameField + "  " + SizeField(size) + "  " + date + "  " + description.substr(0, kDescriptionLength);
+  std::string record =
+      nameField + "  " + SizeField(size) + "  " + date + "  " + description.substr(0, kDescriptionLength);
   if (record.size() <= 77) {
     record.append(77 - record.size(), ' ');
   } else {
@@ -213,7 +214,9 @@ void PrepareTree(const Tree& tree, const TreePlan& plan) {
   for (const PlannedEntry& entry : plan.entries) {
     if (entry.kind == EntryKind::Missing) continue;
     WriteHostFile(tree.in() / entry.hostName, entry.bytes, kSourceTime);
-    if (entry.kind == EntryKind::AlsoInOutput) WriteHostFile(tree.out() / entry.hostName, entry.oldOutput, kOldOutputTime);
+    if (entry.kind == EntryKind::AlsoInOutput) {
+      WriteHostFile(tree.out() / entry.hostName, entry.oldOutput, kOldOutputTime);
+    }
   }
   for (const HostBytes& file : plan.unlistedInput) WriteHostFile(tree.in() / file.hostName, file.bytes, kSourceTime);
   WriteHostFile(tree.out() / plan.unrelatedOutput.hostName, plan.unrelatedOutput.bytes, kOldOutputTime);
