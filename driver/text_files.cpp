@@ -42,19 +42,14 @@ TextFile PrepareOpen(TextFileTable& files, std::string_view path) {
   RaiseFileError(files, statement, error, kOpenStep);
 }
 
-TextFile EnterOpenFile(TextFileTable& files, TextFile slot, FileHandle handle, std::string_view path, std::string_view replaces) {
+TextFile EnterOpenFile(TextFileTable& files, TextFile slot, FileHandle handle) {
   const auto identity = files.dos.IdentifyOpenFile(handle);
-  if (!identity) {
-    if (!replaces.empty()) std::ignore = files.dos.DeleteFile(path);
-    GiveUpHandle(files, handle, FileStatement::Transfer, identity.error());
-  }
+  if (!identity) GiveUpHandle(files, handle, FileStatement::Transfer, identity.error());
   OpenTextFile& open = FileInSlot(files, slot);
   open = OpenTextFile{};
   open.inUse = true;
   open.handle = handle;
   open.identity = *identity;
-  open.path = path;
-  open.replaces = replaces;
   return slot;
 }
 
@@ -80,21 +75,13 @@ DosResult<std::uint32_t> AppendDistanceFromEnd(FileServices& dos, FileHandle han
 }
 
 // Places the writer of a file opened for appending and enters the file in the table.
-TextFile EnterForAppend(TextFileTable& files, TextFile slot, const DosResult<FileHandle>& handle,
-                        std::string_view path) {
+TextFile EnterForAppend(TextFileTable& files, TextFile slot, const DosResult<FileHandle>& handle) {
   if (!handle) RaiseFileError(files, FileStatement::OpenForAppend, handle.error(), kOpenStep);
   const auto distance = AppendDistanceFromEnd(files.dos, *handle);
   if (!distance) GiveUpHandle(files, *handle, FileStatement::Transfer, distance.error());
   const auto placed = files.dos.SeekFile(*handle, -static_cast<std::int32_t>(*distance), SeekOrigin::End);
   if (!placed) GiveUpHandle(files, *handle, FileStatement::Transfer, placed.error());
-  return EnterOpenFile(files, slot, *handle, path, {});
-}
-
-// The directory part of a path: up to its last separator, or its drive.
-std::string_view DirectoryOf(std::string_view path) {
-  const auto separator = path.find_last_of("\\/");
-  if (separator != std::string_view::npos) return path.substr(0, separator + 1);
-  return path.size() >= 2 && path[1] == ':' ? path.substr(0, 2) : std::string_view{};
+  return EnterOpenFile(files, slot, *handle);
 }
 
 }  // namespace
@@ -103,7 +90,7 @@ TextFile OpenForInput(TextFileTable& files, std::string_view path) {
   const TextFile slot = PrepareOpen(files, path);
   const auto handle = files.dos.OpenFile(path, OpenAccess::Read);
   if (!handle) RaiseFileError(files, FileStatement::OpenForInput, handle.error(), kOpenStep);
-  return EnterOpenFile(files, slot, *handle, path, {});
+  return EnterOpenFile(files, slot, *handle);
 }
 
 TextFile OpenForAppend(TextFileTable& files, std::string_view path) {
@@ -113,14 +100,14 @@ TextFile OpenForAppend(TextFileTable& files, std::string_view path) {
     handle = files.dos.CreateFile(path, 0);
     if (!handle) RaiseFileError(files, FileStatement::Create, handle.error(), kOpenStep);
   }
-  return EnterForAppend(files, slot, handle, path);
+  return EnterForAppend(files, slot, handle);
 }
 
 std::optional<TextFile> OpenForAppendIfPresent(TextFileTable& files, std::string_view path) {
   const TextFile slot = PrepareOpen(files, path);
   const auto handle = files.dos.OpenFile(path, OpenAccess::ReadWrite);
   if (!handle && handle.error() == DosError::FileNotFound) return std::nullopt;
-  return EnterForAppend(files, slot, handle, path);
+  return EnterForAppend(files, slot, handle);
 }
 
 TextFile OpenForReplacement(TextFileTable& files, std::string_view target) {
@@ -134,33 +121,27 @@ TextFile OpenForReplacement(TextFileTable& files, std::string_view target) {
   }
   if (!check) RaiseFileError(files, FileStatement::OpenForWrite, check.error(), kOpenStep);
   if (const auto closed = files.dos.CloseFile(*check); !closed) RaiseFileError(files, FileStatement::Transfer, closed.error(), kOpenStep);
-  std::string createdPath;
-  const auto handle = files.dos.CreateUniqueFile(DirectoryOf(target), createdPath);
+  const auto handle = files.dos.CreateReplacement(target);
   if (!handle) RaiseFileError(files, FileStatement::Create, handle.error(), kOpenStep);
-  return EnterOpenFile(files, slot, *handle, createdPath, target);
+  const TextFile entered = EnterOpenFile(files, slot, *handle);
+  FileInSlot(files, entered).replacement = true;
+  return entered;
 }
 
 void CommitReplacement(TextFileTable& files, TextFile file) {
   FlushTextBuffer(files, file);
   OpenTextFile& open = FileInSlot(files, file);
-  if (const auto committed = files.dos.CommitFile(open.handle); !committed) {
+  if (const auto placed = files.dos.PlaceCopy(open.handle); !placed) {
     AbandonFile(files, file);
-    RaiseFileError(files, FileStatement::Transfer, committed.error(), kCloseStep);
+    RaiseFileError(files, FileStatement::Create, placed.error(), kCloseStep);
   }
-  const OpenTextFile closing = std::exchange(open, OpenTextFile{});
-  if (const auto closed = files.dos.CloseFile(closing.handle); !closed) {
-    std::ignore = files.dos.DeleteFile(closing.path);
-    RaiseFileError(files, FileStatement::Transfer, closed.error(), kCloseStep);
-  }
-  if (const auto replaced = files.dos.ReplaceFile(closing.path, closing.replaces); !replaced) {
-    std::ignore = files.dos.DeleteFile(closing.path);
-    RaiseFileError(files, FileStatement::OpenForWrite, replaced.error(), kCloseStep);
-  }
+  // In place, its data and its name are on the disk: a close that fails now loses nothing.
+  std::ignore = files.dos.CloseFile(std::exchange(open, OpenTextFile{}).handle);
 }
 
 void CloseTextFile(TextFileTable& files, TextFile file) {
   OpenTextFile& open = FileInSlot(files, file);
-  if (!open.replaces.empty()) {
+  if (open.replacement) {
     AbandonFile(files, file);
     return;
   }

@@ -31,10 +31,9 @@ struct OpenTextFile {
   bool inUse = false;
   FileHandle handle = 0;
   HostFileIdentity identity;
-  // The DOS path the file was opened by; for a replacement, the new file's own path.
-  std::string path;
-  // For a replacement: the path of the file it takes the place of. Empty otherwise.
-  std::string replaces;
+  // A new file that is to take the place of another (CommitReplacement); closed any other way,
+  // it is gone.
+  bool replacement = false;
 
   std::array<std::uint8_t, kReadBufferSize> readBuffer{};
   std::size_t readNext = 0;
@@ -76,11 +75,12 @@ struct TextFileTable {
 [[nodiscard]] std::optional<TextFile> OpenForAppendIfPresent(TextFileTable& files, std::string_view path);
 
 // Opens for output a new file that is to take the place of the file at target once it is
-// complete (CommitReplacement). Before the new file is made in target's directory, target is
-// opened for writing, without being emptied, and closed again, so that a target that may not be
-// written (75), is locked (70) or lies in a missing directory (76) is refused while it is whole;
-// a target that does not exist is created empty. Closing the new file in any other way deletes
-// it.
+// complete (CommitReplacement). Before the new file is made, target is opened for writing,
+// without being emptied, and closed again, so that a target that may not be written (75), is
+// locked (70) or lies in a missing directory (76) is refused while it is whole; a target that
+// does not exist is created empty. The new file has no name while it is written, and where
+// target is a symbolic link, it takes the place of the file the link leads to. Closing it in any
+// other way discards it.
 [[nodiscard]] TextFile OpenForReplacement(TextFileTable& files, std::string_view target);
 
 // Decides how the file's lines end, from its bytes up to its first Ctrl-Z: with a CR anywhere they
@@ -123,9 +123,9 @@ void CommitForMove(TextFileTable& files, TextFile file);
 // one, a CR sets it to 0, any other byte leaves it.
 [[nodiscard]] int ColumnAfter(int column, std::string_view text);
 
-// Writes out what is buffered, commits the new file to the disk and puts it in place of its
-// target, which keeps its host name and permission bits. On any failure the new file is deleted
-// and the target is left as it was.
+// Writes out what is buffered and puts the new file in place of its target, in one step, with the
+// target's permission bits, owner and group; its data and its name are on the disk when this
+// returns. On any failure the new file is discarded and the target is left as it was.
 void CommitReplacement(TextFileTable& files, TextFile file);
 
 // Closes the file, writing out what is buffered for it; a replacement not committed is deleted.

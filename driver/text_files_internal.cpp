@@ -20,7 +20,6 @@ bool IsHeldOpen(const TextFileTable& files, const HostFileIdentity& identity) {
 void AbandonFile(TextFileTable& files, TextFile file) {
   OpenTextFile& open = FileInSlot(files, file);
   std::ignore = files.dos.CloseFile(open.handle);
-  if (!open.replaces.empty()) std::ignore = files.dos.DeleteFile(open.path);
   open = OpenTextFile{};
 }
 

@@ -21,6 +21,9 @@ struct PendingCopy {
   std::string temporaryName;  // the leftover name it has now; empty while it has none
   struct stat source{};       // the source's status, for the copy's permissions and owner
   bool placed = false;
+  // A replacement of a file the program rewrites (the listing), which reaches the disk whether
+  // or not moves are synced.
+  bool alwaysDurable = false;
 };
 
 // Names that only the copy gives: hidden on the host, and, since a listing line begins with a

@@ -27,15 +27,19 @@ enum class MoveDurability : std::uint8_t { Ordinary, Synced };
   /* gone. Only an ordinary file that may be written is to be replaced: anything else under path (a link,  */ \
   /* a directory, a device, a pipe, a socket) is refused (AccessDenied).                                    */ \
   CALL(DosResult<FileHandle>, CreateCopyDestination, (std::string_view path, FileHandle source), (path, source)) \
-  /* Puts a whole, stamped copy in place under its name, in one step that replaces what is there, with the  */ \
-  /* source's permission bits and the owner's write bit, and the source's owner and group where the         */ \
-  /* program may give them. A failure leaves the name as it was. The handle stays open until closed.        */ \
+  /* Puts a whole, stamped copy in place under its name, in one step that replaces what is there, with the  */  \
+  /* source's permission bits and the owner's write bit, and the source's owner and group where the         */  \
+  /* program may give them. A failure leaves the name as it was. The handle stays open until closed. A      */  \
+  /* replacement (CreateReplacement) is put in place the same way, with its target's permissions, owner and  */ \
+  /* group, and its data and its name on the disk whatever the durability of moves.                         */  \
   CALL(DosStatus, PlaceCopy, (FileHandle destination), (destination))                                           \
   /* Creates a file, or empties and reuses one of that name. */                                                 \
   CALL(DosResult<FileHandle>, CreateFile, (std::string_view path, std::uint8_t attribute), (path, attribute))   \
-  /* Creates a new file of a unique name in the directory; hands back its handle and its DOS path. */           \
-  CALL(DosResult<FileHandle>, CreateUniqueFile, (std::string_view directory, std::string & createdPath),        \
-       (directory, createdPath))                                                                                \
+  /* Creates the new file that is to take the place of the ordinary file at target once PlaceCopy puts it   */  \
+  /* there. It lies out of sight, as a copy's destination does, in the directory of the file itself: where a */ \
+  /* symbolic link stands at target, in the directory of the file it leads to, and the link stays. Closed     */\
+  /* unplaced, it is gone.                                                                                    */\
+  CALL(DosResult<FileHandle>, CreateReplacement, (std::string_view target), (target))                           \
   /* Reads up to buffer.size() (at most 65,535) bytes; fewer only at the end of the file. */                    \
   CALL(DosResult<std::uint16_t>, ReadFile, (FileHandle handle, std::span<std::uint8_t> buffer), (handle, buffer)) \
   /* Writes up to 65,535 bytes; the count stored is smaller than asked when the disk is full. */                \
@@ -60,9 +64,6 @@ enum class MoveDurability : std::uint8_t { Ordinary, Synced };
   /* Refusals as DeleteFile's; FileNotFound when the entry has gone.                               */           \
   CALL(DosResult<UnchangedDelete>, DeleteUnchangedFile, (std::string_view path, const FileSnapshot& snapshot),  \
        (path, snapshot))                                                                                        \
-  /* Puts the file at replacement in place of the file at target, which keeps its host name and             */  \
-  /* permission bits; the replacement's name is gone afterwards.                                            */  \
-  CALL(DosStatus, ReplaceFile, (std::string_view replacement, std::string_view target), (replacement, target))  \
   /* Reserves on the disk the room a copy of the source will take in the destination, when the source held */   \
   /* 1 MiB or more as it was opened, so that the copy's writes need not find it piece by piece. Nothing a    */ \
   /* caller can see changes: the destination grows only by its writes, each write has the result it would   */  \

@@ -52,10 +52,6 @@ constexpr std::uint8_t kCreatableAttributes = kAttributeReadOnly | kAttributeHid
   return entry;
 }
 
-[[nodiscard]] bool SameDirectory(const HostDirectory& a, const HostDirectory& b) {
-  return a.status.st_dev == b.status.st_dev && a.status.st_ino == b.status.st_ino;
-}
-
 }  // namespace
 
 HostFiles::HostFiles(DirectoryIndex& index, DeviceErrorNotification& deviceErrors,
@@ -121,17 +117,6 @@ std::string HostFiles::NextUniqueName() {
   return name;
 }
 
-DosStatus HostFiles::SyncDirectory(const std::string& path) {
-  const int fd = OpenHostFile(path, O_RDONLY | O_DIRECTORY);
-  if (fd < 0) return std::unexpected(HostError(errno, HostCall::Write));
-  const int result = ::fsync(fd);
-  const int error = errno;
-  ::close(fd);
-  // Some file systems cannot sync a directory; they have nothing pending for it either.
-  if (result != 0 && error != EINVAL) return std::unexpected(HostError(error, HostCall::Write));
-  return {};
-}
-
 DosResult<FileHandle> HostFiles::OpenFile(std::string_view text, OpenAccess access) {
   auto path = ParseDosPath(text, Wildcards::NotFound);
   if (!path) return std::unexpected(path.error());
@@ -185,31 +170,6 @@ DosResult<FileHandle> HostFiles::CreateFile(std::string_view text, std::uint8_t 
     return std::unexpected(CloseAfterRefusal(*fd, applied.error()));
   }
   return files_.Add(OpenedFile{*fd, OpenAccess::ReadWrite, std::nullopt});
-}
-
-DosResult<FileHandle> HostFiles::CreateUniqueFile(std::string_view directoryText, std::string& createdPath) {
-  directoryText = directoryText.substr(0, directoryText.find('\0'));
-  auto path = ParseDosPath(directoryText, Wildcards::NotFound);
-  if (!path) return std::unexpected(path.error());
-  if (!path->name.empty()) {
-    path->directories.push_back(std::move(path->name));
-    path->name.clear();
-  }
-  auto directory = ResolveDirectories(index_, *path);
-  if (!directory) return std::unexpected(directory.error());
-
-  constexpr int kAttempts = 1000;
-  for (int attempt = 0; attempt < kAttempts; ++attempt) {
-    const std::string name = NextUniqueName();
-    const int fd = OpenHostFile(JoinHostPath(directory->path, name), O_RDWR | O_CREAT | O_EXCL);
-    if (fd < 0 && errno == EEXIST) continue;
-    if (fd < 0) return std::unexpected(HostError(errno, HostCall::Create));
-    index_.NoteAdded(directory->path, directory->status, name);
-    auto handle = files_.Add(OpenedFile{fd, OpenAccess::ReadWrite, std::nullopt});
-    if (handle) createdPath = std::string(directoryText) + (directoryText.empty() ? "" : "\\") + name;
-    return handle;
-  }
-  return std::unexpected(DosError::AccessDenied);
 }
 
 DosResult<FileHandle> HostFiles::CreateCopyDestination(std::string_view text, FileHandle source) {
@@ -273,7 +233,8 @@ DosStatus HostFiles::PlaceCopy(FileHandle handle) {
   (void)::stat(pending.directoryPath.c_str(), &before);
   const std::string leftover = pending.temporaryName;
   const DosStatus placed =
-      PlacePendingCopy(deviceErrors_, file->fd, pending, moveDurability_ == MoveDurability::Synced, [this] { return NextUniqueName(); });
+      PlacePendingCopy(deviceErrors_, file->fd, pending, pending.alwaysDurable || moveDurability_ == MoveDurability::Synced,
+                       [this] { return NextUniqueName(); });
   // A leftover name taken on the way to the name, and kept when the rename failed, is noted too.
   if (pending.placed) {
     NoteCopyChange(pending, before, pending.name, leftover);
@@ -448,36 +409,6 @@ DosStatus HostFiles::DeleteFile(std::string_view text) {
   if (::unlink(entry->path.c_str()) != 0) return std::unexpected(HostError(errno, HostCall::Other));
   index_.NoteRemoved(entry->directory.path, entry->directory.status, entry->name);
   return {};
-}
-
-DosStatus HostFiles::ReplaceFile(std::string_view replacementText, std::string_view targetText) {
-  auto replacement = ResolveExisting(index_, replacementText);
-  if (!replacement) return std::unexpected(replacement.error());
-  auto target = ResolveExisting(index_, targetText);
-  if (!target) return std::unexpected(target.error());
-  if (replacement->IsDirectory() || target->IsDirectory() || IsReadOnly(*target->status)) {
-    return std::unexpected(DosError::AccessDenied);
-  }
-
-  const struct stat& kept = *target->status;
-  if (::chmod(replacement->path.c_str(), kept.st_mode & 07777) != 0) {
-    return std::unexpected(HostError(errno, HostCall::Other));
-  }
-  // Keeps the target's owner where the program may give files away (when it runs as root), so
-  // that the sysop can still write the file; elsewhere the new file is the program's user's.
-  if (replacement->status->st_uid != kept.st_uid || replacement->status->st_gid != kept.st_gid) {
-    (void)::chown(replacement->path.c_str(), kept.st_uid, kept.st_gid);
-  }
-  if (::rename(replacement->path.c_str(), target->path.c_str()) != 0) {
-    return std::unexpected(HostError(errno, HostCall::Other));
-  }
-
-  index_.NoteRemoved(replacement->directory.path, replacement->directory.status, replacement->name);
-  if (!SameDirectory(replacement->directory, target->directory)) {
-    index_.NoteAdded(target->directory.path, target->directory.status, target->name);
-    if (auto synced = SyncDirectory(replacement->directory.path); !synced) return synced;
-  }
-  return SyncDirectory(target->directory.path);
 }
 
 void HostFiles::ReserveSpaceForCopy(FileHandle destination, FileHandle source) {

@@ -42,7 +42,6 @@ class HostFiles final : public FileServices {
   [[nodiscard]] DosError HostError(int error, HostCall call) { return ReportHostError(deviceErrors_, error, call); }
   [[nodiscard]] DosResult<int> CreateHostFile(const HostEntry& entry);
   [[nodiscard]] DosStatus ApplyCreatedAttributes(int fd, std::uint8_t attribute);
-  [[nodiscard]] DosStatus SyncDirectory(const std::string& path);
   [[nodiscard]] DosResult<FileHandle> AddOpened(const RegularFile& file, OpenAccess access);
   [[nodiscard]] std::string NextUniqueName();
   // Removes, once a run, what killed runs left in the directory: leftover copies nobody holds.

@@ -119,9 +119,11 @@ TEST(DurableMoves, WithoutSyncNothingWaitsForTheDisk) {
   WriteFileBytes(tree.Listing(), "A.ZIP        ONE\r\n");
   const std::vector<std::string> lines = TracedRun(tree, {}, "fdatasync,fsync,unlink,unlinkat");
   if (lines.empty()) GTEST_SKIP() << "strace cannot trace the program here";
+  // The listing's replacement, written in INPUTDIR, is synced as ever; nothing of the copy or the
+  // record is.
   for (const std::string& line : lines) {
+    if (line.find(tree.in.string() + "/") != std::string::npos) continue;
     EXPECT_EQ(line.find("fdatasync("), std::string::npos) << line;
-    // The listing's replacement is synced as ever; nothing of the copy is.
     EXPECT_EQ(line.find(tree.out.string()), std::string::npos) << line;
   }
   EXPECT_FALSE(fs::exists(tree.in / "a.zip"));

@@ -194,7 +194,9 @@ TEST_F(ImportFaults, ADiskThatFillsAsTheCopyTakesItsNameLeavesOutputDirAsItWas) 
   WriteFileBytes(in() / "NEW.ZIP", "a new file");
   const std::string listing = "OLD.ZIP      REPLACES ONE\r\nNEW.ZIP      ADDS ONE\r\n";
   WriteFileBytes(in() / "FILES.BBS", listing);
-  faulty_.FailCall(DosCall::PlaceCopy, 1, DosError::AccessDenied, testing::Repeat::FromThenOn);
+  // Both copies; the third placing is the new listing's.
+  faulty_.FailCall(DosCall::PlaceCopy, 1, DosError::AccessDenied);
+  faulty_.FailCall(DosCall::PlaceCopy, 2, DosError::AccessDenied);
 
   ImportThrough(faulty_.Services());
   EXPECT_EQ(ConsoleAfterBanner(), "[CURSOR 1,1]\aCould Not Copy OLD.ZIP     , File Not Moved!"

@@ -66,18 +66,18 @@ TEST(RewriteFaults, EveryFailureLeavesTheListingWhole) {
       {"listing locked at the rewrite",
        [](FaultyDosServices& f) { f.FailCall(DosCall::OpenFile, 3, DosError::LockViolation); }, 70},
       {"no room for the new listing",
-       [](FaultyDosServices& f) { f.FailCall(DosCall::CreateUniqueFile, 1, DosError::AccessDenied); }, 67},
+       [](FaultyDosServices& f) { f.FailCall(DosCall::CreateReplacement, 1, DosError::AccessDenied); }, 67},
       {"no file handle left for the new listing",
-       [](FaultyDosServices& f) { f.FailCall(DosCall::CreateUniqueFile, 1, DosError::TooManyOpenFiles); }, 67},
+       [](FaultyDosServices& f) { f.FailCall(DosCall::CreateReplacement, 1, DosError::TooManyOpenFiles); }, 67},
       {"write refused on the new listing",
        [](FaultyDosServices& f) { f.FailCall(DosCall::WriteFile, 1, DosError::AccessDenied); }, 75},
-      {"device fault while committing the new listing",
-       [](FaultyDosServices& f) { f.RaiseDeviceErrorOn(DosCall::CommitFile, 1, DeviceError::WriteFault); }, 57},
-      // Closes: the listing, the master file, the check of the listing, then the new listing.
-      {"disk not ready when the new listing is closed",
-       [](FaultyDosServices& f) { f.RaiseDeviceErrorOn(DosCall::CloseFile, 4, DeviceError::NotReady); }, 71},
-      {"replacing the listing refused",
-       [](FaultyDosServices& f) { f.FailCall(DosCall::ReplaceFile, 1, DosError::AccessDenied); }, 75},
+      // A full disk where the new listing is to be linked in: the host's "no room" for a name.
+      {"no room for the new listing's name",
+       [](FaultyDosServices& f) { f.FailCall(DosCall::PlaceCopy, 1, DosError::AccessDenied); }, 67},
+      {"device fault while the new listing is put in place",
+       [](FaultyDosServices& f) { f.RaiseDeviceErrorOn(DosCall::PlaceCopy, 1, DeviceError::WriteFault); }, 57},
+      {"disk not ready when the new listing is put in place",
+       [](FaultyDosServices& f) { f.RaiseDeviceErrorOn(DosCall::PlaceCopy, 1, DeviceError::NotReady); }, 71},
   };
   for (const auto& fault : faults) {
     SCOPED_TRACE(fault.what);

@@ -195,7 +195,7 @@ TEST_F(TextFiles, ACommittedReplacementTakesThePlaceOfItsTarget) {
   CommitReplacement(files, listing);
   EXPECT_EQ(ReadFileBytes(Path("FILES.BBS")), "NEW\r\n");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
-  EXPECT_EQ(faulty.CallCount(DosCall::CommitFile), 1);
+  EXPECT_EQ(faulty.CallCount(DosCall::PlaceCopy), 1);
 }
 
 TEST_F(TextFiles, RefusesDeviceNamesAndBadNamesBeforeAskingThePlatform) {

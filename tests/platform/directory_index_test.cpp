@@ -15,7 +15,6 @@ namespace kovalix {
 namespace {
 
 using testing::DriveC;
-using testing::ReadFileBytes;
 
 // Clocks for the index: one that tells it every read began just as the directory changed, so
 // that it may have missed a change made in the same tick, and one that tells it every read began
@@ -132,66 +131,6 @@ TEST(DirectoryIndexRereads, SettleWhenTheRecentChangeIsTheProgramsOwn) {
   ASSERT_TRUE(again.has_value());
   EXPECT_FALSE((*again)->MayMissChanges());
   EXPECT_TRUE((*again)->FindIgnoringCase("MADE.TXT").has_value());
-}
-
-class UniqueAndReplace : public ::testing::Test {
- protected:
-  DriveC drive_;
-  HostDosServices host_;
-};
-
-TEST_F(UniqueAndReplace, CreatesFilesOfNewNamesInTheDirectory) {
-  std::filesystem::create_directories(drive_ / "in");
-  std::string first;
-  std::string second;
-  auto a = host_.files.CreateUniqueFile("C:\\IN", first);
-  auto b = host_.files.CreateUniqueFile("C:\\IN\\", second);
-  ASSERT_TRUE(a.has_value());
-  ASSERT_TRUE(b.has_value());
-  EXPECT_NE(first, second);
-  ASSERT_EQ(first.size(), std::string("C:\\IN\\").size() + 8);
-  EXPECT_EQ(first.substr(0, 6), "C:\\IN\\");
-  EXPECT_EQ(host_.files.IdentifyOpenFile(*a), host_.files.IdentifyPath(first));
-  EXPECT_EQ(host_.files.IdentifyOpenFile(*b), host_.files.IdentifyPath(second));
-  EXPECT_TRUE(std::filesystem::exists(drive_ / "in" / first.substr(6)));
-  EXPECT_TRUE(host_.files.CloseFile(*a).has_value());
-  EXPECT_TRUE(host_.files.CloseFile(*b).has_value());
-
-  std::string untouched = "untouched";
-  EXPECT_EQ(host_.files.CreateUniqueFile("C:\\NONE", untouched).error(), DosError::PathNotFound);
-  drive_.Put("file.txt");
-  EXPECT_EQ(host_.files.CreateUniqueFile("C:\\FILE.TXT", untouched).error(), DosError::PathNotFound);
-  EXPECT_EQ(untouched, "untouched");
-}
-
-TEST_F(UniqueAndReplace, PutsTheReplacementInPlaceUnderTheTargetsNameAndMode) {
-  const auto listing = drive_.Put("in/files.bbs", "old listing");
-  std::filesystem::permissions(listing, std::filesystem::perms(0640));
-  std::string created;
-  auto handle = host_.files.CreateUniqueFile("C:\\IN", created);
-  ASSERT_TRUE(handle.has_value());
-  const std::string text = "new listing";
-  ASSERT_EQ(host_.files.WriteFile(*handle, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}), text.size());
-  ASSERT_TRUE(host_.files.CommitFile(*handle).has_value());
-  ASSERT_TRUE(host_.files.CloseFile(*handle).has_value());
-
-  ASSERT_TRUE(host_.files.ReplaceFile(created, "C:\\IN\\FILES.BBS").has_value());
-  EXPECT_EQ(ReadFileBytes(listing), "new listing");
-  EXPECT_EQ(std::filesystem::status(listing).permissions(), std::filesystem::perms(0640));
-  EXPECT_FALSE(std::filesystem::exists(drive_ / "in" / created.substr(6)));
-  EXPECT_EQ(host_.files.IdentifyPath(created).error(), DosError::FileNotFound);
-  EXPECT_FALSE(std::filesystem::exists(drive_ / "in/FILES.BBS"));
-}
-
-TEST_F(UniqueAndReplace, LeavesAReadOnlyTargetWhole) {
-  const auto listing = drive_.Put("in/files.bbs", "old listing");
-  const auto replacement = drive_.Put("in/new.tmp", "new listing");
-  std::filesystem::permissions(listing, std::filesystem::perms(0444));
-  EXPECT_EQ(host_.files.ReplaceFile("C:\\IN\\NEW.TMP", "C:\\IN\\FILES.BBS").error(), DosError::AccessDenied);
-  EXPECT_EQ(ReadFileBytes(listing), "old listing");
-  EXPECT_TRUE(std::filesystem::exists(replacement));
-  EXPECT_EQ(host_.files.ReplaceFile("C:\\IN\\NONE.TMP", "C:\\IN\\FILES.BBS").error(), DosError::FileNotFound);
-  EXPECT_EQ(host_.files.ReplaceFile("C:\\IN\\NEW.TMP", "C:\\IN").error(), DosError::AccessDenied);
 }
 
 }  // namespace
