@@ -71,7 +71,7 @@ std::string Bytes(std::int64_t count) { return std::to_string(count) + (count ==
 
 // The copied bytes, and whether the record takes two lines.
 std::string CopiedBytes(const PlannedLine& planned) {
-  return Bytes(planned.size) + (planned.recordBreaksLine ? ", its record on two lines" : "");
+  return Bytes(static_cast<std::int64_t>(planned.size)) + (planned.recordBreaksLine ? ", its record on two lines" : "");
 }
 
 std::string EntryAction(const PlannedLine& planned) {
@@ -167,13 +167,13 @@ PlanCounts CountPlan(const RunPlan& plan) {
       case PlannedAction::Move:
         ++counts.moves;
         if (planned.recordBreaksLine) ++counts.recordsOnTwoLines;
-        counts.copiedBytes += planned.size;
+        counts.copiedBytes += static_cast<std::int64_t>(planned.size);
         kept = false;
         break;
       case PlannedAction::CopyOver:
         ++counts.copiesOver;
         if (planned.recordBreaksLine) ++counts.recordsOnTwoLines;
-        counts.copiedBytes += planned.size;
+        counts.copiedBytes += static_cast<std::int64_t>(planned.size);
         kept = false;
         break;
       case PlannedAction::SkipOnlyInOutputDir:

@@ -106,9 +106,11 @@ void PlanEntry(EntryPlanning& planning, PlannedLine& planned) {
     planned.copyRefusal = *refusal;
     return;
   }
-  planned.size = facts.size;
+  // The search holds a size in 32 bits; the file's true size is the record's, however large.
+  const auto file = planning.run.dos.files.TakeFileSnapshot(source);
+  planned.size = file ? file->size : static_cast<std::uint32_t>(facts.size);
   planning.placed.push_back(WithoutPadding(entry.nameField));
-  planned.recordBreaksLine = RecordBreaksLine(planning.run.arguments, entry, static_cast<std::uint32_t>(facts.size));
+  planned.recordBreaksLine = RecordBreaksLine(planning.run.arguments, entry, planned.size);
   if (entry.mark == EntryMark::InOutputDir) {
     planned.action = PlannedAction::CopyOver;
     return;

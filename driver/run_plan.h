@@ -52,7 +52,7 @@ struct PlannedLine {
   ListingLine line;
   const ListingEntry* entry = nullptr;  // the line's row, for an entry
   PlannedAction action = PlannedAction::Drop;
-  std::int32_t size = 0;  // the bytes a move or a copy over copies
+  std::uint64_t size = 0;  // the bytes a move or a copy over copies
   bool recordBreaksLine = false;
   NameRefusal nameRefusal = NameRefusal::Separator;
   CopyRefusal copyRefusal = CopyRefusal::Directory;

@@ -6,7 +6,9 @@
 #include <sys/xattr.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/fixed_texts.h"
@@ -229,6 +231,27 @@ TEST_F(DryRun, ForeseesTheRefusalOfACopyOntoAnEarlierLinesCopy) {
   const auto run = testing::RunKovalix({"in", "out", "master.dir", "46", "004"}, options);
   EXPECT_EQ(run.standardError, " 288 \r\n");
   EXPECT_EQ(ReadFileBytes(in() / "files.bbs"), "BOTH.ZIP     AGAIN\r\n");
+}
+
+// Sizes the directory search cannot hold in its 32 bits, or whose top bit is set, are planned as
+// they are.
+TEST_F(DryRun, PlansTheTrueSizesOfLargeFiles) {
+  for (const auto& [name, size] : {std::pair{"three.bin", std::uintmax_t{3'221'225'472}},
+                                   std::pair{"four.bin", std::uintmax_t{4'294'967'301}}}) {
+    { std::ofstream{in() / name}; }
+    fs::resize_file(in() / name, size);
+  }
+  List("THREE.BIN    3 GIB\r\nFOUR.BIN     4 GIB AND 5 BYTES\r\n");
+  // Not through Run, whose snapshots of the tree would read every byte of the two files.
+  testing::RunOptions options;
+  options.workingDirectory = Root();
+  const std::string plan =
+      testing::RunKovalix({"--dry-run", "in", "out", "master.dir", "46", "004"}, options).standardOutput;
+  EXPECT_NE(plan.find("    1  THREE.BIN     move, 3221225472 bytes\n"
+                      "    2  FOUR.BIN      move, 4294967301 bytes\n"),
+            std::string::npos)
+      << plan;
+  EXPECT_NE(plan.find("  bytes to be copied      7516192773\n"), std::string::npos) << plan;
 }
 
 // The summary of a plan whose run moves one file of this size and then ends.
