@@ -61,9 +61,15 @@ void WriteWholeText(TextFileTable& files, TextFile file, std::string_view text) 
     open.column = ColumnAfter(open.column, text);
     return;
   }
-  // What reached the file is taken off again; should that fail as well, the failure of the write
-  // is still the one reported.
+  // What reached the file is taken off again, and the bytes it wrote over are put back: they had
+  // room on the disk before. Should that fail as well, the failure of the write is still the one
+  // reported.
   if (files.dos.SeekFile(open.handle, static_cast<std::int32_t>(*start), SeekOrigin::Start)) {
+    const std::uint32_t overwrittenEnd = open.appendStart + static_cast<std::uint32_t>(open.overwritten.size());
+    if (*start >= open.appendStart && *start < overwrittenEnd) {
+      const std::string_view back = std::string_view(open.overwritten).substr(*start - open.appendStart);
+      std::ignore = files.dos.WriteFile(open.handle, std::span(reinterpret_cast<const std::uint8_t*>(back.data()), back.size()));
+    }
     std::ignore = files.dos.TruncateFile(open.handle);
   }
   AbandonFile(files, file);

@@ -53,13 +53,15 @@ TextFile EnterOpenFile(TextFileTable& files, TextFile slot, FileHandle handle) {
   return slot;
 }
 
-// How far before the end appending begins: at the first Ctrl-Z within the last 128 bytes, or at
-// the end itself. Leaves the file's position anywhere.
-DosResult<std::uint32_t> AppendDistanceFromEnd(FileServices& dos, FileHandle handle) {
+// The bytes that appending writes over: from the first Ctrl-Z within the last 128 bytes to the
+// end, or none. Leaves the file's position anywhere.
+DosResult<std::string> BytesFromAppendPoint(FileServices& dos, FileHandle handle) {
   const auto size = dos.SeekFile(handle, 0, SeekOrigin::End);
-  if (!size) return size;
+  if (!size) return std::unexpected(size.error());
   const std::uint32_t examined = std::min(*size, kAppendSearchSize);
-  if (const auto moved = dos.SeekFile(handle, -static_cast<std::int32_t>(examined), SeekOrigin::End); !moved) return moved;
+  if (const auto moved = dos.SeekFile(handle, -static_cast<std::int32_t>(examined), SeekOrigin::End); !moved) {
+    return std::unexpected(moved.error());
+  }
   std::array<std::uint8_t, kAppendSearchSize> tail{};
   std::size_t held = 0;
   while (held < examined) {
@@ -70,18 +72,21 @@ DosResult<std::uint32_t> AppendDistanceFromEnd(FileServices& dos, FileHandle han
   }
   const std::span<const std::uint8_t> bytes = std::span(tail).first(held);
   const auto ctrlZ = std::ranges::find(bytes, kCtrlZ);
-  if (ctrlZ == bytes.end()) return 0;
-  return examined - static_cast<std::uint32_t>(ctrlZ - bytes.begin());
+  return std::string(ctrlZ, bytes.end());
 }
 
 // Places the writer of a file opened for appending and enters the file in the table.
 TextFile EnterForAppend(TextFileTable& files, TextFile slot, const DosResult<FileHandle>& handle) {
   if (!handle) RaiseFileError(files, FileStatement::OpenForAppend, handle.error(), kOpenStep);
-  const auto distance = AppendDistanceFromEnd(files.dos, *handle);
-  if (!distance) GiveUpHandle(files, *handle, FileStatement::Transfer, distance.error());
-  const auto placed = files.dos.SeekFile(*handle, -static_cast<std::int32_t>(*distance), SeekOrigin::End);
+  auto overwritten = BytesFromAppendPoint(files.dos, *handle);
+  if (!overwritten) GiveUpHandle(files, *handle, FileStatement::Transfer, overwritten.error());
+  const auto placed = files.dos.SeekFile(*handle, -static_cast<std::int32_t>(overwritten->size()), SeekOrigin::End);
   if (!placed) GiveUpHandle(files, *handle, FileStatement::Transfer, placed.error());
-  return EnterOpenFile(files, slot, *handle);
+  const TextFile entered = EnterOpenFile(files, slot, *handle);
+  OpenTextFile& open = FileInSlot(files, entered);
+  open.appendStart = *placed;
+  open.overwritten = std::move(*overwritten);
+  return entered;
 }
 
 }  // namespace

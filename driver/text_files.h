@@ -42,6 +42,11 @@ struct OpenTextFile {
   bool lastByteWasTextLf = false;
   bool lfEndsLines = false;  // a host text file, which holds no CR
 
+  // For a file opened for appending: where appending began, and the bytes from there to the end
+  // of the file as it was (a Ctrl-Z and what follows it), which appended text writes over.
+  std::uint32_t appendStart = 0;
+  std::string overwritten;
+
   std::array<std::uint8_t, kWriteBufferSize> writeBuffer{};
   std::size_t buffered = 0;
   int column = 0;
@@ -109,7 +114,8 @@ struct TextLine {
 void WriteText(TextFileTable& files, TextFile file, std::string_view text);
 
 // Writes out what is buffered, then the text in one write of its own, so that the file ends with
-// all of it or, cut back to where the text began, with none of it: 61 when the disk takes fewer
+// all of it or with none of it: cut back to where the text began, with the bytes it wrote over
+// after a Ctrl-Z put back, so that the file is never shortened. 61 when the disk takes fewer
 // bytes. The file is given up on a failure, as on any failed write.
 void WriteWholeText(TextFileTable& files, TextFile file, std::string_view text);
 

@@ -352,22 +352,34 @@ TEST_F(ImportRun, ADiskThatFillsWhileARecordIsWrittenEndsTheRunOnItsMovingLine) 
   fs::create_directory(disk);
   const testing::SmallDisk small(disk, "4k");
   if (!small.Mounted()) GTEST_SKIP() << "cannot mount a tmpfs here: " << small.Refusal();
-  const std::string before(4000, 'M');
-  WriteFileBytes(disk / "MASTER.DIR", before);
-  std::string listing;
-  for (char c = '1'; c <= '3'; ++c) {
-    const std::string name = std::string("F") + c + ".ZIP";
-    WriteFileBytes(in() / name, "data");
-    listing += name + "       FILE " + c + "\r\n";
-  }
-  List(listing);
+  const std::string record1 = MasterRecord("F1.ZIP      ", "      4", "FILE 1" + Blanks(38));
+  // The second: the file as it was, with 90 Ctrl-Z at its end, of which the first record writes
+  // over 82 and the second over the rest before the disk is full; those are put back.
+  const std::string lines(4000, 'M');
+  const std::string ctrlZs(90, '\x1a');
+  const struct {
+    std::string before;
+    std::string after;
+  } cases[] = {{lines, lines + record1}, {lines + ctrlZs, lines + record1 + ctrlZs.substr(record1.size())}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.before.size());
+    WriteFileBytes(disk / "MASTER.DIR", c.before);
+    std::string listing;
+    for (char n = '1'; n <= '3'; ++n) {
+      const std::string name = std::string("F") + n + ".ZIP";
+      WriteFileBytes(in() / name, "data");
+      fs::remove(out() / name);
+      listing += name + "       FILE " + n + "\r\n";
+    }
+    List(listing);
 
-  const auto run = ImportWith(Arguments(disk / "MASTER.DIR"));
-  EXPECT_EQ(run.standardOutput, "Moving: F1.ZIP      , Errased.\r\nMoving: F2.ZIP      " + WritingReport(61));
-  EXPECT_EQ(ReadFileBytes(disk / "MASTER.DIR"), before + MasterRecord("F1.ZIP      ", "      4", "FILE 1" + Blanks(38)));
-  EXPECT_FALSE(fs::exists(in() / "F1.ZIP"));
-  EXPECT_TRUE(fs::exists(in() / "F2.ZIP"));
-  EXPECT_EQ(Listing(), listing);
+    const auto run = ImportWith(Arguments(disk / "MASTER.DIR"));
+    EXPECT_EQ(run.standardOutput, "Moving: F1.ZIP      , Errased.\r\nMoving: F2.ZIP      " + WritingReport(61));
+    EXPECT_EQ(ReadFileBytes(disk / "MASTER.DIR"), c.after);
+    EXPECT_FALSE(fs::exists(in() / "F1.ZIP"));
+    EXPECT_TRUE(fs::exists(in() / "F2.ZIP"));
+    EXPECT_EQ(Listing(), listing);
+  }
 }
 
 TEST_F(ImportRun, AnUploadNamedLikeTheMasterFileInOutputDirIsNotCopiedOverIt) {
