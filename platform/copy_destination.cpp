@@ -103,13 +103,9 @@ bool IsLeftoverName(std::string_view name) {
 
 DosResult<int> CreatePendingCopy(DeviceErrorNotification& deviceErrors, PendingCopy& pending,
                                  const UniqueName& uniqueName) {
+  // An unnamed file needs its lock only once it has a leftover name (see PlacePendingCopy).
   int fd = ::open(pending.directoryPath.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, kPendingMode);
-  if (fd >= 0) {
-    if (::flock(fd, LOCK_EX) == 0) return fd;
-    const int error = errno;
-    ::close(fd);
-    return std::unexpected(Failure(deviceErrors, error, HostCall::Create));
-  }
+  if (fd >= 0) return fd;
   // A file system without unnamed files: the copy is written under a leftover name.
   if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
     return std::unexpected(Failure(deviceErrors, errno, HostCall::Create));
@@ -139,6 +135,8 @@ DosStatus PlacePendingCopy(DeviceErrorNotification& deviceErrors, int fd, Pendin
       pending.placed = true;
     } else if (errno != EEXIST) {
       return std::unexpected(Failure(deviceErrors, errno, HostCall::Create));
+    } else if (::flock(fd, LOCK_EX) != 0) {
+      return std::unexpected(Failure(deviceErrors, errno, HostCall::Other));
     }
     for (int attempt = 0; !pending.placed && pending.temporaryName.empty(); ++attempt) {
       if (attempt == kNameAttempts) return std::unexpected(DosError::AccessDenied);

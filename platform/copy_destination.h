@@ -35,9 +35,9 @@ inline constexpr std::string_view kLeftoverPrefix = ".kovalix-";
 // Gives the next candidate for the part of a leftover name after the prefix.
 using UniqueName = std::function<std::string()>;
 
-// Creates the new file for pending (its names and its source's status given) and locks it,
-// so that no other run takes it for a leftover; uniqueName gives candidates for a leftover name
-// when the file system has no unnamed files. Gives the descriptor; host errors go to
+// Creates the new file for pending (its names and its source's status given). Whenever it has a
+// leftover name it is locked, so that no other run takes it for a leftover; uniqueName gives
+// candidates for a leftover name when the file system has no unnamed files. Gives the descriptor; host errors go to
 // deviceErrors as failures to create.
 [[nodiscard]] DosResult<int> CreatePendingCopy(DeviceErrorNotification& deviceErrors, PendingCopy& pending,
                                                const UniqueName& uniqueName);

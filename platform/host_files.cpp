@@ -102,7 +102,7 @@ DosResult<int> HostFiles::CreateHostFile(const HostEntry& entry) {
   if (errno != EEXIST) return std::unexpected(HostError(errno, HostCall::Create));
 
   // Refusals are decided on the opened file, before anything of it is lost.
-  auto file = OpenRegularFile(deviceErrors_, entry.path, O_RDWR, LastLink::Follow);
+  auto file = OpenRegularFile(deviceErrors_, entry.path, std::nullopt, O_RDWR, LastLink::Follow);
   if (!file) return std::unexpected(file.error());
   if (IsReadOnly(file->status)) return std::unexpected(CloseAfterRefusal(file->fd, DosError::AccessDenied));
   if (::ftruncate(file->fd, 0) != 0) return std::unexpected(CloseAfterRefusal(file->fd, HostError(errno, HostCall::Create)));
@@ -124,13 +124,12 @@ DosResult<FileHandle> HostFiles::OpenFile(std::string_view text, OpenAccess acce
     if (!expandedMemory_.Installed()) return std::unexpected(DosError::FileNotFound);
     return files_.Add(OpenedFile{-1, access, std::nullopt});
   }
-  if (!DescriptorAvailable()) return std::unexpected(DosError::TooManyOpenFiles);
   auto entry = ResolvePath(index_, *path);
   if (!entry) return std::unexpected(entry.error());
-  if (!entry->Exists()) return std::unexpected(DosError::FileNotFound);
+  if (!entry->Exists()) return std::unexpected(DescriptorAvailable() ? DosError::FileNotFound : DosError::TooManyOpenFiles);
 
   const int flags = access == OpenAccess::Read ? O_RDONLY : access == OpenAccess::Write ? O_WRONLY : O_RDWR;
-  auto file = OpenRegularFile(deviceErrors_, entry->path, flags, LastLink::Follow);
+  auto file = OpenRegularFile(deviceErrors_, entry->path, entry->status, flags, LastLink::Follow);
   if (!file) return std::unexpected(file.error());
   // POSIX lets root write a file without write permission; DOS refuses it.
   if (access != OpenAccess::Read && IsReadOnly(file->status)) return std::unexpected(CloseAfterRefusal(file->fd, DosError::AccessDenied));
@@ -138,10 +137,12 @@ DosResult<FileHandle> HostFiles::OpenFile(std::string_view text, OpenAccess acce
 }
 
 DosResult<FileHandle> HostFiles::OpenCopySource(std::string_view text) {
-  if (!DescriptorAvailable()) return std::unexpected(DosError::TooManyOpenFiles);
   auto entry = ResolveExisting(index_, text);
+  if (!entry && entry.error() == DosError::FileNotFound && !DescriptorAvailable()) {
+    return std::unexpected(DosError::TooManyOpenFiles);
+  }
   if (!entry) return std::unexpected(entry.error());
-  auto file = OpenRegularFile(deviceErrors_, entry->path, O_RDONLY, LastLink::Refuse);
+  auto file = OpenRegularFile(deviceErrors_, entry->path, entry->status, O_RDONLY, LastLink::Refuse);
   if (!file) return std::unexpected(file.error());
   return AddOpened(*file, OpenAccess::Read);
 }
@@ -150,6 +151,7 @@ DosResult<FileHandle> HostFiles::AddOpened(const RegularFile& file, OpenAccess a
   OpenedFile opened{file.fd, access, std::nullopt};
   opened.identity = HostFileIdentity{file.status.st_dev, file.status.st_ino};
   opened.sizeWhenOpened = static_cast<std::uint64_t>(file.status.st_size);
+  opened.statusWhenOpened = file.status;
   return files_.Add(std::move(opened));
 }
 
@@ -197,15 +199,17 @@ DosResult<FileHandle> HostFiles::CreateCopyDestination(std::string_view text, Fi
   PendingCopy pending;
   pending.directoryPath = entry->directory.path;
   pending.name = entry->name;
-  if (::fstat(from->fd, &pending.source) != 0) return std::unexpected(HostError(errno, HostCall::Other));
-  struct stat before{};
-  (void)::stat(pending.directoryPath.c_str(), &before);
+  if (from->statusWhenOpened) {
+    pending.source = *from->statusWhenOpened;
+  } else if (::fstat(from->fd, &pending.source) != 0) {
+    return std::unexpected(HostError(errno, HostCall::Other));
+  }
   auto fd = CreatePendingCopy(deviceErrors_, pending, [this] { return NextUniqueName(); });
   if (!fd) {
     DiscardPendingCopy(pending);
     return std::unexpected(fd.error());
   }
-  if (!pending.temporaryName.empty()) NoteCopyChange(pending, before, pending.temporaryName, {});
+  if (!pending.temporaryName.empty()) NoteCopyChange(pending, entry->directory.status, pending.temporaryName, {});
   OpenedFile created{*fd, OpenAccess::ReadWrite, std::nullopt};
   created.pendingCopy = std::move(pending);
   return files_.Add(std::move(created));
@@ -223,7 +227,7 @@ DosStatus HostFiles::PlaceCopy(FileHandle handle) {
     }
     file->spaceReserved = false;
   }
-  if (file->stampAtClose) {
+  if (file->stampAtClose && file->writtenSinceStamp) {
     const timespec times[2] = {{0, UTIME_OMIT}, {*file->stampAtClose, 0}};
     if (::futimens(file->fd, times) != 0) return std::unexpected(HostError(errno, HostCall::Other));
     file->writtenSinceStamp = false;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/stat.h>
+
 #include <ctime>
 #include <optional>
 #include <vector>
@@ -21,6 +23,8 @@ struct OpenedFile {
   // Which host file the descriptor stands for, once known: that never changes while it is open.
   std::optional<HostFileIdentity> identity = std::nullopt;
   std::uint64_t sizeWhenOpened = 0;
+  // The file's status as it was opened, when the open took it.
+  std::optional<struct stat> statusWhenOpened = std::nullopt;
   // Disk space reserved beyond what was written, to be given back at the close.
   bool spaceReserved = false;
   // For a copy's destination: where it goes when it is placed, or is discarded at the close.

@@ -25,14 +25,17 @@ namespace {
 
 }  // namespace
 
-DosResult<RegularFile> OpenRegularFile(DeviceErrorNotification& deviceErrors, const std::string& path, int flags,
-                                       LastLink link) {
+DosResult<RegularFile> OpenRegularFile(DeviceErrorNotification& deviceErrors, const std::string& path,
+                                       std::optional<struct stat> seen, int flags, LastLink link) {
   const int noFollow = link == LastLink::Refuse ? O_NOFOLLOW : 0;
-  // The name's status tells what it is without opening it: a device is never opened.
-  struct stat seen{};
-  const int looked = link == LastLink::Refuse ? ::lstat(path.c_str(), &seen) : ::stat(path.c_str(), &seen);
-  if (looked != 0) return std::unexpected(Refusal(deviceErrors, -1, errno));
-  if (!S_ISREG(seen.st_mode)) return std::unexpected(DosError::AccessDenied);
+  // The name's status tells what it is without opening it: a device is never opened. A link to a
+  // regular file that is to be refused fails the open below.
+  if (!seen) {
+    seen.emplace();
+    const int looked = link == LastLink::Refuse ? ::lstat(path.c_str(), &*seen) : ::stat(path.c_str(), &*seen);
+    if (looked != 0) return std::unexpected(Refusal(deviceErrors, -1, errno));
+  }
+  if (!S_ISREG(seen->st_mode)) return std::unexpected(DosError::AccessDenied);
 
   // Opened for real, it must still be that file: anything renamed over the name in between is
   // refused, and a pipe put there cannot make the open wait. O_NONBLOCK means nothing to the
@@ -41,7 +44,7 @@ DosResult<RegularFile> OpenRegularFile(DeviceErrorNotification& deviceErrors, co
   file.fd = RetryOpen(path.c_str(), flags | noFollow | O_NONBLOCK);
   if (file.fd < 0) return std::unexpected(Refusal(deviceErrors, -1, errno == ELOOP ? EACCES : errno));
   if (::fstat(file.fd, &file.status) != 0) return std::unexpected(Refusal(deviceErrors, file.fd, errno));
-  if (!S_ISREG(file.status.st_mode) || file.status.st_dev != seen.st_dev || file.status.st_ino != seen.st_ino) {
+  if (!S_ISREG(file.status.st_mode) || file.status.st_dev != seen->st_dev || file.status.st_ino != seen->st_ino) {
     ::close(file.fd);
     return std::unexpected(DosError::AccessDenied);
   }

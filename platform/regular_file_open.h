@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/device_error.h"
@@ -20,14 +21,17 @@ struct RegularFile {
 
 // Opens the host file at path with flags (O_RDONLY, O_WRONLY or O_RDWR) when it is a regular
 // file; anything else (a directory, a device, a pipe, a socket, or with LastLink::Refuse a
-// symbolic link) is refused as AccessDenied without being opened. The file opened is the one
-// that was looked at, so that no rename between the look and the open can slip another file in.
-// Host errors are reported to deviceErrors as open failures.
+// symbolic link) is refused as AccessDenied, a device or a pipe without being opened. seen is the
+// path's status as the caller just took it, if it did; the file opened must be the one it shows,
+// so that no rename between the look and the open can slip another file in. Host errors are
+// reported to deviceErrors as open failures.
 [[nodiscard]] DosResult<RegularFile> OpenRegularFile(DeviceErrorNotification& deviceErrors, const std::string& path,
-                                                     int flags, LastLink link);
+                                                     std::optional<struct stat> seen, int flags, LastLink link);
 
 // Whether one more descriptor can be had now. DOS takes a handle before it looks a name up, so
-// an open with none left fails as too many open files whether or not the file exists.
+// an open with none left fails as too many open files whether or not the file exists; asked
+// where a lookup found nothing, it keeps that answer from depending on whether the lookup had to
+// read the directory (with a descriptor of its own).
 [[nodiscard]] bool DescriptorAvailable();
 
 }  // namespace kovalix
