@@ -225,7 +225,9 @@ DosStatus HostFiles::PlaceCopy(FileHandle handle) {
     if (::fstat(file->fd, &written) != 0 || ::ftruncate(file->fd, written.st_size) != 0) {
       return std::unexpected(HostError(errno, HostCall::Write));
     }
+    // The cut sets the file's time, as a write does.
     file->spaceReserved = false;
+    file->writtenSinceStamp = true;
   }
   if (file->stampAtClose && file->writtenSinceStamp) {
     const timespec times[2] = {{0, UTIME_OMIT}, {*file->stampAtClose, 0}};

@@ -219,6 +219,13 @@ TEST_F(BufferedCopyTest, EmptySourceGivesEmptyDestinationWithItsTime) {
   EXPECT_EQ(Sizes('W', false), std::vector<std::size_t>{});
 }
 
+// Room is reserved for a source of 1 MiB and more and the rest given back before the copy takes
+// its name, which must not cost it the source's time.
+TEST_F(BufferedCopyTest, LargeSourceKeepsItsTimeOnceItsRoomIsGivenBack) {
+  GivePool(kShippedPool);
+  ExpectWholeCopy(0, PatternBytes(2 * 1024 * 1024 + 1));
+}
+
 TEST_F(BufferedCopyTest, OneChunkOfExactlyTheBufferTakesTwoCycles) {
   GivePool(kShippedPool);
   ExpectWholeCopy(0, PatternBytes(kChunk));
