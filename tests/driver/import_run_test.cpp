@@ -247,6 +247,10 @@ TEST_F(ImportRun, CaseTwinsAreNeverCopiedOverEachOther) {
 // The directory search holds a size in 32 bits; the record shows the file's true size.
 TEST_F(ImportRun, ASizeOf4GiBAndMoreIsRecordedAsItIs) {
   const std::uintmax_t size = 4'294'967'301;
+  // The source is sparse, but its copy takes the whole size on the disk.
+  if (fs::space(out()).available < size + (std::uintmax_t{1} << 30)) {
+    GTEST_SKIP() << "less than 5 GiB free for the copy";
+  }
   { std::ofstream{in() / "big.bin"}; }
   fs::resize_file(in() / "big.bin", size);
   List("BIG.BIN      HUGE\r\n");
