@@ -35,6 +35,7 @@ int main(int argc, char** argv) {
   std::printf("    whole copies whose source was still there %6d (%d already recorded)\n", figures.placedNotDeleted,
               figures.recordedNotDeleted);
   std::printf("    new FILES.BBS already in place            %6d\n", figures.listingsRewritten);
+  std::printf("    leftover names (the next run removes them) %5d\n", figures.leftoversAfterKill);
   std::printf("  after the second runs:\n");
   std::printf("    moved files still listed (\"Major Error\")  %6d\n", figures.linesKeptForMovedFiles);
   std::printf("    sources kept, copied again, line dropped  %6d\n", figures.sourcesKeptTwiceCopied);

@@ -18,6 +18,8 @@
 #include <thread>
 #include <utility>
 
+#include "platform/copy_destination.h"
+
 namespace kovalix::testing {
 namespace {
 
@@ -271,16 +273,23 @@ struct HostFile {
 };
 
 // A directory's entries by their upper-cased names; whatever is no regular file, or a second
-// name that differs only in case, is a stray.
+// name that differs only in case, is a stray. A leftover name is the moment of a file that takes
+// the place of another: Linux cannot give an unnamed file a name that is taken, so it gets a name
+// of its own first, which a kill can leave behind and the next run removes.
 struct DirectoryState {
   std::map<std::string, HostFile> files;
   std::vector<std::string> strays;
+  std::vector<std::string> leftovers;
 };
 
 DirectoryState ReadDirectory(const fs::path& directory) {
   DirectoryState state;
   for (const auto& item : fs::directory_iterator(directory)) {
     const std::string hostName = item.path().filename().string();
+    if (hostName.starts_with(kLeftoverPrefix)) {
+      state.leftovers.push_back(hostName);
+      continue;
+    }
     struct stat facts {};
     if (::lstat(item.path().c_str(), &facts) != 0 || !S_ISREG(facts.st_mode)) {
       state.strays.push_back(hostName + " (not a regular file)");
@@ -294,11 +303,16 @@ DirectoryState ReadDirectory(const fs::path& directory) {
 
 std::string Describe(const std::string& bytes) { return std::to_string(bytes.size()) + " bytes"; }
 
+// Whether the tree is one a kill left, whose leftover names the next run removes, or one that a
+// run left at its end, where a leftover name is a stray.
+enum class RunEnd { Killed, Ended };
+
 // The tree as one run left it, checked against the plan and against the tree before that run.
 class TreeCheck {
  public:
-  TreeCheck(const TreePlan& plan, const Tree& tree, std::string listingBefore, std::string masterBefore)
+  TreeCheck(const TreePlan& plan, const Tree& tree, RunEnd end, std::string listingBefore, std::string masterBefore)
       : plan_(plan),
+        end_(end),
         input_(ReadDirectory(tree.in())),
         output_(ReadDirectory(tree.out())),
         listingBefore_(std::move(listingBefore)),
@@ -332,6 +346,7 @@ class TreeCheck {
     const auto found = records_.find(listedName);
     return found == records_.end() ? 0 : found->second;
   }
+  [[nodiscard]] std::size_t Leftovers() const { return input_.leftovers.size() + output_.leftovers.size(); }
   [[nodiscard]] bool InInput(const PlannedEntry& entry) const { return input_.files.contains(entry.listedName); }
   [[nodiscard]] bool CopyInOutput(const PlannedEntry& entry) const {
     const auto found = output_.files.find(entry.listedName);
@@ -346,6 +361,12 @@ class TreeCheck {
 
  private:
   void Report(const std::string& check, const std::string& detail) { failures_.emplace_back(check, detail); }
+
+  void ReportStrays(const std::string& where, const DirectoryState& directory) {
+    for (const std::string& stray : directory.strays) Report("stray file", where + ": " + stray);
+    if (end_ == RunEnd::Killed) return;
+    for (const std::string& leftover : directory.leftovers) Report("stray file", where + ": " + leftover);
+  }
 
   static std::vector<std::string> Lines(const std::string& listing) {
     std::vector<std::string> lines;
@@ -403,7 +424,7 @@ class TreeCheck {
 
   // INPUTDIR holds the listing, the unlisted files and the sources not yet moved, all unchanged.
   void CheckInput() {
-    for (const std::string& stray : input_.strays) Report("stray file", "INPUTDIR: " + stray);
+    ReportStrays("INPUTDIR", input_);
     std::map<std::string, const std::string*> expected;
     for (const PlannedEntry& entry : plan_.entries) {
       if (entry.kind != EntryKind::Missing) expected[entry.listedName] = &entry.bytes;
@@ -425,7 +446,7 @@ class TreeCheck {
 
   // OUTPUTDIR holds, under listed names, whole stamped copies or the files it held before.
   void CheckOutput() {
-    for (const std::string& stray : output_.strays) Report("stray file", "OUTPUTDIR: " + stray);
+    ReportStrays("OUTPUTDIR", output_);
     for (const auto& [name, file] : output_.files) {
       if (name == Upper(plan_.unrelatedOutput.hostName)) {
         if (file.bytes != plan_.unrelatedOutput.bytes) Report("bytes lost", "OUTPUTDIR's own " + file.hostName);
@@ -486,6 +507,7 @@ class TreeCheck {
   }
 
   const TreePlan& plan_;
+  RunEnd end_;
   std::vector<std::pair<std::string, std::string>> failures_;
   DirectoryState input_;
   DirectoryState output_;
@@ -563,6 +585,7 @@ void CountKillOutcome(const TreePlan& plan, const TreeCheck& after, KillTrialFig
     }
   }
   if (after.ListingRewritten()) ++figures.listingsRewritten;
+  figures.leftoversAfterKill += static_cast<int>(after.Leftovers());
 }
 
 fs::path MakeWorkRoot(const fs::path& below) {
@@ -587,7 +610,7 @@ KillTrialFigures RunKillTrials(const KillTrialSettings& settings) {
     const auto start = std::chrono::steady_clock::now();
     const bool ended = RunToEnd(settings, tree, console);
     runSeconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    TreeCheck check(plan, tree, plan.listing, plan.oldMaster);
+    TreeCheck check(plan, tree, RunEnd::Ended, plan.listing, plan.oldMaster);
     check.CheckAll();
     auto failures = check.Failures();
     if (!ended) failures.emplace_back("uninterrupted run", "did not end with exit code 0");
@@ -614,13 +637,13 @@ KillTrialFigures RunKillTrials(const KillTrialSettings& settings) {
     std::snprintf(name, sizeof name, "trial %d (killed at %.1f ms%s)", trial, delay * 1e3, killed ? "" : ", had ended");
     ++figures.trials;
 
-    TreeCheck afterKill(plan, tree, plan.listing, plan.oldMaster);
+    TreeCheck afterKill(plan, tree, killed ? RunEnd::Killed : RunEnd::Ended, plan.listing, plan.oldMaster);
     afterKill.CheckAll();
     log.Take(name, "after the kill", afterKill.Failures());
     CountKillOutcome(plan, afterKill, figures);
 
     const bool ended = RunToEnd(settings, tree, console);
-    TreeCheck afterSecond(plan, tree, afterKill.Listing(), afterKill.MasterBytes());
+    TreeCheck afterSecond(plan, tree, RunEnd::Ended, afterKill.Listing(), afterKill.MasterBytes());
     afterSecond.CheckAll();
     log.Take(name, "after a second run", CheckSecondRun(plan, afterSecond, ReadHostFile(console), ended, figures));
   }

@@ -5,7 +5,8 @@
 // and after the second run the tree is checked for what a kill must never cost: a file's bytes, a
 // partial or unstamped file under a listed name, a moved file without exactly one whole record, a
 // master directory file that ends inside a record, a stray file, a listing that is neither the old
-// one nor the complete new one. Used by the test suite (a few trials) and by a benchmark-like
+// one nor the complete new one. The one name a kill may leave is the program's own leftover name
+// of a file caught as it took another's place; the second run must remove it. Used by the test suite (a few trials) and by a benchmark-like
 // program run by hand (many). Needs nothing beyond the standard library and POSIX.
 
 #include <cstdint>
@@ -37,6 +38,7 @@ struct KillTrialFigures {
   int placedNotDeleted = 0;       // whole copies in OUTPUTDIR whose source was still in INPUTDIR
   int recordedNotDeleted = 0;     // of those, the ones already recorded
   int listingsRewritten = 0;      // kills after the new FILES.BBS was in place
+  int leftoversAfterKill = 0;     // leftover names of files caught taking another's place
   // After the second runs, summed over the trials.
   int linesKeptForMovedFiles = 0; // "Major Error" entries: moved by the killed run, still listed
   int sourcesKeptTwiceCopied = 0; // sources left in INPUTDIR, their copy in OUTPUTDIR, line dropped
