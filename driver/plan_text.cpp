@@ -59,6 +59,10 @@ std::string_view CopyRefusalReason(CopyRefusal refusal) {
       return "the destination is the copy of an earlier line, which no copy replaces";
     case CopyRefusal::Directory:
       return "it is a directory";
+    case CopyRefusal::NoRegularSource:
+      return "it is a link, device, pipe or socket, no file to copy";
+    case CopyRefusal::NoRegularDestination:
+      return "OUTPUTDIR holds a link, device, pipe, socket or read-only file under the name";
     case CopyRefusal::OwnSource:
       return "the destination is the source itself";
     case CopyRefusal::NoOutputDir:

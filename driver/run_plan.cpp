@@ -46,17 +46,32 @@ struct EntryPlanning {
 
 std::string WithoutPadding(const std::string& nameField) { return nameField.substr(0, nameField.find_last_not_of(' ') + 1); }
 
+// Whether the copy could open the source: a link, device, pipe or socket it refuses. Opened for
+// reading and closed again, a regular file is left as it was.
+bool OpensAsCopySource(ImportRun& run, const std::string& source) {
+  const auto opened = run.dos.files.OpenCopySource(RoutineArgument(source));
+  if (opened) (void)run.dos.files.CloseFile(*opened);
+  return opened || opened.error() != DosError::AccessDenied;
+}
+
+bool TakesCopyName(ImportRun& run, const std::string& destination) {
+  const auto checked = run.dos.files.CheckCopyDestination(RoutineArgument(destination));
+  return checked || checked.error() != DosError::AccessDenied;
+}
+
 // In the order the move pass and the copy meet them.
 std::optional<CopyRefusal> CopyRefusalOf(EntryPlanning& planning, const ListingEntry& entry, const FactsQuery& facts,
-                                         const HostFileIdentity& sourceFile) {
+                                         const std::string& source, const HostFileIdentity& sourceFile) {
   const std::string destination = EntryPath(planning.run.arguments.OUTPUTDIR, entry.nameField);
   if (NamesFileHeldOpen(planning.run.files, destination)) return CopyRefusal::HeldOpenDestination;
   if (std::ranges::find(planning.placed, WithoutPadding(entry.nameField)) != planning.placed.end()) {
     return CopyRefusal::PlacedBefore;
   }
   if ((facts.attribute & kAttributeDirectory) != 0) return CopyRefusal::Directory;
+  if (!OpensAsCopySource(planning.run, source)) return CopyRefusal::NoRegularSource;
   if (SameFile(IdentityOf(planning.run, destination), sourceFile)) return CopyRefusal::OwnSource;
   if (!planning.outputIsDirectory) return CopyRefusal::NoOutputDir;
+  if (!TakesCopyName(planning.run, destination)) return CopyRefusal::NoRegularDestination;
   return std::nullopt;
 }
 
@@ -101,7 +116,7 @@ void PlanEntry(EntryPlanning& planning, PlannedLine& planned) {
     planned.nameRefusal = NameRefusal::Pattern;
     return;
   }
-  if (const auto refusal = CopyRefusalOf(planning, entry, facts, sourceFile)) {
+  if (const auto refusal = CopyRefusalOf(planning, entry, facts, source, sourceFile)) {
     planned.action = PlannedAction::FailCopy;
     planned.copyRefusal = *refusal;
     return;
@@ -129,6 +144,8 @@ UtilityResult CopyRefusalResult(CopyRefusal refusal) {
     case CopyRefusal::OwnSource:
       return kCopySharingRefusal;
     case CopyRefusal::Directory:
+    case CopyRefusal::NoRegularSource:
+    case CopyRefusal::NoRegularDestination:
       return PlatformFailure(DosError::AccessDenied);
     case CopyRefusal::NoOutputDir:
       return PlatformFailure(DosError::PathNotFound);

@@ -36,8 +36,10 @@ enum class CopyRefusal {
   HeldOpenDestination,  // the destination is a file the run holds open (the master directory file)
   PlacedBefore,         // the destination is the file an earlier line's copy puts in OUTPUTDIR
   Directory,            // the name is a directory, which cannot be opened as a source
+  NoRegularSource,      // the name is a link, device, pipe or socket, which is no file to copy
   OwnSource,            // the destination is the source itself
   NoOutputDir,          // OUTPUTDIR is no directory
+  NoRegularDestination, // OUTPUTDIR holds something under the name that no copy replaces
 };
 
 // Why the delete after a move ends the run.

@@ -27,6 +27,8 @@ enum class MoveDurability : std::uint8_t { Ordinary, Synced };
   /* gone. Only an ordinary file that may be written is to be replaced: anything else under path (a link,  */ \
   /* a directory, a device, a pipe, a socket) is refused (AccessDenied).                                    */ \
   CALL(DosResult<FileHandle>, CreateCopyDestination, (std::string_view path, FileHandle source), (path, source)) \
+  /* Fails as CreateCopyDestination would for path, and creates and removes nothing.                      */ \
+  CALL(DosStatus, CheckCopyDestination, (std::string_view path), (path))                                        \
   /* Puts a whole, stamped copy in place under its name, in one step that replaces what is there, with the  */  \
   /* source's permission bits and the owner's write bit, and the source's owner and group where the         */  \
   /* program may give them. A failure leaves the name as it was. The handle stays open until closed. A      */  \

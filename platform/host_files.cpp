@@ -174,10 +174,8 @@ DosResult<FileHandle> HostFiles::CreateFile(std::string_view text, std::uint8_t 
   return files_.Add(OpenedFile{*fd, OpenAccess::ReadWrite, std::nullopt});
 }
 
-DosResult<FileHandle> HostFiles::CreateCopyDestination(std::string_view text, FileHandle source) {
+DosResult<HostEntry> HostFiles::CopyDestinationEntry(std::string_view text) {
   std::unique_ptr<HostEntry> checked = TakeChecked(text);
-  const OpenedFile* from = files_.Find(source);
-  if (from == nullptr || from->IsDevice()) return std::unexpected(DosError::InvalidHandle);
   auto path = ParseDosPath(text, Wildcards::NotFound);
   if (!path) return std::unexpected(path.error());
   if (IsExpandedMemoryDevice(*path)) return std::unexpected(DosError::AccessDenied);
@@ -194,6 +192,20 @@ DosResult<FileHandle> HostFiles::CreateCopyDestination(std::string_view text, Fi
   } else if (HoldsDanglingTwin(*entry)) {
     return std::unexpected(DosError::AccessDenied);
   }
+  return entry;
+}
+
+DosStatus HostFiles::CheckCopyDestination(std::string_view text) {
+  auto entry = CopyDestinationEntry(text);
+  if (!entry) return std::unexpected(entry.error());
+  return {};
+}
+
+DosResult<FileHandle> HostFiles::CreateCopyDestination(std::string_view text, FileHandle source) {
+  const OpenedFile* from = files_.Find(source);
+  if (from == nullptr || from->IsDevice()) return std::unexpected(DosError::InvalidHandle);
+  auto entry = CopyDestinationEntry(text);
+  if (!entry) return std::unexpected(entry.error());
   RemoveLeftovers(entry->directory);
 
   PendingCopy pending;

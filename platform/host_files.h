@@ -47,6 +47,8 @@ class HostFiles final : public FileServices {
   // Removes, once a run, what killed runs left in the directory: leftover copies nobody holds.
   void RemoveLeftovers(const HostDirectory& directory);
   [[nodiscard]] bool HoldsDanglingTwin(const HostEntry& entry);
+  // The entry a copy's destination path names, when a copy may take its name.
+  [[nodiscard]] DosResult<HostEntry> CopyDestinationEntry(std::string_view text);
   // A copy's directory changed by the program: its cached names follow.
   void NoteCopyChange(const PendingCopy& pending, const struct stat& before, std::string_view added,
                       std::string_view removed);

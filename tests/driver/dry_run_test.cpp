@@ -233,6 +233,34 @@ TEST_F(DryRun, ForeseesTheRefusalOfACopyOntoAnEarlierLinesCopy) {
   EXPECT_EQ(ReadFileBytes(in() / "files.bbs"), "BOTH.ZIP     AGAIN\r\n");
 }
 
+// What is no regular file under a listed name, in INPUTDIR or in OUTPUTDIR, and a read-only file
+// in OUTPUTDIR, fail the copy as the run finds.
+TEST_F(DryRun, ForeseesTheRefusalOfWhatIsNoFileToCopyOrReplace) {
+  Make(Root() / "elsewhere", 5);
+  fs::create_symlink(Root() / "elsewhere", in() / "link.zip");
+  ASSERT_EQ(::mkfifo((in() / "pipe.zip").c_str(), 0644), 0);
+  Make(in() / "onpipe.zip", 1);
+  ASSERT_EQ(::mkfifo((out() / "onpipe.zip").c_str(), 0644), 0);
+  Make(in() / "guarded.zip", 2);
+  Make(out() / "guarded.zip", 3);
+  fs::permissions(out() / "guarded.zip", fs::perms::owner_read);
+  List("LINK.ZIP     A link\r\nPIPE.ZIP     A pipe\r\nONPIPE.ZIP   Onto a pipe\r\nGUARDED.ZIP  Onto a read-only file\r\n");
+  const std::string plan = DryRunOf().standardOutput;
+  const std::string source = "it is a link, device, pipe or socket, no file to copy (Could Not Copy); line kept\n";
+  const std::string destination =
+      "OUTPUTDIR holds a link, device, pipe, socket or read-only file under the name (Could Not Copy); line kept\n";
+  EXPECT_NE(plan.find("    1  LINK.ZIP      copy fails with 261: " + source + "    2  PIPE.ZIP      copy fails with 261: " +
+                      source + "    3  ONPIPE.ZIP    copy fails with 261: " + destination +
+                      "    4  GUARDED.ZIP   copy fails with 261: " + destination),
+            std::string::npos)
+      << plan;
+
+  testing::RunOptions options;
+  options.workingDirectory = Root();
+  const auto run = testing::RunKovalix({"in", "out", "master.dir", "46", "004"}, options);
+  EXPECT_EQ(run.standardError, " 261 \r\n 261 \r\n 261 \r\n 261 \r\n");
+}
+
 // Sizes the directory search cannot hold in its 32 bits, or whose top bit is set, are planned as
 // they are.
 TEST_F(DryRun, PlansTheTrueSizesOfLargeFiles) {
