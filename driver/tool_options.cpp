@@ -15,12 +15,7 @@ constexpr ToolOptionWord kToolOptionWords[] = {
 
 constexpr std::string_view kEndOfOptions = "--";
 
-// The short forms are whole arguments of their own, never bundled, and only these three: any other
-// argument that begins with one dash is a DOS argument.
-bool IsOptionWord(std::string_view argument) {
-  return argument.starts_with("--") || argument == "-h" || argument == "-n" || argument == "-V";
-}
-
+// A short form is a whole argument of its own, never bundled.
 const ToolOptionWord* FindOptionWord(std::string_view argument) {
   const auto found = std::ranges::find_if(kToolOptionWords, [argument](const ToolOptionWord& word) {
     return argument == word.longForm ||
@@ -41,8 +36,9 @@ std::expected<ToolOptionsReading, std::string> ReadToolOptions(int argc, const c
       ++reading.firstDosArgument;
       break;
     }
-    if (!IsOptionWord(argument)) break;
     const ToolOptionWord* word = FindOptionWord(argument);
+    // Any other argument that begins with one dash, or with none, is the first DOS argument.
+    if (word == nullptr && !argument.starts_with("--")) break;
     if (word == nullptr) return std::unexpected(std::string(argument));
     reading.options.*(word->flag) = true;
   }
