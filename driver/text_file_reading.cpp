@@ -16,11 +16,7 @@ bool ByteWaiting(TextFileTable& files, TextFile file) {
   if (open.endOfText) return false;
   if (open.readNext == open.readEnd) {
     const auto read = files.dos.ReadFile(open.handle, open.readBuffer);
-    if (!read) {
-      const DosError error = read.error();
-      AbandonFile(files, file);
-      RaiseFileError(files, FileStatement::Transfer, error, kReadStep);
-    }
+    if (!read) GiveUpFile(files, file, read.error(), kReadStep);
     open.readNext = 0;
     open.readEnd = *read;
     if (*read == 0) {
@@ -51,9 +47,7 @@ void ChooseLineEnds(TextFileTable& files, TextFile file) {
     open.readNext = static_cast<std::size_t>(found - open.readBuffer.begin());
   }
   if (const auto start = files.dos.SeekFile(open.handle, 0, SeekOrigin::Start); !start) {
-    const DosError error = start.error();
-    AbandonFile(files, file);
-    RaiseFileError(files, FileStatement::Transfer, error, kReadStep);
+    GiveUpFile(files, file, start.error(), kReadStep);
   }
   open.readNext = 0;
   open.readEnd = 0;

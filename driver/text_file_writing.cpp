@@ -14,11 +14,7 @@ void FlushTextBuffer(TextFileTable& files, TextFile file) {
   OpenTextFile& open = FileInSlot(files, file);
   if (open.buffered == 0) return;
   const auto written = files.dos.WriteFile(open.handle, std::span(open.writeBuffer).first(open.buffered));
-  if (!written) {
-    const DosError error = written.error();
-    AbandonFile(files, file);
-    RaiseFileError(files, FileStatement::Transfer, error, kWriteStep);
-  }
+  if (!written) GiveUpFile(files, file, written.error(), kWriteStep);
   if (*written < open.buffered) {
     AbandonFile(files, file);
     throw RunError{RunErrorNumber::DiskFull, kWriteStep};
@@ -51,11 +47,7 @@ void WriteWholeText(TextFileTable& files, TextFile file, std::string_view text) 
   FlushTextBuffer(files, file);
   OpenTextFile& open = FileInSlot(files, file);
   const auto start = files.dos.SeekFile(open.handle, 0, SeekOrigin::Current);
-  if (!start) {
-    const DosError error = start.error();
-    AbandonFile(files, file);
-    RaiseFileError(files, FileStatement::Transfer, error, kWriteStep);
-  }
+  if (!start) GiveUpFile(files, file, start.error(), kWriteStep);
   const auto written = files.dos.WriteFile(open.handle, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
   if (written && *written == text.size()) {
     open.column = ColumnAfter(open.column, text);
@@ -72,17 +64,15 @@ void WriteWholeText(TextFileTable& files, TextFile file, std::string_view text) 
     }
     std::ignore = files.dos.TruncateFile(open.handle);
   }
+  if (!written) GiveUpFile(files, file, written.error(), kWriteStep);
   AbandonFile(files, file);
-  if (!written) RaiseFileError(files, FileStatement::Transfer, written.error(), kWriteStep);
   throw RunError{RunErrorNumber::DiskFull, kWriteStep};
 }
 
 void CommitForMove(TextFileTable& files, TextFile file) {
   const OpenTextFile& open = FileInSlot(files, file);
   if (const auto committed = files.dos.CommitDataForMove(open.handle); !committed) {
-    const DosError error = committed.error();
-    AbandonFile(files, file);
-    RaiseFileError(files, FileStatement::Transfer, error, kWriteStep);
+    GiveUpFile(files, file, committed.error(), kWriteStep);
   }
 }
 

@@ -27,4 +27,9 @@ void RaiseFileError(const TextFileTable& files, FileStatement statement, DosErro
   throw RunError{RunErrorForDosError(statement, error, files.deviceErrors.LastError()), step};
 }
 
+void GiveUpFile(TextFileTable& files, TextFile file, DosError error, std::string_view step) {
+  AbandonFile(files, file);
+  RaiseFileError(files, FileStatement::Transfer, error, step);
+}
+
 }  // namespace kovalix

@@ -36,4 +36,8 @@ void FlushTextBuffer(TextFileTable& files, TextFile file);
 // Throws the run error of a failed platform call of the statement.
 [[noreturn]] void RaiseFileError(const TextFileTable& files, FileStatement statement, DosError error, std::string_view step);
 
+// Gives the file up (AbandonFile) after a read, write, seek or commit of it failed, and throws the
+// run error of that failure.
+[[noreturn]] void GiveUpFile(TextFileTable& files, TextFile file, DosError error, std::string_view step);
+
 }  // namespace kovalix
