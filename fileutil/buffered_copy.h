@@ -8,6 +8,11 @@
 
 namespace kovalix {
 
+// The result of a copy refused so that no file is emptied or lost: the destination is the source,
+// or another program changed the source while it was copied. 256 + 32, a sharing violation, as a
+// DOS program holding the file open would have met.
+inline constexpr UtilityResult kCopySharingRefusal = PlatformFailure(DosError::SharingViolation);
+
 // Copies the source to the destination (each path up to its first NUL), replacing a file of that
 // name and giving the copy the source's date and time. mode 1: conventional memory only; 2:
 // expanded memory only; any other: conventional, with expanded preferred when it offers more.
@@ -23,11 +28,6 @@ namespace kovalix {
 // destination as it was (a failure to stamp or place a whole copy is the result, 256 + n or a
 // device error). Only an ordinary file is copied or replaced: a link, device, pipe or socket
 // under either name gives 261.
-// The result of a copy refused so that no file is emptied or lost: the destination is the source,
-// or another program changed the source while it was copied. 256 + 32, a sharing violation, as a
-// DOS program holding the file open would have met.
-inline constexpr UtilityResult kCopySharingRefusal = PlatformFailure(DosError::SharingViolation);
-
 void CopyFileBuffered(const DosServices& dos, const std::int16_t& mode, const std::string& source,
                       const std::string& destination, UtilityResult& result);
 
