@@ -29,8 +29,11 @@ std::string TodayAsText(ClockServices& clock) {
   return TwoDigits(today.month) + "-" + TwoDigits(today.day) + "-" + TwoDigits(today.year % 100u);
 }
 
-std::string DateAndDescription(std::size_t descriptionWidth, const std::string& date, const ListingEntry& entry) {
-  return "  " + date + "  " + entry.description.substr(0, descriptionWidth);
+// The record up to the end of its description: name field, size, date and the description cut
+// to its width, two blanks between each.
+std::string RecordStart(const ListingEntry& entry, std::uint64_t size, std::size_t descriptionWidth,
+                        const std::string& date) {
+  return entry.nameField + "  " + SizeField(size) + "  " + date + "  " + entry.description.substr(0, descriptionWidth);
 }
 
 }  // namespace
@@ -41,16 +44,14 @@ std::size_t DescriptionWidth(const RunArguments& arguments) {
 }
 
 bool RecordBreaksLine(const RunArguments& arguments, const ListingEntry& entry, std::uint64_t size) {
-  const std::string start =
-      entry.nameField + "  " + SizeField(size) + DateAndDescription(DescriptionWidth(arguments), "MM-DD-YY", entry);
-  return ColumnAfter(0, start) > kFillColumn;
+  // Any date takes the same eight columns.
+  return ColumnAfter(0, RecordStart(entry, size, DescriptionWidth(arguments), "MM-DD-YY")) > kFillColumn;
 }
 
 void AppendMasterRecord(TextFileTable& files, TextFile master, const RunArguments& arguments,
                         std::size_t descriptionWidth, ClockServices& clock, const ListingEntry& entry,
                         std::uint64_t size) {
-  std::string record =
-      entry.nameField + "  " + SizeField(size) + DateAndDescription(descriptionWidth, TodayAsText(clock), entry);
+  std::string record = RecordStart(entry, size, descriptionWidth, TodayAsText(clock));
   // The file area begins at column 78: on this line when the description ends before it, on a
   // line of its own otherwise. The writer's column count decides, so a TAB counts for nothing.
   const int column = ColumnAfter(TextColumn(files, master), record);
