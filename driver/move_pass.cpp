@@ -99,10 +99,8 @@ void MoveEntry(ImportRun& run, std::size_t descriptionWidth, ListingEntry& entry
 }  // namespace
 
 void MoveListedFiles(ImportRun& run) {
-  std::vector<ListingEntry>& rows = run.entries.rows;
-  const std::size_t count = rows.size();
   const std::size_t descriptionWidth = DescriptionWidth(run.arguments);
-  for (std::size_t i = 0; i < count; ++i) MoveEntry(run, descriptionWidth, rows[i]);
+  for (ListingEntry& entry : run.entries.rows) MoveEntry(run, descriptionWidth, entry);
 }
 
 }  // namespace kovalix

@@ -19,10 +19,8 @@ namespace {
 }
 
 void MarkEntriesPresentIn(const DosServices& dos, EntryTable& entries, const std::string& directory, EntryMark mark) {
-  std::vector<ListingEntry>& rows = entries.rows;
-  const std::size_t entryCount = rows.size();
-  for (std::size_t row = 0; row < entryCount; ++row) {
-    if (IsPresentIn(dos, directory, rows[row].nameField)) rows[row].mark = mark;
+  for (ListingEntry& entry : entries.rows) {
+    if (IsPresentIn(dos, directory, entry.nameField)) entry.mark = mark;
   }
 }
 
