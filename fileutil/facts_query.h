@@ -4,6 +4,7 @@
 #include <string>
 
 #include "fileutil/file_facts.h"
+#include "fileutil/search_record.h"
 #include "fileutil/utility_result.h"
 #include "platform/dos_services.h"
 
@@ -13,10 +14,6 @@ namespace kovalix {
 // driver passes them: every attribute in the mask, the templates "HH:MM:SS" and "MM-DD-YY", a
 // name buffer of the 13 characters the routine fills.
 struct FactsQuery {
-  static constexpr std::int16_t kEveryAttribute = 63;
-  static constexpr std::int16_t kFindFirst = 1;
-  static constexpr std::int16_t kFindNext = 2;
-
   std::int16_t attribute = kEveryAttribute;
   std::string timeText = "HH:MM:SS";
   std::string dateText = "MM-DD-YY";
@@ -25,8 +22,8 @@ struct FactsQuery {
   UtilityResult result = kUtilitySuccess;
 
   // A find first on the path, which carries the NUL the routine reads it up to.
-  void FindFirst(const DosServices& dos, const std::string& path) { Run(dos, kFindFirst, path); }
-  void FindNext(const DosServices& dos) { Run(dos, kFindNext, std::string()); }
+  void FindFirst(const DosServices& dos, const std::string& path) { Run(dos, kFactsFindFirst, path); }
+  void FindNext(const DosServices& dos) { Run(dos, kFactsFindNext, std::string()); }
   void Run(const DosServices& dos, std::int16_t selector, const std::string& path) {
     QueryFileFacts(dos, attribute, timeText, dateText, size, path, nameBuffer, selector, result);
   }

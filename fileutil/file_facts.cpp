@@ -8,8 +8,6 @@
 namespace kovalix {
 namespace {
 
-constexpr std::int16_t kFindFirst = 1;
-constexpr std::int16_t kFindNext = 2;
 constexpr UtilityResult kUnknownSelector = 511;
 
 // The outputs are always read from this record, even after a find next that continued the search
@@ -58,10 +56,10 @@ void QueryFileFacts(const DosServices& dos, std::int16_t& attribute, std::string
   const DeviceErrorHandler savedHandler = dos.deviceErrors.Handler();
   dos.deviceErrors.SetHandler(RecordFactsDeviceError);
 
-  if (selector == kFindFirst || selector == kFindNext) {
-    if (selector == kFindFirst) dos.search.SetTransferArea(factsRecord.Area());
+  if (selector == kFactsFindFirst || selector == kFactsFindNext) {
+    if (selector == kFactsFindFirst) dos.search.SetTransferArea(factsRecord.Area());
     recordedDeviceError = 0;
-    const DosStatus search = selector == kFindFirst
+    const DosStatus search = selector == kFactsFindFirst
                                  ? dos.search.FindFirst(PathArgument(path), static_cast<std::uint8_t>(attribute))
                                  : dos.search.FindNext();
     if (recordedDeviceError != 0) {

@@ -8,6 +8,10 @@
 
 namespace kovalix {
 
+// The selectors of a facts query.
+inline constexpr std::int16_t kFactsFindFirst = 1;
+inline constexpr std::int16_t kFactsFindNext = 2;
+
 // One step of a directory search (selector 1 find first on path, 2 find next) and the facts of
 // its match: attribute, time text (characters 1-2, 4-5, 7-8), date text (likewise), size and the
 // 13 name characters. Outputs are written only on success. result: 0 success; 511 for another

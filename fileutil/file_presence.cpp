@@ -7,9 +7,6 @@
 namespace kovalix {
 namespace {
 
-// Every kind of entry counts: read-only, hidden, system, volume label, directory, archive.
-constexpr std::uint8_t kEveryAttribute = 63;
-
 // Stays the current transfer area after the routine returns.
 SearchRecord presenceRecord;
 

@@ -8,6 +8,10 @@
 
 namespace kovalix {
 
+// The attribute mask of a search that every kind of entry matches: read-only, hidden, system,
+// volume label, directory, archive.
+inline constexpr std::uint8_t kEveryAttribute = 63;
+
 // The 43-byte directory-search record: 21 bytes of search state kept by the platform between a
 // find first and its find next calls, then the match's attribute, packed time and date, size
 // (low 16 bits first) and NUL-ended name.
