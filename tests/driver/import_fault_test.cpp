@@ -201,9 +201,7 @@ TEST_F(ImportFaults, ADiskThatFillsAsTheCopyTakesItsNameLeavesOutputDirAsItWas) 
   ImportThrough(faulty_.Services());
   EXPECT_EQ(ConsoleAfterBanner(), "[CURSOR 1,1]\aCould Not Copy OLD.ZIP     , File Not Moved!"
                                   "[CURSOR 1,1]\aCould Not Copy NEW.ZIP     , File Not Moved![CURSOR 25,1]");
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(out())) names.push_back(entry.path().filename().string());
-  EXPECT_EQ(names, std::vector<std::string>{"OLD.ZIP"});
+  EXPECT_EQ(testing::NamesIn(out()), std::vector<std::string>{"OLD.ZIP"});
   EXPECT_EQ(ReadFileBytes(out() / "OLD.ZIP"), "the version in the file area");
   EXPECT_EQ(ReadFileBytes(in() / "OLD.ZIP"), "the new version");
   EXPECT_EQ(ReadFileBytes(in() / "NEW.ZIP"), "a new file");

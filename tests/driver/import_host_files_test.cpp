@@ -9,7 +9,6 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <filesystem>
@@ -29,17 +28,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::kBanner;
+using testing::NamesIn;
 using testing::ReadFileBytes;
 using testing::WriteFileBytes;
 
 std::string CouldNotCopy(const std::string& nameField) { return "\aCould Not Copy " + nameField + ", File Not Moved!"; }
-
-std::vector<std::string> NamesIn(const fs::path& directory) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(directory)) names.push_back(entry.path().filename().string());
-  std::ranges::sort(names);
-  return names;
-}
 
 // A socket bound at path, left there when the descriptor is closed.
 void MakeSocket(const fs::path& path) {

@@ -290,9 +290,7 @@ TEST_F(TextFiles, DeletesTheFileOfTheSnapshotOnlyWhileItIsUnchanged) {
     bool deleted = false;
     EXPECT_EQ(RunErrorOf([&] { deleted = DeleteCopiedFile(files, path, snapshot); }), 0);
     EXPECT_EQ(deleted, c.deleted);
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir.path() / "in")) names.push_back(entry.path().filename());
-    EXPECT_EQ(names, c.kept ? std::vector<std::string>{c.kept} : std::vector<std::string>{});
+    EXPECT_EQ(testing::NamesIn(dir.path() / "in"), c.kept ? std::vector<std::string>{c.kept} : std::vector<std::string>{});
   }
 }
 

@@ -2,7 +2,6 @@
 // file's place in one step, beside the file itself.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -15,14 +14,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::DriveC;
+using testing::NamesIn;
 using testing::ReadFileBytes;
-
-std::vector<std::string> NamesIn(const fs::path& directory) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(directory)) names.push_back(entry.path().filename());
-  std::ranges::sort(names);
-  return names;
-}
 
 class Replacement : public ::testing::Test {
  protected:

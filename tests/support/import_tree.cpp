@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 #include "driver/run_import.h"
 #include "platform/host_dos_services.h"
 #include "tests/support/console_recorder.h"
@@ -29,11 +27,6 @@ std::string ImportTree::RunInProcess(const DosServices& services) const {
   return console.log;
 }
 
-std::vector<std::string> ImportTree::InputNames() const {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(in)) names.push_back(entry.path().filename().string());
-  std::ranges::sort(names);
-  return names;
-}
+std::vector<std::string> ImportTree::InputNames() const { return NamesIn(in); }
 
 }  // namespace kovalix::testing

@@ -32,6 +32,9 @@ class TempDir {
 [[nodiscard]] std::string ReadFileBytes(const std::filesystem::path& path);
 void WriteFileBytes(const std::filesystem::path& path, const std::string& bytes);
 
+// The host names in a directory, sorted.
+[[nodiscard]] std::vector<std::string> NamesIn(const std::filesystem::path& directory);
+
 // What a run of the real kovalix binary wrote and how it ended.
 struct ProgramRun {
   std::string standardOutput;
