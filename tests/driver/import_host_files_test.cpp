@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/fixed_texts.h"
+#include "tests/support/import_tree.h"
 #include "tests/support/small_disk.h"
 #include "tests/support/test_support.h"
 
@@ -52,33 +53,28 @@ mode_t ModeOf(const fs::path& path) {
   return status.st_mode;
 }
 
-// An input and an output directory beside the master directory file; a run goes through the
-// real binary, with the banner checked and taken off its standard output.
+// The import tree; a run goes through the real binary, with the banner checked and taken off its
+// standard output.
 class HostFileImport : public ::testing::Test {
  protected:
-  HostFileImport() {
-    fs::create_directory(in());
-    fs::create_directory(out());
-  }
+  fs::path in() const { return tree_.in; }
+  fs::path out() const { return tree_.out; }
+  fs::path elsewhere() const { return tree_.root.path() / "elsewhere"; }
+  fs::path master() const { return tree_.master; }
 
-  fs::path in() const { return root_.path() / "in"; }
-  fs::path out() const { return root_.path() / "out"; }
-  fs::path elsewhere() const { return root_.path() / "elsewhere"; }
-  fs::path master() const { return root_.path() / "MASTER.DIR"; }
-
-  void List(const std::string& listing) { WriteFileBytes(in() / "files.bbs", listing); }
-  std::string Listing() const { return ReadFileBytes(in() / "files.bbs"); }
+  void List(const std::string& listing) { WriteFileBytes(tree_.Listing(), listing); }
+  std::string Listing() const { return ReadFileBytes(tree_.Listing()); }
   std::string Master() const { return fs::exists(master()) ? ReadFileBytes(master()) : ""; }
 
   testing::ProgramRun Import(const testing::RunOptions& options = {}) const {
-    auto run = testing::RunKovalix({in().string(), out().string(), master().string(), "46", "004"}, options);
+    auto run = testing::RunKovalix(tree_.Arguments(master().string()), options);
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.standardOutput.substr(0, kBanner.size()), kBanner);
     run.standardOutput.erase(0, kBanner.size());
     return run;
   }
 
-  testing::TempDir root_;
+  testing::ImportTree tree_;
 };
 
 // A listed name in INPUTDIR that is no regular file is never read, copied or deleted, however it
@@ -242,14 +238,14 @@ TEST_F(HostFileImport, NoDescriptorLeftForTheMasterFileIsTheSameErrorEveryRun) {
   for (int run = 0; run < 8; ++run) {
     SCOPED_TRACE(run);
     // A change just now leaves the directory's names in doubt, so that a lookup reads them again.
-    if (run % 2 == 1) WriteFileBytes(root_.path() / "touched", "");
+    if (run % 2 == 1) WriteFileBytes(tree_.root.path() / "touched", "");
     if (run % 4 >= 2) WriteFileBytes(master(), "");
     const auto result = Import(options);
     EXPECT_EQ(result.standardOutput, testing::WritingReport(75));
     EXPECT_EQ(Listing(), "A.ZIP        ONE\r\n");
     EXPECT_TRUE(fs::exists(in() / "a.zip"));
     fs::remove(master());
-    fs::remove(root_.path() / "touched");
+    fs::remove(tree_.root.path() / "touched");
   }
 }
 
