@@ -7,6 +7,7 @@
 #include "driver/listing_load.h"
 #include "driver/plan_text.h"
 #include "driver/presence_survey.h"
+#include "driver/run_error.h"
 #include "driver/run_plan.h"
 
 namespace kovalix {
@@ -31,8 +32,7 @@ std::string PlanAfterTheCommandLine(ImportRun& run) {
   } catch (const RunError& error) {
     return PlanArguments(run.arguments, true) + LoadFailurePlan(run.report, error);
   } catch (const std::bad_alloc&) {
-    return PlanArguments(run.arguments, true) +
-           LoadFailurePlan(run.report, RunError{RunErrorNumber::OutOfStringSpace, "text storage"});
+    return PlanArguments(run.arguments, true) + LoadFailurePlan(run.report, kTextStorageExhausted);
   }
 }
 

@@ -34,4 +34,8 @@ struct RunError {
   std::string_view step;
 };
 
+// The storage for texts is exhausted: a run error like any other, so the run still ends through
+// its report.
+inline constexpr RunError kTextStorageExhausted{RunErrorNumber::OutOfStringSpace, "text storage"};
+
 }  // namespace kovalix

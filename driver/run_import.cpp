@@ -27,8 +27,7 @@ int RunImport(const DosServices& dos, std::string_view commandTail) {
   } catch (const RunError& error) {
     AnswerRunError(run.dos.console, run.report, error);
   } catch (const std::bad_alloc&) {
-    // The storage for texts is exhausted: a run error like any other, so the run still ends here.
-    AnswerRunError(run.dos.console, run.report, RunError{RunErrorNumber::OutOfStringSpace, "text storage"});
+    AnswerRunError(run.dos.console, run.report, kTextStorageExhausted);
   }
   return EndRun(run.dos.console, run.files);
 }
