@@ -23,7 +23,6 @@ struct FactsQuery {
 
   // A find first on the path, which carries the NUL the routine reads it up to.
   void FindFirst(const DosServices& dos, const std::string& path) { Run(dos, kFactsFindFirst, path); }
-  void FindNext(const DosServices& dos) { Run(dos, kFactsFindNext, std::string()); }
   void Run(const DosServices& dos, std::int16_t selector, const std::string& path) {
     QueryFileFacts(dos, attribute, timeText, dateText, size, path, nameBuffer, selector, result);
   }

@@ -18,7 +18,7 @@ struct FactsCall : FactsQuery {
   }
 
   void FindFirst(const std::string& path) { FactsQuery::FindFirst(dos, path); }
-  void FindNext() { FactsQuery::FindNext(dos); }
+  void FindNext() { Run(kFactsFindNext, std::string()); }
   void Run(std::int16_t selector, const std::string& path) { FactsQuery::Run(dos, selector, path); }
   [[nodiscard]] bool Untouched() const {
     return attribute == 63 && timeText == "HH:MM:SS" && dateText == "MM-DD-YY" && size == -1 &&
