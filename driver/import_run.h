@@ -10,7 +10,8 @@
 namespace kovalix {
 
 // One import run: the services it is handed and everything it holds from the start-up to its
-// end. RunImport makes one and hands it to each pass in turn.
+// end. RunImport makes one and hands it to each pass in turn; a dry run makes one for the passes
+// up to the survey.
 struct ImportRun {
   explicit ImportRun(const DosServices& services) : dos(services), files(services.files, services.deviceErrors) {}
   ImportRun(const ImportRun&) = delete;
