@@ -27,9 +27,8 @@ std::string NumberLine(UtilityResult value) {
 // directory file kept in OUTPUTDIR, whose records would then be written over the copy), or one it
 // has itself placed in OUTPUTDIR (from a source whose name differs only in case).
 bool DestinationMustStay(ImportRun& run, const std::string& destination) {
-  if (NamesFileHeldOpen(run.files, destination)) return true;
   const auto file = run.dos.files.IdentifyPath(destination);
-  return file && run.placedCopies.contains(*file);
+  return file && (IsHeldOpen(run.files, *file) || run.placedCopies.contains(*file));
 }
 
 // Deletes the source that was copied, and says so. A source that another program has changed or

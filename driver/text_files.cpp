@@ -169,6 +169,10 @@ void CloseEveryFile(TextFileTable& files) {
   if (firstFailure) throw *firstFailure;
 }
 
+bool IsHeldOpen(const TextFileTable& files, const HostFileIdentity& identity) {
+  return std::ranges::any_of(files.slots, [&](const OpenTextFile& f) { return f.inUse && f.identity == identity; });
+}
+
 bool NamesFileHeldOpen(TextFileTable& files, std::string_view path) {
   const auto identity = files.dos.IdentifyPath(path);
   return identity && IsHeldOpen(files, *identity);

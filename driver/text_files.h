@@ -143,6 +143,9 @@ void CloseEveryFile(TextFileTable& files);
 // True when the path names a file the driver holds open, whatever the path's spelling.
 [[nodiscard]] bool NamesFileHeldOpen(TextFileTable& files, std::string_view path);
 
+// True when the host file is one the driver holds open.
+[[nodiscard]] bool IsHeldOpen(const TextFileTable& files, const HostFileIdentity& identity);
+
 // Deletes the ordinary file of the snapshot, taken of the path before the file was copied, by the
 // entry that named it then, while that entry still names it unchanged. False when the file has
 // changed since or another file has taken its name: nothing is deleted then. 53 when the entry has

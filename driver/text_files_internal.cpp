@@ -13,10 +13,6 @@ TextFile FreeSlot(TextFileTable& files) {
   return TextFile{static_cast<std::uint8_t>(free - files.slots.begin())};
 }
 
-bool IsHeldOpen(const TextFileTable& files, const HostFileIdentity& identity) {
-  return std::ranges::any_of(files.slots, [&](const OpenTextFile& f) { return f.inUse && f.identity == identity; });
-}
-
 void AbandonFile(TextFileTable& files, TextFile file) {
   OpenTextFile& open = FileInSlot(files, file);
   std::ignore = files.dos.CloseFile(open.handle);

@@ -21,9 +21,6 @@ inline constexpr std::uint8_t kCtrlZ = 0x1A;
 // A free place in the table; 67 when every place is taken.
 [[nodiscard]] TextFile FreeSlot(TextFileTable& files);
 
-// True when the host file is one the driver holds open.
-[[nodiscard]] bool IsHeldOpen(const TextFileTable& files, const HostFileIdentity& identity);
-
 // Closes the file at once without writing what is buffered (a replacement is discarded with it),
 // and frees its place. Failures of these calls are not reported: the failure that made the file
 // be given up is the one the run reports.
