@@ -59,4 +59,10 @@ void CheckDescriptionLength(RunArguments& arguments) {
   if (ReadArgumentNumber(arguments.DESCLEN) > 46) arguments.DESCLEN = "46";
 }
 
+RunArguments ReadRunArguments(std::string_view commandText) {
+  RunArguments arguments = SplitCommandText(commandText);
+  CheckDescriptionLength(arguments);
+  return arguments;
+}
+
 }  // namespace kovalix

@@ -25,4 +25,8 @@ inline constexpr std::string_view kCommandLineStep = "command line";
 // other is kept as typed. Raises RunError 6 when the text reads as a number too large.
 void CheckDescriptionLength(RunArguments& arguments);
 
+// The run arguments of a non-empty command text, split and with DESCLEN checked, or the RunError
+// of either step.
+[[nodiscard]] RunArguments ReadRunArguments(std::string_view commandText);
+
 }  // namespace kovalix

@@ -44,8 +44,7 @@ std::string DryRunPlan(const DosServices& dos, std::string_view commandTail) {
   if (commandText.empty()) return plan + BlankCommandLinePlan();
   ImportRun run(dos);
   try {
-    run.arguments = SplitCommandText(commandText);
-    CheckDescriptionLength(run.arguments);
+    run.arguments = ReadRunArguments(commandText);
   } catch (const RunError& error) {
     return plan + CommandLineFailurePlan(error);
   }

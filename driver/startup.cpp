@@ -39,9 +39,7 @@ StartUpOutcome StartUp(ImportRun& run, std::string_view commandTail) {
     ShowUsage(run.dos.console);
     return StartUpOutcome::UsageShown;
   }
-  RunArguments arguments = SplitCommandText(commandText);
-  CheckDescriptionLength(arguments);
-  run.arguments = std::move(arguments);
+  run.arguments = ReadRunArguments(commandText);
   return StartUpOutcome::ArgumentsTaken;
 }
 
