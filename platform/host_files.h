@@ -36,7 +36,6 @@ class HostFiles final : public FileServices {
 
   // Ordinary until set; main sets it once, from the command line, before the run.
   void SetMoveDurability(MoveDurability durability) { moveDurability_ = durability; }
-  [[nodiscard]] MoveDurability GetMoveDurability() const { return moveDurability_; }
 
  private:
   [[nodiscard]] DosError HostError(int error, HostCall call) { return ReportHostError(deviceErrors_, error, call); }
