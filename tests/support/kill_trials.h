@@ -5,9 +5,10 @@
 // and after the second run the tree is checked for what a kill must never cost: a file's bytes, a
 // partial or unstamped file under a listed name, a moved file without exactly one whole record, a
 // master directory file that ends inside a record, a stray file, a listing that is neither the old
-// one nor the complete new one. The one name a kill may leave is the program's own leftover name
-// of a file caught as it took another's place; the second run must remove it. Used by the test suite (a few trials) and by a benchmark-like
-// program run by hand (many). Needs nothing beyond the standard library and POSIX.
+// one nor the complete new one. The one name a kill may leave is the program's own leftover name of
+// a file caught as it took another's place; the second run must remove it. Used by the test suite
+// (a few trials) and by a benchmark-like program run by hand (many). Needs nothing beyond the
+// standard library and POSIX.
 
 #include <cstdint>
 #include <filesystem>
