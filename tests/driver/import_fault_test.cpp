@@ -21,8 +21,8 @@ using testing::ReadFileBytes;
 using testing::WriteFileBytes;
 using testing::WritingReport;
 
-// An import tree whose master directory file lies on a disk that is full from the start; the run
-// goes in process and its console is recorded.
+// The import tree, run in process through the fault seam (or services of a test's own), its
+// console recorded.
 class ImportFaults : public ::testing::Test {
  protected:
   fs::path in() const { return tree_.in; }
@@ -30,7 +30,8 @@ class ImportFaults : public ::testing::Test {
   std::string master() const { return tree_.master.string(); }
   fs::path root_path() const { return tree_.root.path(); }
 
-  // Runs an import with the master directory file holding these bytes and taking room more.
+  // Runs an import with the master directory file holding these bytes and the disk taking this
+  // many more.
   void ImportWithMasterRoom(const std::string& masterBytes, std::uint64_t room) {
     WriteFileBytes(master(), masterBytes);
     faulty_.LimitWrittenBytes(room, master());
