@@ -446,6 +446,8 @@ DosResult<DosFileStamp> HostFiles::GetFileStamp(FileHandle handle) {
   if (file == nullptr) return std::unexpected(DosError::InvalidHandle);
   if (file->IsDevice()) return std::unexpected(DosError::InvalidFunction);
   if (file->stampAtClose) return DosStampFromHostTime(*file->stampAtClose);
+  // As on DOS, a handle keeps the time its file had when opened until a write through it.
+  if (file->statusWhenOpened && !file->writtenSinceStamp) return DosStampFromHostTime(file->statusWhenOpened->st_mtim.tv_sec);
   struct stat status{};
   if (::fstat(file->fd, &status) != 0) return std::unexpected(HostError(errno, HostCall::Other));
   return DosStampFromHostTime(status.st_mtim.tv_sec);
