@@ -5,6 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
+#include <string>
+#include <utility>
 
 #include "platform/dos_path.h"
 #include "platform/host_attributes.h"
@@ -59,16 +62,32 @@ DosResult<FileSnapshot> HostFiles::TakeFileSnapshot(std::string_view text) {
 DosResult<UnchangedDelete> HostFiles::DeleteUnchangedFile(std::string_view text, const FileSnapshot& snapshot) {
   auto path = ParseDosPath(text, Wildcards::NotFound);
   if (!path) return std::unexpected(path.error());
-  auto directory = ResolveDirectories(index_, *path);
-  if (!directory) return std::unexpected(directory.error());
-  const DirectoryHandle handle(directory->path);
-  if (handle.fd() < 0) return std::unexpected(HostError(errno, HostCall::Other));
+  // The directory resolved before is opened and checked through its handle, which answers what a
+  // stat of its path would; only when the handle shows another directory is it resolved afresh.
+  std::optional<DirectoryHandle> handle;
+  std::string directoryPath;
   struct stat directoryStatus{};
-  if (::fstat(handle.fd(), &directoryStatus) != 0) return std::unexpected(HostError(errno, HostCall::Other));
+  if (const DirectoryIndex::ResolvedDirectory* before = KeptResolution(index_, *path)) {
+    handle.emplace(before->hostPath);
+    if (handle->fd() >= 0 && ::fstat(handle->fd(), &directoryStatus) == 0 && directoryStatus.st_dev == before->device &&
+        directoryStatus.st_ino == before->inode) {
+      directoryPath = before->hostPath;
+    } else {
+      handle.reset();
+    }
+  }
+  if (!handle) {
+    auto directory = ResolveDirectories(index_, *path);
+    if (!directory) return std::unexpected(directory.error());
+    handle.emplace(directory->path);
+    if (handle->fd() < 0) return std::unexpected(HostError(errno, HostCall::Other));
+    if (::fstat(handle->fd(), &directoryStatus) != 0) return std::unexpected(HostError(errno, HostCall::Other));
+    directoryPath = std::move(directory->path);
+  }
   if (IdentityOf(directoryStatus) != snapshot.directory) return UnchangedDelete::FileChanged;
 
   struct stat status{};
-  if (::fstatat(handle.fd(), snapshot.hostName.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+  if (::fstatat(handle->fd(), snapshot.hostName.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
     if (errno == ENOENT) return std::unexpected(DosError::FileNotFound);
     return std::unexpected(HostError(errno, HostCall::Other));
   }
@@ -77,11 +96,11 @@ DosResult<UnchangedDelete> HostFiles::DeleteUnchangedFile(std::string_view text,
   // what is no file at all (a link, a device) is refused.
   if (S_ISDIR(status.st_mode)) return std::unexpected(DosError::FileNotFound);
   if (!S_ISREG(status.st_mode)) return std::unexpected(DosError::AccessDenied);
-  const std::uint8_t attributes = DosAttributesOf(JoinHostPath(directory->path, snapshot.hostName), status);
+  const std::uint8_t attributes = DosAttributesOf(JoinHostPath(directoryPath, snapshot.hostName), status);
   if ((attributes & (kAttributeHidden | kAttributeSystem)) != 0) return std::unexpected(DosError::FileNotFound);
   if ((attributes & kAttributeReadOnly) != 0) return std::unexpected(DosError::AccessDenied);
-  if (::unlinkat(handle.fd(), snapshot.hostName.c_str(), 0) != 0) return std::unexpected(HostError(errno, HostCall::Other));
-  index_.NoteRemoved(directory->path, directory->status, snapshot.hostName);
+  if (::unlinkat(handle->fd(), snapshot.hostName.c_str(), 0) != 0) return std::unexpected(HostError(errno, HostCall::Other));
+  index_.NoteRemoved(directoryPath, directoryStatus, snapshot.hostName);
   return UnchangedDelete::Deleted;
 }
 

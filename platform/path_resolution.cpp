@@ -128,6 +128,11 @@ DosResult<HostDirectory> ResolveDirectories(DirectoryIndex& index, const DosPath
   return directory;
 }
 
+const DirectoryIndex::ResolvedDirectory* KeptResolution(DirectoryIndex& index, const DosPath& path) {
+  if (path.directories.empty()) return nullptr;
+  return index.ResolvedBefore(ResolutionKey(path));
+}
+
 DosResult<HostEntry> ResolvePath(DirectoryIndex& index, const DosPath& path) {
   auto directory = ResolveDirectories(index, path);
   if (!directory) return std::unexpected(directory.error());

@@ -32,6 +32,11 @@ struct HostEntry {
 // looked up as LookUpName does; a missing one, or one that is no directory, gives PathNotFound.
 [[nodiscard]] DosResult<HostDirectory> ResolveDirectories(DirectoryIndex& index, const DosPath& path);
 
+// Where the path's directories were resolved to before, taken on trust: for a caller that opens
+// it and compares the identity its handle shows, and resolves afresh when they differ. Empty when
+// no resolution is kept (the root is never kept).
+[[nodiscard]] const DirectoryIndex::ResolvedDirectory* KeptResolution(DirectoryIndex& index, const DosPath& path);
+
 // The entry named by the whole path. A missing last component is no error here: the entry
 // then does not exist and carries the name as given.
 [[nodiscard]] DosResult<HostEntry> ResolvePath(DirectoryIndex& index, const DosPath& path);
