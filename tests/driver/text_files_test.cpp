@@ -276,6 +276,12 @@ TEST_F(TextFiles, DeletesTheFileOfTheSnapshotOnlyWhileItIsUnchanged) {
        }, false, "up.zip"},
       {"the exact name appears beside it", [](const std::filesystem::path& d) { WriteFileBytes(d / "UP.ZIP", "new"); },
        true, "UP.ZIP"},
+      {"its directory is replaced under its name", [](const std::filesystem::path& d) {
+         std::filesystem::remove_all(d.parent_path() / "old");
+         std::filesystem::rename(d, d.parent_path() / "old");
+         std::filesystem::create_directory(d);
+         WriteFileBytes(d / "up.zip", "copied");
+       }, false, "up.zip"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
