@@ -96,7 +96,7 @@ DosResult<UnchangedDelete> HostFiles::DeleteUnchangedFile(std::string_view text,
   // what is no file at all (a link, a device) is refused.
   if (S_ISDIR(status.st_mode)) return std::unexpected(DosError::FileNotFound);
   if (!S_ISREG(status.st_mode)) return std::unexpected(DosError::AccessDenied);
-  const std::uint8_t attributes = DosAttributesOf(JoinHostPath(directoryPath, snapshot.hostName), status);
+  const std::uint8_t attributes = index_.AttributesOf(JoinHostPath(directoryPath, snapshot.hostName), status);
   if ((attributes & (kAttributeHidden | kAttributeSystem)) != 0) return std::unexpected(DosError::FileNotFound);
   if ((attributes & kAttributeReadOnly) != 0) return std::unexpected(DosError::AccessDenied);
   if (::unlinkat(handle->fd(), snapshot.hostName.c_str(), 0) != 0) return std::unexpected(HostError(errno, HostCall::Other));
