@@ -49,8 +49,9 @@ DosResult<FileSnapshot> HostFiles::TakeFileSnapshot(std::string_view text) {
   auto entry = ResolvePath(index_, *path);
   if (!entry) return std::unexpected(entry.error());
   if (!entry->Exists() || entry->name.empty()) return std::unexpected(DosError::FileNotFound);
-  struct stat status{};
-  if (::lstat(entry->path.c_str(), &status) != 0) {
+  // A lookup that found no link under the name has the name's own status already.
+  struct stat status = *entry->status;
+  if (entry->nameIsLink && ::lstat(entry->path.c_str(), &status) != 0) {
     if (errno == ENOENT) return std::unexpected(DosError::FileNotFound);
     return std::unexpected(HostError(errno, HostCall::Other));
   }

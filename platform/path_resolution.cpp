@@ -7,10 +7,14 @@
 namespace kovalix {
 namespace {
 
-// The status of path, or empty when nothing of that name exists (a dangling link included).
-[[nodiscard]] DosResult<std::optional<struct stat>> StatusOf(DirectoryIndex& index, const std::string& path) {
+// The status of path, or empty when nothing of that name exists (a dangling link included). The
+// name itself is looked at first, so that only a link costs a second look, at what it leads to.
+[[nodiscard]] DosResult<std::optional<struct stat>> StatusOf(DirectoryIndex& index, const std::string& path, bool& isLink) {
   struct stat status{};
-  if (::stat(path.c_str(), &status) == 0) return status;
+  int looked = ::lstat(path.c_str(), &status);
+  isLink = looked == 0 && S_ISLNK(status.st_mode);
+  if (isLink) looked = ::stat(path.c_str(), &status);
+  if (looked == 0) return status;
   if (errno == ENOENT) return std::nullopt;
   return std::unexpected(ReportHostError(index.DeviceErrors(), errno, HostCall::Other));
 }
@@ -32,7 +36,7 @@ DosResult<HostEntry> LookUpName(DirectoryIndex& index, const HostDirectory& dire
     const std::optional<std::string> found = current->FindPreferringExact(name);
     if (!found) return entry;
     std::string foundPath = JoinHostPath(directory.path, *found);
-    auto status = StatusOf(index, foundPath);
+    auto status = StatusOf(index, foundPath, entry.nameIsLink);
     if (!status) return std::unexpected(status.error());
     if (*status) {
       entry.name = *found;
@@ -43,7 +47,7 @@ DosResult<HostEntry> LookUpName(DirectoryIndex& index, const HostDirectory& dire
     // Gone since the names were read: looked up afresh below.
   }
 
-  auto exact = StatusOf(index, entry.path);
+  auto exact = StatusOf(index, entry.path, entry.nameIsLink);
   if (!exact) return std::unexpected(exact.error());
   if (*exact) {
     entry.status = *exact;
@@ -56,9 +60,11 @@ DosResult<HostEntry> LookUpName(DirectoryIndex& index, const HostDirectory& dire
     bool vanished = false;
     if (const std::optional<std::string> candidate = (*names)->FindIgnoringCase(name)) {
       const std::string candidatePath = JoinHostPath(directory.path, *candidate);
-      auto status = StatusOf(index, candidatePath);
+      bool candidateIsLink = false;
+      auto status = StatusOf(index, candidatePath, candidateIsLink);
       if (!status) return std::unexpected(status.error());
       if (*status) {
+        entry.nameIsLink = candidateIsLink;
         entry.name = *candidate;
         entry.path = candidatePath;
         entry.status = *status;

@@ -23,6 +23,7 @@ struct HostEntry {
   std::string name;         // its host name; empty when the path names the directory itself
   std::string path;         // host path of the entry
   std::optional<struct stat> status;  // empty when no entry of that name exists
+  bool nameIsLink = false;            // the status, if any, is of what a link under the name leads to
 
   [[nodiscard]] bool Exists() const { return status.has_value(); }
   [[nodiscard]] bool IsDirectory() const { return status && S_ISDIR(status->st_mode); }
