@@ -43,9 +43,9 @@ std::size_t DescriptionWidth(const RunArguments& arguments) {
   return static_cast<std::size_t>(std::nearbyint(ReadNumber(arguments.DESCLEN)));
 }
 
-bool RecordBreaksLine(const RunArguments& arguments, const ListingEntry& entry, std::uint64_t size) {
+bool RecordBreaksLine(std::size_t descriptionWidth, const ListingEntry& entry, std::uint64_t size) {
   // Any date takes the same eight columns.
-  return ColumnAfter(0, RecordStart(entry, size, DescriptionWidth(arguments), "MM-DD-YY")) > kFillColumn;
+  return ColumnAfter(0, RecordStart(entry, size, descriptionWidth, "MM-DD-YY")) > kFillColumn;
 }
 
 void AppendMasterRecord(TextFileTable& files, TextFile master, const RunArguments& arguments,

@@ -10,7 +10,7 @@ namespace kovalix {
 
 // Whether the entry's record puts its file area on a line of its own, the description having passed
 // column 77. Every record begins in column 1.
-[[nodiscard]] bool RecordBreaksLine(const RunArguments& arguments, const ListingEntry& entry, std::uint64_t size);
+[[nodiscard]] bool RecordBreaksLine(std::size_t descriptionWidth, const ListingEntry& entry, std::uint64_t size);
 
 // The width descriptions are cut to: DESCLEN's number rounded to the nearest whole number, halves
 // going to the even one. The same for every record of a run, so a run works it out once.

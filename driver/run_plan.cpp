@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "driver/master_record.h"
 #include "driver/presence_survey.h"
@@ -10,11 +11,10 @@
 #include "fileutil/buffered_copy.h"
 #include "fileutil/facts_query.h"
 #include "fileutil/file_presence.h"
+#include "platform/dos_names.h"
 
 namespace kovalix {
 namespace {
-
-bool HoldsPattern(const std::string& nameField) { return nameField.find_first_of("?*") != std::string::npos; }
 
 // The host file a path names; the empty identity, which no host file has, when there is none.
 HostFileIdentity IdentityOf(ImportRun& run, const std::string& path) {
@@ -36,6 +36,7 @@ bool IsSearchableDirectory(ImportRun& run, const std::string& directory) {
 // What the planning of the entries carries from one entry to the next.
 struct EntryPlanning {
   ImportRun& run;
+  std::size_t descriptionWidth = 0;
   bool outputIsDirectory = true;
   HostFileIdentity listing;
   // The files moved so far: gone from INPUTDIR for every later entry.
@@ -111,7 +112,7 @@ void PlanEntry(EntryPlanning& planning, PlannedLine& planned) {
     planned.action = PlannedAction::SkipMovedBefore;
     return;
   }
-  if (HoldsPattern(entry.nameField)) {
+  if (HasWildcards(entry.nameField)) {
     planned.action = PlannedAction::RefuseName;
     planned.nameRefusal = NameRefusal::Pattern;
     return;
@@ -125,7 +126,7 @@ void PlanEntry(EntryPlanning& planning, PlannedLine& planned) {
   const auto file = planning.run.dos.files.TakeFileSnapshot(source);
   planned.size = file ? file->size : static_cast<std::uint32_t>(facts.size);
   planning.placed.push_back(WithoutPadding(entry.nameField));
-  planned.recordBreaksLine = RecordBreaksLine(planning.run.arguments, entry, planned.size);
+  planned.recordBreaksLine = RecordBreaksLine(planning.descriptionWidth, entry, planned.size);
   if (entry.mark == EntryMark::InOutputDir) {
     planned.action = PlannedAction::CopyOver;
     return;
@@ -150,7 +151,7 @@ UtilityResult CopyRefusalResult(CopyRefusal refusal) {
     case CopyRefusal::NoOutputDir:
       return PlatformFailure(DosError::PathNotFound);
   }
-  return kCopySharingRefusal;
+  std::unreachable();
 }
 
 RunErrorNumber DeleteRefusalError(DeleteRefusal refusal) {
@@ -163,7 +164,7 @@ RunErrorNumber DeleteRefusalError(DeleteRefusal refusal) {
     case DeleteRefusal::ReadOnly:
       return RunErrorNumber::PathFileAccessError;
   }
-  return RunErrorNumber::FileNotFound;
+  std::unreachable();
 }
 
 RunPlan PlanRun(ImportRun& run, ListingReading reading) {
@@ -173,7 +174,7 @@ RunPlan PlanRun(ImportRun& run, ListingReading reading) {
   plan.listingBytes = static_cast<std::uint32_t>(listing.size);
   plan.listingReadOnly = (listing.attribute & kAttributeReadOnly) != 0;
   plan.masterPresent = reading.masterPresent;
-  EntryPlanning planning{run, IsSearchableDirectory(run, run.arguments.OUTPUTDIR),
+  EntryPlanning planning{run, DescriptionWidth(run.arguments), IsSearchableDirectory(run, run.arguments.OUTPUTDIR),
                          IdentityOf(run, ListingPath(run.arguments)), {}, {}};
   std::size_t row = 0;
   for (ListingLine& line : reading.lines) {
