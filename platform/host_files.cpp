@@ -137,6 +137,14 @@ DosResult<FileHandle> HostFiles::OpenFile(std::string_view text, OpenAccess acce
 }
 
 DosResult<FileHandle> HostFiles::OpenCopySource(std::string_view text) {
+  // The file a snapshot of the path has just found, while that entry still holds it, is the one
+  // copied: only it may be deleted after the copy, even once the path names another file.
+  if (const std::optional<SnapshotEntry> snapshot = std::exchange(snapshotEntry_, std::nullopt);
+      snapshot && snapshot->path == text) {
+    if (auto file = OpenRegularFile(deviceErrors_, snapshot->hostPath, snapshot->status, O_RDONLY, LastLink::Refuse)) {
+      return AddOpened(*file, OpenAccess::Read);
+    }
+  }
   auto entry = ResolveExisting(index_, text);
   if (!entry && entry.error() == DosError::FileNotFound && !DescriptorAvailable()) {
     return std::unexpected(DosError::TooManyOpenFiles);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -62,12 +63,20 @@ class HostFiles final : public FileServices {
   };
   [[nodiscard]] std::unique_ptr<HostEntry> TakeChecked(std::string_view path);
 
+  // The entry the last snapshot was taken of, for the copy's open of the same path after it.
+  struct SnapshotEntry {
+    std::string path;      // the DOS path text
+    std::string hostPath;  // the entry's host path
+    struct stat status{};  // the entry's own status (a link is not followed)
+  };
+
   DirectoryIndex& index_;
   DeviceErrorNotification& deviceErrors_;
   ExpandedMemoryServices& expandedMemory_;
   OpenFileTable files_;
   std::uint32_t uniqueNameCounter_;
   CheckedPath checked_;
+  std::optional<SnapshotEntry> snapshotEntry_;
   MoveDurability moveDurability_ = MoveDurability::Ordinary;
   std::set<std::pair<dev_t, ino_t>> sweptDirectories_;
 };

@@ -43,6 +43,7 @@ class DirectoryHandle {
 }  // namespace
 
 DosResult<FileSnapshot> HostFiles::TakeFileSnapshot(std::string_view text) {
+  snapshotEntry_.reset();
   auto path = ParseDosPath(text, Wildcards::NotFound);
   if (!path) return std::unexpected(path.error());
   if (IsExpandedMemoryDevice(*path)) return std::unexpected(DosError::FileNotFound);
@@ -55,6 +56,7 @@ DosResult<FileSnapshot> HostFiles::TakeFileSnapshot(std::string_view text) {
     if (errno == ENOENT) return std::unexpected(DosError::FileNotFound);
     return std::unexpected(HostError(errno, HostCall::Other));
   }
+  snapshotEntry_ = SnapshotEntry{std::string(text), entry->path, status};
   return SnapshotOf(status, entry->directory.status, entry->name);
 }
 

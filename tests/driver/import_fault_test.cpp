@@ -187,6 +187,39 @@ TEST_F(ImportFaults, AFileRenamedOverTheSourceAfterItsCopyIsKept) {
   EXPECT_EQ(ReadFileBytes(in() / "FILES.BBS"), "");
 }
 
+// Another program that puts a file under the exact spelling of a listed name beside the file the
+// run found under another case, after the run has taken that file's snapshot and before its copy.
+class TwinBeforeTheCopy : public testing::ForwardingFiles {
+ public:
+  TwinBeforeTheCopy(FileServices& target, fs::path twin) : ForwardingFiles(target), twin_(std::move(twin)) {}
+
+  DosResult<FileHandle> OpenCopySource(std::string_view path) override {
+    if (!fs::exists(twin_)) WriteFileBytes(twin_, "the twin");
+    return ForwardingFiles::OpenCopySource(path);
+  }
+
+ private:
+  fs::path twin_;
+};
+
+// The file deleted after a copy is only ever the file copied: the one the snapshot found is kept
+// when the path has come to name another.
+TEST_F(ImportFaults, ATwinMadeBeforeTheCopyLosesNeitherFile) {
+  WriteFileBytes(in() / "new.zip", "the listed file");
+  WriteFileBytes(in() / "NEXT.ZIP", "next");
+  const std::string listing = "NEW.ZIP      LISTED\r\nNEXT.ZIP     MOVED AS EVER\r\n";
+  WriteFileBytes(in() / "FILES.BBS", listing);
+  TwinBeforeTheCopy twinMaker(host_.files, in() / "NEW.ZIP");
+
+  ImportThrough(testing::WithFiles(host_.Services(), twinMaker));
+  EXPECT_EQ(ConsoleAfterBanner(), "[CURSOR 1,1]\aCould Not Copy NEW.ZIP     , File Not Moved!"
+                                  "Moving: NEXT.ZIP    , Errased.\r\n[CURSOR 25,1]");
+  EXPECT_EQ(ReadFileBytes(in() / "new.zip"), "the listed file");
+  EXPECT_EQ(ReadFileBytes(in() / "NEW.ZIP"), "the twin");
+  EXPECT_FALSE(fs::exists(out() / "NEW.ZIP"));
+  EXPECT_EQ(ReadFileBytes(in() / "FILES.BBS"), "NEW.ZIP      LISTED\r\n");
+}
+
 // The disk fills just as the whole copy is to take its name (its directory has no room for the
 // entry): the name keeps the file it held, no other name is left, and the entry stays listed.
 TEST_F(ImportFaults, ADiskThatFillsAsTheCopyTakesItsNameLeavesOutputDirAsItWas) {
