@@ -12,7 +12,6 @@
 #include <cctype>
 #include <cstring>
 #include <filesystem>
-#include <iostream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -99,7 +98,7 @@ TEST_F(HostFileImport, AListedNameThatIsNoRegularFileIsRefusedAndKept) {
     SCOPED_TRACE(c.name);
     const fs::path listed = in() / c.name;
     if (!c.make(listed)) {
-      std::cout << "cannot make " << c.name << " here: " << std::strerror(errno) << '\n';
+      RecordProperty(std::string("cannot make ") + c.name, std::strerror(errno));
       continue;
     }
     const mode_t kind = ModeOf(listed) & S_IFMT;
