@@ -19,6 +19,7 @@ void FlushTextBuffer(TextFileTable& files, TextFile file) {
     AbandonFile(files, file);
     throw RunError{RunErrorNumber::DiskFull, kWriteStep};
   }
+  open.writePosition += static_cast<std::uint32_t>(open.buffered);
   open.buffered = 0;
 }
 
@@ -46,20 +47,20 @@ void WriteText(TextFileTable& files, TextFile file, std::string_view text) {
 void WriteWholeText(TextFileTable& files, TextFile file, std::string_view text) {
   FlushTextBuffer(files, file);
   OpenTextFile& open = FileInSlot(files, file);
-  const auto start = files.dos.SeekFile(open.handle, 0, SeekOrigin::Current);
-  if (!start) GiveUpFile(files, file, start.error(), kWriteStep);
+  const std::uint32_t start = open.writePosition;
   const auto written = files.dos.WriteFile(open.handle, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
   if (written && *written == text.size()) {
     open.column = ColumnAfter(open.column, text);
+    open.writePosition += static_cast<std::uint32_t>(text.size());
     return;
   }
   // What reached the file is taken off again, and the bytes it wrote over are put back: they had
   // room on the disk before. Should that fail as well, the failure of the write is still the one
   // reported.
-  if (files.dos.SeekFile(open.handle, static_cast<std::int32_t>(*start), SeekOrigin::Start)) {
+  if (files.dos.SeekFile(open.handle, static_cast<std::int32_t>(start), SeekOrigin::Start)) {
     const std::uint32_t overwrittenEnd = open.appendStart + static_cast<std::uint32_t>(open.overwritten.size());
-    if (*start >= open.appendStart && *start < overwrittenEnd) {
-      const std::string_view back = std::string_view(open.overwritten).substr(*start - open.appendStart);
+    if (start >= open.appendStart && start < overwrittenEnd) {
+      const std::string_view back = std::string_view(open.overwritten).substr(start - open.appendStart);
       std::ignore = files.dos.WriteFile(open.handle, std::span(reinterpret_cast<const std::uint8_t*>(back.data()), back.size()));
     }
     std::ignore = files.dos.TruncateFile(open.handle);

@@ -85,6 +85,7 @@ TextFile EnterForAppend(TextFileTable& files, TextFile slot, const DosResult<Fil
   const TextFile entered = EnterOpenFile(files, slot, *handle);
   OpenTextFile& open = FileInSlot(files, entered);
   open.appendStart = *placed;
+  open.writePosition = *placed;
   open.overwritten = std::move(*overwritten);
   return entered;
 }

@@ -46,6 +46,8 @@ struct OpenTextFile {
   // of the file as it was (a Ctrl-Z and what follows it), which appended text writes over.
   std::uint32_t appendStart = 0;
   std::string overwritten;
+  // Where the next write to the file goes.
+  std::uint32_t writePosition = 0;
 
   std::array<std::uint8_t, kWriteBufferSize> writeBuffer{};
   std::size_t buffered = 0;
