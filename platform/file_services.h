@@ -51,8 +51,6 @@ enum class MoveDurability : std::uint8_t { Ordinary, Synced };
        (handle, offset, origin))                                                                                \
   /* Cuts the file off at the handle's position, as a DOS write of no bytes does. */                            \
   CALL(DosStatus, TruncateFile, (FileHandle handle), (handle))                                                  \
-  /* Commits what the file holds to the disk. */                                                                \
-  CALL(DosStatus, CommitFile, (FileHandle handle), (handle))                                                    \
   /* With synced moves, commits the data written to the file to the disk (not its times); otherwise does */     \
   /* nothing and waits for nothing. */                                                                          \
   CALL(DosStatus, CommitDataForMove, (FileHandle handle), (handle))                                             \

@@ -374,14 +374,6 @@ DosStatus HostFiles::TruncateFile(FileHandle handle) {
   return {};
 }
 
-DosStatus HostFiles::CommitFile(FileHandle handle) {
-  const OpenedFile* file = files_.Find(handle);
-  if (file == nullptr) return std::unexpected(DosError::InvalidHandle);
-  if (file->IsDevice()) return {};
-  if (::fsync(file->fd) != 0) return std::unexpected(HostError(errno, HostCall::Write));
-  return {};
-}
-
 DosStatus HostFiles::CommitDataForMove(FileHandle handle) {
   const OpenedFile* file = files_.Find(handle);
   if (file == nullptr) return std::unexpected(DosError::InvalidHandle);
