@@ -30,6 +30,22 @@ std::string Arguments(const std::string& master, bool masterPresent) {
          (masterPresent ? "" : " (not there: a run creates it)") + "\nDESCLEN     46\nFILEAREA    004\n\n";
 }
 
+// The summary of a plan whose run moves one file of this size and then ends.
+std::string OneMoveThenTheEnd(std::size_t size, std::size_t listingBytes) {
+  return "\nSummary\n"
+         "  entries                 1\n"
+         "  moves                   1\n"
+         "  copies over             0\n"
+         "  skips                   0\n"
+         "  left in place           0\n"
+         "  refused                 0\n"
+         "  failed copies           0\n"
+         "  bytes to be copied      " + std::to_string(size) + "\n"
+         "  records on two lines    0\n"
+         "  dropped by the rewrite  nothing: FILES.BBS is not rewritten\n"
+         "  FILES.BBS               " + std::to_string(listingBytes) + " bytes, unchanged\n";
+}
+
 // A tree with in/ and out/, run on from its root, so that the plan shows the arguments as typed.
 class DryRun : public ::testing::Test {
  protected:
@@ -191,20 +207,8 @@ TEST_F(DryRun, ForeseesTheRewriteOfAReadOnlyListing) {
                 "  FILES.BBS is read-only. It keeps every line, the moved files' lines too.\n\n" +
                 kColumns +
                 "    1  A.ZIP         move, 3 bytes\n"
-                "    2  no entry, kept as FILES.BBS is not rewritten: \"-- a footer\"\n"
-                "\n"
-                "Summary\n"
-                "  entries                 1\n"
-                "  moves                   1\n"
-                "  copies over             0\n"
-                "  skips                   0\n"
-                "  left in place           0\n"
-                "  refused                 0\n"
-                "  failed copies           0\n"
-                "  bytes to be copied      3\n"
-                "  records on two lines    0\n"
-                "  dropped by the rewrite  nothing: FILES.BBS is not rewritten\n"
-                "  FILES.BBS               33 bytes, unchanged\n");
+                "    2  no entry, kept as FILES.BBS is not rewritten: \"-- a footer\"\n" +
+                OneMoveThenTheEnd(3, listing.size()));
 
   testing::RunOptions options;
   options.workingDirectory = Root();
@@ -280,22 +284,6 @@ TEST_F(DryRun, PlansTheTrueSizesOfLargeFiles) {
             std::string::npos)
       << plan;
   EXPECT_NE(plan.find("  bytes to be copied      7516192773\n"), std::string::npos) << plan;
-}
-
-// The summary of a plan whose run moves one file of this size and then ends.
-std::string OneMoveThenTheEnd(std::size_t size, std::size_t listingBytes) {
-  return "\nSummary\n"
-         "  entries                 1\n"
-         "  moves                   1\n"
-         "  copies over             0\n"
-         "  skips                   0\n"
-         "  left in place           0\n"
-         "  refused                 0\n"
-         "  failed copies           0\n"
-         "  bytes to be copied      " + std::to_string(size) + "\n"
-         "  records on two lines    0\n"
-         "  dropped by the rewrite  nothing: FILES.BBS is not rewritten\n"
-         "  FILES.BBS               " + std::to_string(listingBytes) + " bytes, unchanged\n";
 }
 
 TEST_F(DryRun, ForeseesEveryDeleteThatEndsTheRun) {
