@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string_view>
+#include <utility>
 
 namespace kovalix {
 namespace {
@@ -48,7 +49,7 @@ std::string_view DeleteRefusalReason(DeleteRefusal refusal) {
     case DeleteRefusal::ReadOnly:
       return "it is read-only";
   }
-  return {};
+  std::unreachable();
 }
 
 std::string_view CopyRefusalReason(CopyRefusal refusal) {
@@ -68,7 +69,7 @@ std::string_view CopyRefusalReason(CopyRefusal refusal) {
     case CopyRefusal::NoOutputDir:
       return "OUTPUTDIR is no directory";
   }
-  return {};
+  std::unreachable();
 }
 
 std::string Bytes(std::int64_t count) { return std::to_string(count) + (count == 1 ? " byte" : " bytes"); }
