@@ -1,7 +1,9 @@
 #pragma once
 
 #include <set>
+#include <vector>
 
+#include "driver/entry_outcome.h"
 #include "driver/fatal_reports.h"
 #include "driver/run_state.h"
 #include "driver/text_files.h"
@@ -25,6 +27,8 @@ struct ImportRun {
   TextFile master;
   // The files this run's copies have put in OUTPUTDIR, which no later copy may write over.
   std::set<HostFileIdentity> placedCopies;
+  // What the move pass did with each entry the survey found, in listing order.
+  std::vector<EntryOutcome> outcomes;
   ActiveReport report = ActiveReport::None;
 };
 

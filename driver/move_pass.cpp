@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "driver/console_control.h"
 #include "driver/fatal_reports.h"
@@ -31,11 +32,11 @@ bool DestinationMustStay(ImportRun& run, const std::string& destination) {
   return file && (IsHeldOpen(run.files, *file) || run.placedCopies.contains(*file));
 }
 
-// Deletes the source that was copied, and says so. A source that another program has changed or
-// replaced since stays, and the console says that instead; the entry leaves the listing all the
-// same, as its file is in OUTPUTDIR and recorded. A refused delete ends the run after ", Errased.",
-// as on DOS.
-void DeleteSource(ImportRun& run, const std::string& source, const FileSnapshot& copied) {
+// Deletes the source that was copied, and says so; tells whether it was deleted. A source that
+// another program has changed or replaced since stays, and the console says that instead; the entry
+// leaves the listing all the same, as its file is in OUTPUTDIR and recorded. A refused delete ends
+// the run after ", Errased.", as on DOS.
+bool DeleteSource(ImportRun& run, const std::string& source, const FileSnapshot& copied) {
   bool deleted = false;
   try {
     deleted = DeleteCopiedFile(run.files, source, copied);
@@ -44,11 +45,15 @@ void DeleteSource(ImportRun& run, const std::string& source, const FileSnapshot&
     throw;
   }
   WriteConsoleText(run.dos.console, deleted ? ", Errased.\r\n" : ", File Changed, Not Errased.\r\n");
+  return deleted;
 }
 
-void MoveEntry(ImportRun& run, std::size_t descriptionWidth, ListingEntry& entry) {
+void MoveEntry(ImportRun& run, std::size_t descriptionWidth, std::size_t row, ListingEntry& entry) {
   if (entry.mark != EntryMark::InInputDir && entry.mark != EntryMark::InOutputDir) return;
   ConsoleServices& console = run.dos.console;
+  // Nothing else joins the outcomes while this entry is worked on, so the reference stays good.
+  EntryOutcome& outcome = run.outcomes.emplace_back(
+      EntryOutcome{.row = row, .nameField = entry.nameField, .foundIn = entry.mark});
 
   // The search path of the query and the source of the copy and the delete are the same text.
   const std::string source = EntryPath(run.arguments.INPUTDIR, entry.nameField);
@@ -58,6 +63,7 @@ void MoveEntry(ImportRun& run, std::size_t descriptionWidth, ListingEntry& entry
     SoundBell(console);
     WriteConsoleText(console, "Major Error, Could Not Find File Listed In FILES.BBS, File Skiped!");
     entry.mark = EntryMark::Unplaced;
+    outcome.fate = EntryFate::NotFound;
     return;
   }
 
@@ -80,18 +86,26 @@ void MoveEntry(ImportRun& run, std::size_t descriptionWidth, ListingEntry& entry
     entry.mark = EntryMark::Unplaced;
     SoundBell(console);
     WriteConsoleText(console, "Could Not Copy " + entry.nameField + ", File Not Moved!");
+    outcome.fate = EntryFate::CopyFailed;
+    outcome.copyResult = copyResult;
     return;
   }
   if (const auto placed = run.dos.files.IdentifyPath(destination)) run.placedCopies.insert(*placed);
 
+  // From here on a run error ends the run on this entry, and its outcome says so until the entry
+  // is done.
+  outcome.fate = EntryFate::RunEnded;
+  outcome.size = copied->size;
   WriteConsoleText(console, "Moving: " + entry.nameField);
   ArmReport(run.report, ActiveReport::WritingReport);
   AppendMasterRecord(run.files, run.master, run.arguments, descriptionWidth, run.dos.clock, entry, copied->size);
+  outcome.recorded = true;
   if (entry.mark == EntryMark::InInputDir) {
     CommitForMove(run.files, run.master);
-    DeleteSource(run, source, *copied);
+    outcome.fate = DeleteSource(run, source, *copied) ? EntryFate::Moved : EntryFate::CopiedSourceChanged;
   } else {
     WriteConsoleText(console, ", File Already Existed, Not Errased.\r\n");
+    outcome.fate = EntryFate::CopiedOverExisting;
   }
 }
 
@@ -99,7 +113,8 @@ void MoveEntry(ImportRun& run, std::size_t descriptionWidth, ListingEntry& entry
 
 void MoveListedFiles(ImportRun& run) {
   const std::size_t descriptionWidth = DescriptionWidth(run.arguments);
-  for (ListingEntry& entry : run.entries.rows) MoveEntry(run, descriptionWidth, entry);
+  std::vector<ListingEntry>& rows = run.entries.rows;
+  for (std::size_t i = 0; i < rows.size(); ++i) MoveEntry(run, descriptionWidth, i + 1, rows[i]);
 }
 
 }  // namespace kovalix

@@ -4,7 +4,8 @@
 
 namespace kovalix {
 
-// Copies, records and deletes every entry the survey found.
+// Copies, records and deletes every entry the survey found, and keeps what it did with each one in
+// the run's outcomes.
 void MoveListedFiles(ImportRun& run);
 
 }  // namespace kovalix
