@@ -7,7 +7,7 @@ namespace kovalix {
 // The system date from the host's clock, in local time.
 class HostClock final : public ClockServices {
  public:
-  KOVALIX_CLOCK_CALLS(KOVALIX_DECLARE_OVERRIDE_CALL, KOVALIX_DECLARE_OVERRIDE_ACTION)
+  [[nodiscard]] DosDate GetSystemDate() override;
 };
 
 }  // namespace kovalix

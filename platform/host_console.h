@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdint>
+#include <string_view>
+
 #include "platform/console_services.h"
 
 namespace kovalix {
@@ -10,7 +13,12 @@ class HostConsole final : public ConsoleServices {
   // Readies the process's standard streams for the console: see host_console.cpp.
   HostConsole();
 
-  KOVALIX_CONSOLE_CALLS(KOVALIX_DECLARE_OVERRIDE_CALL, KOVALIX_DECLARE_OVERRIDE_ACTION)
+  void PrintString(std::string_view text) override;
+  void WriteConsoleByte(std::uint8_t byte) override;
+  [[nodiscard]] bool HasDisplay() override;
+  void ClearDisplay() override;
+  void PlaceDisplayCursor(int row, int column) override;
+  void WriteDisplayText(std::string_view text) override;
 };
 
 }  // namespace kovalix

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdint>
+#include <span>
+
 #include "platform/expanded_memory_services.h"
 
 namespace kovalix {
@@ -8,7 +11,15 @@ namespace kovalix {
 // manager's calls, which report a function the manager does not know.
 class HostExpandedMemory final : public ExpandedMemoryServices {
  public:
-  KOVALIX_EXPANDED_MEMORY_CALLS(KOVALIX_DECLARE_OVERRIDE_CALL, KOVALIX_DECLARE_OVERRIDE_ACTION)
+  [[nodiscard]] bool Installed() override;
+  [[nodiscard]] ExpandedMemoryReply GetExpandedMemoryVersion() override;
+  [[nodiscard]] ExpandedMemoryReply GetUnallocatedPageCount() override;
+  [[nodiscard]] ExpandedMemoryReply AllocatePages(std::uint16_t count) override;
+  [[nodiscard]] ExpandedMemoryReply GetPageFrame() override;
+  [[nodiscard]] std::uint8_t MapPage(std::uint8_t physicalPage, std::uint16_t logicalPage,
+                                     std::uint16_t handle) override;
+  [[nodiscard]] std::uint8_t ReleasePages(std::uint16_t handle) override;
+  [[nodiscard]] std::span<std::uint8_t> PageFrameAt(Segment segment) override;
 };
 
 }  // namespace kovalix

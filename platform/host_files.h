@@ -33,7 +33,29 @@ class HostFiles final : public FileServices {
   HostFiles(DirectoryIndex& index, DeviceErrorNotification& deviceErrors, ExpandedMemoryServices& expandedMemory);
   ~HostFiles() override;
 
-  KOVALIX_FILE_CALLS(KOVALIX_DECLARE_OVERRIDE_CALL, KOVALIX_DECLARE_OVERRIDE_ACTION)
+  [[nodiscard]] DosResult<FileHandle> OpenFile(std::string_view path, OpenAccess access) override;
+  [[nodiscard]] DosResult<FileHandle> OpenCopySource(std::string_view path) override;
+  [[nodiscard]] DosResult<FileHandle> CreateCopyDestination(std::string_view path, FileHandle source) override;
+  [[nodiscard]] DosStatus CheckCopyDestination(std::string_view path) override;
+  [[nodiscard]] DosStatus PlaceCopy(FileHandle destination) override;
+  [[nodiscard]] DosResult<FileHandle> CreateFile(std::string_view path, std::uint8_t attribute) override;
+  [[nodiscard]] DosResult<FileHandle> CreateReplacement(std::string_view target) override;
+  [[nodiscard]] DosResult<std::uint16_t> ReadFile(FileHandle handle, std::span<std::uint8_t> buffer) override;
+  [[nodiscard]] DosResult<std::uint16_t> WriteFile(FileHandle handle, std::span<const std::uint8_t> data) override;
+  [[nodiscard]] DosResult<std::uint32_t> SeekFile(FileHandle handle, std::int32_t offset, SeekOrigin origin) override;
+  [[nodiscard]] DosStatus TruncateFile(FileHandle handle) override;
+  [[nodiscard]] DosStatus CommitDataForMove(FileHandle handle) override;
+  [[nodiscard]] DosStatus CloseFile(FileHandle handle) override;
+  [[nodiscard]] DosStatus DeleteFile(std::string_view path) override;
+  [[nodiscard]] DosResult<FileSnapshot> TakeFileSnapshot(std::string_view path) override;
+  [[nodiscard]] DosResult<UnchangedDelete> DeleteUnchangedFile(std::string_view path,
+                                                               const FileSnapshot& snapshot) override;
+  void ReserveSpaceForCopy(FileHandle destination, FileHandle source) override;
+  [[nodiscard]] DosResult<DosFileStamp> GetFileStamp(FileHandle handle) override;
+  [[nodiscard]] DosStatus SetFileStamp(FileHandle handle, DosFileStamp stamp) override;
+  [[nodiscard]] DosResult<std::uint16_t> GetDeviceOutputStatus(FileHandle handle) override;
+  [[nodiscard]] DosResult<HostFileIdentity> IdentifyOpenFile(FileHandle handle) override;
+  [[nodiscard]] DosResult<HostFileIdentity> IdentifyPath(std::string_view path) override;
 
   // Ordinary until set; main sets it once, from the command line, before the run.
   void SetMoveDurability(MoveDurability durability) { moveDurability_ = durability; }

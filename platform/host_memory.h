@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdint>
+#include <span>
+
 #include "platform/conventional_memory.h"
 #include "platform/memory_services.h"
 
@@ -8,7 +11,11 @@ namespace kovalix {
 // Conventional memory, simulated by a pool of real memory (see ConventionalMemoryPool).
 class HostMemory final : public MemoryServices {
  public:
-  KOVALIX_MEMORY_CALLS(KOVALIX_DECLARE_OVERRIDE_CALL, KOVALIX_DECLARE_OVERRIDE_ACTION)
+  void ReleaseProgramMemory(std::uint32_t paragraphs) override;
+  [[nodiscard]] MemoryStatus ReclaimProgramMemory(std::uint32_t paragraphs) override;
+  [[nodiscard]] MemoryGrant AllocateMemory(std::uint16_t paragraphs) override;
+  [[nodiscard]] DosStatus FreeMemory(Segment segment) override;
+  [[nodiscard]] std::span<std::uint8_t> MemoryAt(Segment segment) override;
 
  private:
   ConventionalMemoryPool pool_;

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string_view>
 
 #include "platform/device_error.h"
 #include "platform/directory_index.h"
@@ -18,7 +19,9 @@ class HostSearch final : public SearchServices {
   HostSearch(const HostSearch&) = delete;
   HostSearch& operator=(const HostSearch&) = delete;
 
-  KOVALIX_SEARCH_CALLS(KOVALIX_DECLARE_OVERRIDE_CALL, KOVALIX_DECLARE_OVERRIDE_ACTION)
+  void SetTransferArea(TransferArea area) override;
+  [[nodiscard]] DosStatus FindFirst(std::string_view pattern, std::uint8_t attributeMask) override;
+  [[nodiscard]] DosStatus FindNext() override;
 
  private:
   DirectoryIndex& index_;

@@ -1,24 +1,31 @@
 #pragma once
 
+// The directory search the program takes from DOS: find first and find next over a transfer area.
+
 #include <cstdint>
 #include <string_view>
 
 #include "platform/dos_types.h"
-#include "platform/service_calls.h"
 
 namespace kovalix {
 
 // Directory search. The area stays the current transfer area until another is set; a find next
 // continues the search held in the current transfer area.
-#define KOVALIX_SEARCH_CALLS(CALL, ACTION)                                                              \
-  ACTION(SetTransferArea, (TransferArea area), (area))                                                  \
-  CALL(DosStatus, FindFirst, (std::string_view pattern, std::uint8_t attributeMask), (pattern, attributeMask)) \
-  CALL(DosStatus, FindNext, (), ())
-
 class SearchServices {
  public:
   virtual ~SearchServices() = default;
-  KOVALIX_SEARCH_CALLS(KOVALIX_DECLARE_PURE_CALL, KOVALIX_DECLARE_PURE_ACTION)
+
+  // Makes area the current transfer area, where the searches put what they find.
+  virtual void SetTransferArea(TransferArea area) = 0;
+
+  // Finds the first entry that the pattern (a DOS path whose name may hold wildcards) matches and
+  // the attribute mask admits, and puts it in the current transfer area; FileNotFound when there
+  // is none, PathNotFound when the pattern's directory is missing.
+  [[nodiscard]] virtual DosStatus FindFirst(std::string_view pattern, std::uint8_t attributeMask) = 0;
+
+  // Finds the next entry of the search held in the current transfer area and puts it there;
+  // NoMoreFiles once the search has found them all, or when the area holds no search.
+  [[nodiscard]] virtual DosStatus FindNext() = 0;
 };
 
 }  // namespace kovalix

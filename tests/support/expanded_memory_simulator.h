@@ -41,7 +41,15 @@ class ExpandedMemorySimulator final : public ExpandedMemoryServices {
 
   // AllocatePages' value: the handle that owns the pages, logical pages 0 to count - 1.
   // PageFrameAt(kPageFrameSegment): the four physical pages, one after another.
-  KOVALIX_EXPANDED_MEMORY_CALLS(KOVALIX_DECLARE_OVERRIDE_CALL, KOVALIX_DECLARE_OVERRIDE_ACTION)
+  [[nodiscard]] bool Installed() override;
+  [[nodiscard]] ExpandedMemoryReply GetExpandedMemoryVersion() override;
+  [[nodiscard]] ExpandedMemoryReply GetUnallocatedPageCount() override;
+  [[nodiscard]] ExpandedMemoryReply AllocatePages(std::uint16_t count) override;
+  [[nodiscard]] ExpandedMemoryReply GetPageFrame() override;
+  [[nodiscard]] std::uint8_t MapPage(std::uint8_t physicalPage, std::uint16_t logicalPage,
+                                     std::uint16_t handle) override;
+  [[nodiscard]] std::uint8_t ReleasePages(std::uint16_t handle) override;
+  [[nodiscard]] std::span<std::uint8_t> PageFrameAt(Segment segment) override;
 
  private:
   struct MappedPage {
@@ -71,15 +79,24 @@ class ManagerSlot final : public ExpandedMemoryServices {
     return installed_.emplace(std::forward<Arguments>(arguments)...);
   }
 
-#define KOVALIX_SLOT_CALL(Result, Name, Params, Args) \
-  Result Name Params override { return installed_ ? installed_->Name Args : absent_.Name Args; }
-#define KOVALIX_SLOT_ACTION(Name, Params, Args) \
-  void Name Params override { installed_ ? installed_->Name Args : absent_.Name Args; }
-  KOVALIX_EXPANDED_MEMORY_CALLS(KOVALIX_SLOT_CALL, KOVALIX_SLOT_ACTION)
-#undef KOVALIX_SLOT_ACTION
-#undef KOVALIX_SLOT_CALL
+  bool Installed() override { return Manager().Installed(); }
+  ExpandedMemoryReply GetExpandedMemoryVersion() override { return Manager().GetExpandedMemoryVersion(); }
+  ExpandedMemoryReply GetUnallocatedPageCount() override { return Manager().GetUnallocatedPageCount(); }
+  ExpandedMemoryReply AllocatePages(std::uint16_t count) override { return Manager().AllocatePages(count); }
+  ExpandedMemoryReply GetPageFrame() override { return Manager().GetPageFrame(); }
+  std::uint8_t MapPage(std::uint8_t physicalPage, std::uint16_t logicalPage, std::uint16_t handle) override {
+    return Manager().MapPage(physicalPage, logicalPage, handle);
+  }
+  std::uint8_t ReleasePages(std::uint16_t handle) override { return Manager().ReleasePages(handle); }
+  std::span<std::uint8_t> PageFrameAt(Segment segment) override { return Manager().PageFrameAt(segment); }
 
  private:
+  // The manager that answers: the installed one, or else the host's absent one.
+  [[nodiscard]] ExpandedMemoryServices& Manager() {
+    if (installed_) return *installed_;
+    return absent_;
+  }
+
   HostExpandedMemory absent_;
   std::optional<ExpandedMemorySimulator> installed_;
 };

@@ -13,7 +13,7 @@ void FaultRules::RaiseDeviceErrorOn(DosCall call, int nth, DeviceError error, Af
 }
 
 std::optional<DosError> FaultRules::Intercept(DosCall call) {
-  const int count = ++counts_[static_cast<std::size_t>(call)];
+  const int count = ++counts_[call];
   for (const CallRule& rule : rules_) {
     const bool applies = rule.call == call && (count == rule.nth || (rule.repeat == Repeat::FromThenOn && count > rule.nth));
     if (!applies) continue;

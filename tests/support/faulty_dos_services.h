@@ -1,10 +1,15 @@
 #pragma once
 
-#include <array>
+// The fault seam: services that fail chosen calls, raise device errors or fill the disk, for what a
+// real host cannot do on demand.
+
 #include <cstdint>
 #include <expected>
+#include <map>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -13,23 +18,43 @@
 
 namespace kovalix::testing {
 
-// The calls of the groups a fault can be put on: files, directory search, conventional memory.
-#define KOVALIX_FAULTY_GROUPS(CALL, ACTION) \
-  KOVALIX_FILE_CALLS(CALL, ACTION)          \
-  KOVALIX_SEARCH_CALLS(CALL, ACTION)        \
-  KOVALIX_MEMORY_CALLS(CALL, ACTION)
-
-#define KOVALIX_CALL_NAME(Result, Name, Params, Args) Name,
-#define KOVALIX_ACTION_NAME(Name, Params, Args) Name,
-enum class DosCall : std::uint8_t { KOVALIX_FAULTY_GROUPS(KOVALIX_CALL_NAME, KOVALIX_ACTION_NAME) };
-#undef KOVALIX_ACTION_NAME
-#undef KOVALIX_CALL_NAME
-
-#define KOVALIX_COUNT_CALL(Result, Name, Params, Args) +1
-#define KOVALIX_COUNT_ACTION(Name, Params, Args) +1
-inline constexpr std::size_t kDosCallCount = 0 KOVALIX_FAULTY_GROUPS(KOVALIX_COUNT_CALL, KOVALIX_COUNT_ACTION);
-#undef KOVALIX_COUNT_ACTION
-#undef KOVALIX_COUNT_CALL
+// The calls a fault can be put on, named as the methods of their group: files, directory search,
+// conventional memory.
+enum class DosCall : std::uint8_t {
+  // FileServices
+  OpenFile,
+  OpenCopySource,
+  CreateCopyDestination,
+  CheckCopyDestination,
+  PlaceCopy,
+  CreateFile,
+  CreateReplacement,
+  ReadFile,
+  WriteFile,
+  SeekFile,
+  TruncateFile,
+  CommitDataForMove,
+  CloseFile,
+  DeleteFile,
+  TakeFileSnapshot,
+  DeleteUnchangedFile,
+  ReserveSpaceForCopy,
+  GetFileStamp,
+  SetFileStamp,
+  GetDeviceOutputStatus,
+  IdentifyOpenFile,
+  IdentifyPath,
+  // SearchServices
+  SetTransferArea,
+  FindFirst,
+  FindNext,
+  // MemoryServices
+  ReleaseProgramMemory,
+  ReclaimProgramMemory,
+  AllocateMemory,
+  FreeMemory,
+  MemoryAt,
+};
 
 enum class Repeat : std::uint8_t { Once, FromThenOn };
 enum class AfterDeviceError : std::uint8_t { Fail, Proceed };
@@ -49,15 +74,19 @@ class FaultRules {
 
   void FailCall(DosCall call, int nth, DosError error, Repeat repeat);
   void RaiseDeviceErrorOn(DosCall call, int nth, DeviceError error, AfterDeviceError after);
-  [[nodiscard]] int CallCount(DosCall call) const { return counts_[static_cast<std::size_t>(call)]; }
+  [[nodiscard]] int CallCount(DosCall call) const {
+    const auto found = counts_.find(call);
+    return found == counts_.end() ? 0 : found->second;
+  }
 
   // Counts the call and carries out its rules: their failure, or else what forward gives.
-  template <class Result, class Forward>
-  Result Pass(DosCall call, Forward forward) {
+  template <class Forward>
+  std::invoke_result_t<Forward> Pass(DosCall call, Forward forward) {
+    using Result = std::invoke_result_t<Forward>;
     if constexpr (kCanFail<Result>) {
       if (const std::optional<DosError> error = Intercept(call)) return FailureAs(std::type_identity<Result>(), *error);
     } else {
-      ++counts_[static_cast<std::size_t>(call)];
+      ++counts_[call];
     }
     return forward();
   }
@@ -85,7 +114,7 @@ class FaultRules {
   [[nodiscard]] std::optional<DosError> Intercept(DosCall call);
 
   DeviceErrorNotification& deviceErrors_;
-  std::array<int, kDosCallCount> counts_{};
+  std::map<DosCall, int> counts_;
   std::vector<CallRule> rules_;
 };
 
@@ -110,28 +139,129 @@ class LimitedWrites : public ForwardingFiles {
   std::optional<WriteLimit> limit_;
 };
 
-#define KOVALIX_FAULTY_CALL(Result, Name, Params, Args) \
-  Result Name Params override { return rules_.Pass<Result>(DosCall::Name, [&] { return target_.Name Args; }); }
-#define KOVALIX_FAULTY_ACTION(Name, Params, Args) \
-  void Name Params override { rules_.Pass<void>(DosCall::Name, [&] { target_.Name Args; }); }
-#define KOVALIX_FAULTY_CLASS(Class, Interface, CALLS)                                               \
-  class Class : public Interface {                                                                  \
-   public:                                                                                          \
-    Class(Interface& target, FaultRules& rules) : target_(target), rules_(rules) {}                 \
-    CALLS(KOVALIX_FAULTY_CALL, KOVALIX_FAULTY_ACTION)                                               \
-                                                                                                    \
-   private:                                                                                         \
-    Interface& target_;                                                                             \
-    FaultRules& rules_;                                                                             \
-  };
+// Each class below is boilerplate that hands every method of its group to the rules, under the
+// method's own name in DosCall, and on to target_ unless a rule fails it. A method added to a group
+// is added here and to DosCall too.
 
-KOVALIX_FAULTY_CLASS(FaultyFiles, FileServices, KOVALIX_FILE_CALLS)
-KOVALIX_FAULTY_CLASS(FaultySearch, SearchServices, KOVALIX_SEARCH_CALLS)
-KOVALIX_FAULTY_CLASS(FaultyMemory, MemoryServices, KOVALIX_MEMORY_CALLS)
+class FaultyFiles : public FileServices {
+ public:
+  FaultyFiles(FileServices& target, FaultRules& rules) : target_(target), rules_(rules) {}
 
-#undef KOVALIX_FAULTY_CLASS
-#undef KOVALIX_FAULTY_ACTION
-#undef KOVALIX_FAULTY_CALL
+  DosResult<FileHandle> OpenFile(std::string_view path, OpenAccess access) override {
+    return rules_.Pass(DosCall::OpenFile, [&] { return target_.OpenFile(path, access); });
+  }
+  DosResult<FileHandle> OpenCopySource(std::string_view path) override {
+    return rules_.Pass(DosCall::OpenCopySource, [&] { return target_.OpenCopySource(path); });
+  }
+  DosResult<FileHandle> CreateCopyDestination(std::string_view path, FileHandle source) override {
+    return rules_.Pass(DosCall::CreateCopyDestination, [&] { return target_.CreateCopyDestination(path, source); });
+  }
+  DosStatus CheckCopyDestination(std::string_view path) override {
+    return rules_.Pass(DosCall::CheckCopyDestination, [&] { return target_.CheckCopyDestination(path); });
+  }
+  DosStatus PlaceCopy(FileHandle destination) override {
+    return rules_.Pass(DosCall::PlaceCopy, [&] { return target_.PlaceCopy(destination); });
+  }
+  DosResult<FileHandle> CreateFile(std::string_view path, std::uint8_t attribute) override {
+    return rules_.Pass(DosCall::CreateFile, [&] { return target_.CreateFile(path, attribute); });
+  }
+  DosResult<FileHandle> CreateReplacement(std::string_view target) override {
+    return rules_.Pass(DosCall::CreateReplacement, [&] { return target_.CreateReplacement(target); });
+  }
+  DosResult<std::uint16_t> ReadFile(FileHandle handle, std::span<std::uint8_t> buffer) override {
+    return rules_.Pass(DosCall::ReadFile, [&] { return target_.ReadFile(handle, buffer); });
+  }
+  DosResult<std::uint16_t> WriteFile(FileHandle handle, std::span<const std::uint8_t> data) override {
+    return rules_.Pass(DosCall::WriteFile, [&] { return target_.WriteFile(handle, data); });
+  }
+  DosResult<std::uint32_t> SeekFile(FileHandle handle, std::int32_t offset, SeekOrigin origin) override {
+    return rules_.Pass(DosCall::SeekFile, [&] { return target_.SeekFile(handle, offset, origin); });
+  }
+  DosStatus TruncateFile(FileHandle handle) override {
+    return rules_.Pass(DosCall::TruncateFile, [&] { return target_.TruncateFile(handle); });
+  }
+  DosStatus CommitDataForMove(FileHandle handle) override {
+    return rules_.Pass(DosCall::CommitDataForMove, [&] { return target_.CommitDataForMove(handle); });
+  }
+  DosStatus CloseFile(FileHandle handle) override {
+    return rules_.Pass(DosCall::CloseFile, [&] { return target_.CloseFile(handle); });
+  }
+  DosStatus DeleteFile(std::string_view path) override {
+    return rules_.Pass(DosCall::DeleteFile, [&] { return target_.DeleteFile(path); });
+  }
+  DosResult<FileSnapshot> TakeFileSnapshot(std::string_view path) override {
+    return rules_.Pass(DosCall::TakeFileSnapshot, [&] { return target_.TakeFileSnapshot(path); });
+  }
+  DosResult<UnchangedDelete> DeleteUnchangedFile(std::string_view path, const FileSnapshot& snapshot) override {
+    return rules_.Pass(DosCall::DeleteUnchangedFile, [&] { return target_.DeleteUnchangedFile(path, snapshot); });
+  }
+  void ReserveSpaceForCopy(FileHandle destination, FileHandle source) override {
+    rules_.Pass(DosCall::ReserveSpaceForCopy, [&] { target_.ReserveSpaceForCopy(destination, source); });
+  }
+  DosResult<DosFileStamp> GetFileStamp(FileHandle handle) override {
+    return rules_.Pass(DosCall::GetFileStamp, [&] { return target_.GetFileStamp(handle); });
+  }
+  DosStatus SetFileStamp(FileHandle handle, DosFileStamp stamp) override {
+    return rules_.Pass(DosCall::SetFileStamp, [&] { return target_.SetFileStamp(handle, stamp); });
+  }
+  DosResult<std::uint16_t> GetDeviceOutputStatus(FileHandle handle) override {
+    return rules_.Pass(DosCall::GetDeviceOutputStatus, [&] { return target_.GetDeviceOutputStatus(handle); });
+  }
+  DosResult<HostFileIdentity> IdentifyOpenFile(FileHandle handle) override {
+    return rules_.Pass(DosCall::IdentifyOpenFile, [&] { return target_.IdentifyOpenFile(handle); });
+  }
+  DosResult<HostFileIdentity> IdentifyPath(std::string_view path) override {
+    return rules_.Pass(DosCall::IdentifyPath, [&] { return target_.IdentifyPath(path); });
+  }
+
+ private:
+  FileServices& target_;
+  FaultRules& rules_;
+};
+
+class FaultySearch : public SearchServices {
+ public:
+  FaultySearch(SearchServices& target, FaultRules& rules) : target_(target), rules_(rules) {}
+
+  void SetTransferArea(TransferArea area) override {
+    rules_.Pass(DosCall::SetTransferArea, [&] { target_.SetTransferArea(area); });
+  }
+  DosStatus FindFirst(std::string_view pattern, std::uint8_t attributeMask) override {
+    return rules_.Pass(DosCall::FindFirst, [&] { return target_.FindFirst(pattern, attributeMask); });
+  }
+  DosStatus FindNext() override {
+    return rules_.Pass(DosCall::FindNext, [&] { return target_.FindNext(); });
+  }
+
+ private:
+  SearchServices& target_;
+  FaultRules& rules_;
+};
+
+class FaultyMemory : public MemoryServices {
+ public:
+  FaultyMemory(MemoryServices& target, FaultRules& rules) : target_(target), rules_(rules) {}
+
+  void ReleaseProgramMemory(std::uint32_t paragraphs) override {
+    rules_.Pass(DosCall::ReleaseProgramMemory, [&] { target_.ReleaseProgramMemory(paragraphs); });
+  }
+  MemoryStatus ReclaimProgramMemory(std::uint32_t paragraphs) override {
+    return rules_.Pass(DosCall::ReclaimProgramMemory, [&] { return target_.ReclaimProgramMemory(paragraphs); });
+  }
+  MemoryGrant AllocateMemory(std::uint16_t paragraphs) override {
+    return rules_.Pass(DosCall::AllocateMemory, [&] { return target_.AllocateMemory(paragraphs); });
+  }
+  DosStatus FreeMemory(Segment segment) override {
+    return rules_.Pass(DosCall::FreeMemory, [&] { return target_.FreeMemory(segment); });
+  }
+  std::span<std::uint8_t> MemoryAt(Segment segment) override {
+    return rules_.Pass(DosCall::MemoryAt, [&] { return target_.MemoryAt(segment); });
+  }
+
+ private:
+  MemoryServices& target_;
+  FaultRules& rules_;
+};
 
 // Services that fail chosen calls of the services they wrap, for what a real host cannot do on
 // demand: a failing call, a device error, a full disk. Calls are counted per service from 1;

@@ -1,36 +1,120 @@
 #pragma once
 
+// Services that hand every call of their group on to other services of the same group, for tests
+// to derive from, and the bundle with one group swapped for a test's own.
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
 #include "platform/dos_services.h"
 
 namespace kovalix::testing {
 
-// Services that hand every call of their group on to other services of it. A test derives from
-// one and overrides only the calls it changes, as with a storage engine's environment wrapper.
-// Each class is expanded from its group's one list of calls.
-#define KOVALIX_FORWARD_CALL(Result, Name, Params, Args) \
-  Result Name Params override { return target_.Name Args; }
-#define KOVALIX_FORWARD_ACTION(Name, Params, Args) \
-  void Name Params override { target_.Name Args; }
-#define KOVALIX_FORWARDING_CLASS(Class, Interface, CALLS)                 \
-  class Class : public Interface {                                        \
-   public:                                                                \
-    explicit Class(Interface& target) : target_(target) {}                \
-    CALLS(KOVALIX_FORWARD_CALL, KOVALIX_FORWARD_ACTION)                   \
-                                                                          \
-   protected:                                                             \
-    Interface& target_;                                                   \
-  };
+// Each class below is boilerplate that forwards every method of its group to target_, unchanged.
+// A test derives from one and overrides only the calls it changes; a method added to a group is
+// added here too, forwarded the same way.
 
-KOVALIX_FORWARDING_CLASS(ForwardingConsole, ConsoleServices, KOVALIX_CONSOLE_CALLS)
-KOVALIX_FORWARDING_CLASS(ForwardingFiles, FileServices, KOVALIX_FILE_CALLS)
-KOVALIX_FORWARDING_CLASS(ForwardingSearch, SearchServices, KOVALIX_SEARCH_CALLS)
-KOVALIX_FORWARDING_CLASS(ForwardingMemory, MemoryServices, KOVALIX_MEMORY_CALLS)
-KOVALIX_FORWARDING_CLASS(ForwardingExpandedMemory, ExpandedMemoryServices, KOVALIX_EXPANDED_MEMORY_CALLS)
-KOVALIX_FORWARDING_CLASS(ForwardingClock, ClockServices, KOVALIX_CLOCK_CALLS)
+class ForwardingConsole : public ConsoleServices {
+ public:
+  explicit ForwardingConsole(ConsoleServices& target) : target_(target) {}
 
-#undef KOVALIX_FORWARDING_CLASS
-#undef KOVALIX_FORWARD_ACTION
-#undef KOVALIX_FORWARD_CALL
+  void PrintString(std::string_view text) override { target_.PrintString(text); }
+  void WriteConsoleByte(std::uint8_t byte) override { target_.WriteConsoleByte(byte); }
+  bool HasDisplay() override { return target_.HasDisplay(); }
+  void ClearDisplay() override { target_.ClearDisplay(); }
+  void PlaceDisplayCursor(int row, int column) override { target_.PlaceDisplayCursor(row, column); }
+  void WriteDisplayText(std::string_view text) override { target_.WriteDisplayText(text); }
+
+ protected:
+  ConsoleServices& target_;
+};
+
+class ForwardingFiles : public FileServices {
+ public:
+  explicit ForwardingFiles(FileServices& target) : target_(target) {}
+
+  DosResult<FileHandle> OpenFile(std::string_view path, OpenAccess access) override {
+    return target_.OpenFile(path, access);
+  }
+  DosResult<FileHandle> OpenCopySource(std::string_view path) override { return target_.OpenCopySource(path); }
+  DosResult<FileHandle> CreateCopyDestination(std::string_view path, FileHandle source) override {
+    return target_.CreateCopyDestination(path, source);
+  }
+  DosStatus CheckCopyDestination(std::string_view path) override { return target_.CheckCopyDestination(path); }
+  DosStatus PlaceCopy(FileHandle destination) override { return target_.PlaceCopy(destination); }
+  DosResult<FileHandle> CreateFile(std::string_view path, std::uint8_t attribute) override {
+    return target_.CreateFile(path, attribute);
+  }
+  DosResult<FileHandle> CreateReplacement(std::string_view target) override {
+    return target_.CreateReplacement(target);
+  }
+  DosResult<std::uint16_t> ReadFile(FileHandle handle, std::span<std::uint8_t> buffer) override {
+    return target_.ReadFile(handle, buffer);
+  }
+  DosResult<std::uint16_t> WriteFile(FileHandle handle, std::span<const std::uint8_t> data) override {
+    return target_.WriteFile(handle, data);
+  }
+  DosResult<std::uint32_t> SeekFile(FileHandle handle, std::int32_t offset, SeekOrigin origin) override {
+    return target_.SeekFile(handle, offset, origin);
+  }
+  DosStatus TruncateFile(FileHandle handle) override { return target_.TruncateFile(handle); }
+  DosStatus CommitDataForMove(FileHandle handle) override { return target_.CommitDataForMove(handle); }
+  DosStatus CloseFile(FileHandle handle) override { return target_.CloseFile(handle); }
+  DosStatus DeleteFile(std::string_view path) override { return target_.DeleteFile(path); }
+  DosResult<FileSnapshot> TakeFileSnapshot(std::string_view path) override { return target_.TakeFileSnapshot(path); }
+  DosResult<UnchangedDelete> DeleteUnchangedFile(std::string_view path, const FileSnapshot& snapshot) override {
+    return target_.DeleteUnchangedFile(path, snapshot);
+  }
+  void ReserveSpaceForCopy(FileHandle destination, FileHandle source) override {
+    target_.ReserveSpaceForCopy(destination, source);
+  }
+  DosResult<DosFileStamp> GetFileStamp(FileHandle handle) override { return target_.GetFileStamp(handle); }
+  DosStatus SetFileStamp(FileHandle handle, DosFileStamp stamp) override { return target_.SetFileStamp(handle, stamp); }
+  DosResult<std::uint16_t> GetDeviceOutputStatus(FileHandle handle) override {
+    return target_.GetDeviceOutputStatus(handle);
+  }
+  DosResult<HostFileIdentity> IdentifyOpenFile(FileHandle handle) override { return target_.IdentifyOpenFile(handle); }
+  DosResult<HostFileIdentity> IdentifyPath(std::string_view path) override { return target_.IdentifyPath(path); }
+
+ protected:
+  FileServices& target_;
+};
+
+class ForwardingMemory : public MemoryServices {
+ public:
+  explicit ForwardingMemory(MemoryServices& target) : target_(target) {}
+
+  void ReleaseProgramMemory(std::uint32_t paragraphs) override { target_.ReleaseProgramMemory(paragraphs); }
+  MemoryStatus ReclaimProgramMemory(std::uint32_t paragraphs) override {
+    return target_.ReclaimProgramMemory(paragraphs);
+  }
+  MemoryGrant AllocateMemory(std::uint16_t paragraphs) override { return target_.AllocateMemory(paragraphs); }
+  DosStatus FreeMemory(Segment segment) override { return target_.FreeMemory(segment); }
+  std::span<std::uint8_t> MemoryAt(Segment segment) override { return target_.MemoryAt(segment); }
+
+ protected:
+  MemoryServices& target_;
+};
+
+class ForwardingExpandedMemory : public ExpandedMemoryServices {
+ public:
+  explicit ForwardingExpandedMemory(ExpandedMemoryServices& target) : target_(target) {}
+
+  bool Installed() override { return target_.Installed(); }
+  ExpandedMemoryReply GetExpandedMemoryVersion() override { return target_.GetExpandedMemoryVersion(); }
+  ExpandedMemoryReply GetUnallocatedPageCount() override { return target_.GetUnallocatedPageCount(); }
+  ExpandedMemoryReply AllocatePages(std::uint16_t count) override { return target_.AllocatePages(count); }
+  ExpandedMemoryReply GetPageFrame() override { return target_.GetPageFrame(); }
+  std::uint8_t MapPage(std::uint8_t physicalPage, std::uint16_t logicalPage, std::uint16_t handle) override {
+    return target_.MapPage(physicalPage, logicalPage, handle);
+  }
+  std::uint8_t ReleasePages(std::uint16_t handle) override { return target_.ReleasePages(handle); }
+  std::span<std::uint8_t> PageFrameAt(Segment segment) override { return target_.PageFrameAt(segment); }
+
+ protected:
+  ExpandedMemoryServices& target_;
+};
 
 // The services with one group put in place of theirs.
 [[nodiscard]] inline DosServices WithConsole(const DosServices& services, ConsoleServices& console) {
