@@ -71,12 +71,12 @@ constexpr int kNameAttempts = 1000;
   return mode;
 }
 
+[[nodiscard]] bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
 // Owner and group as the source's where the host lets the program give them (as root; a group
 // the program's user belongs to), then the permissions, which a change of owner would otherwise
-// be free to alter.
-[[nodiscard]] int TakeSourcePermissions(int fd, const struct stat& source) {
-  struct stat copy{};
-  if (::fstat(fd, &copy) != 0) return -1;
+// be free to alter. copy is the copy's status as it is now.
+[[nodiscard]] int TakeSourcePermissions(int fd, const struct stat& source, struct stat copy) {
   if (copy.st_uid != source.st_uid || copy.st_gid != source.st_gid) {
     if (::fchown(fd, source.st_uid, source.st_gid) != 0) (void)::fchown(fd, static_cast<uid_t>(-1), source.st_gid);
     if (::fstat(fd, &copy) != 0) return -1;
@@ -122,9 +122,21 @@ DosResult<int> CreatePendingCopy(DeviceErrorNotification& deviceErrors, PendingC
   return std::unexpected(DosError::AccessDenied);
 }
 
+std::array<timespec, 2> CopyTimes(const PendingCopy& pending, std::time_t stamp) {
+  return {pending.source.st_atim, timespec{stamp, 0}};
+}
+
 DosStatus PlacePendingCopy(DeviceErrorNotification& deviceErrors, int fd, PendingCopy& pending, bool durable,
                            const UniqueName& uniqueName) {
-  if (TakeSourcePermissions(fd, pending.source) != 0) return std::unexpected(Failure(deviceErrors, errno, HostCall::Other));
+  struct stat copy{};
+  if (::fstat(fd, &copy) != 0) return std::unexpected(Failure(deviceErrors, errno, HostCall::Other));
+  if (pending.stamp) {
+    const std::array<timespec, 2> times = CopyTimes(pending, *pending.stamp);
+    if ((!SameTime(copy.st_atim, times[0]) || !SameTime(copy.st_mtim, times[1])) && ::futimens(fd, times.data()) != 0) {
+      return std::unexpected(Failure(deviceErrors, errno, HostCall::Other));
+    }
+  }
+  if (TakeSourcePermissions(fd, pending.source, copy) != 0) return std::unexpected(Failure(deviceErrors, errno, HostCall::Other));
   if (durable && ::fdatasync(fd) != 0) return std::unexpected(Failure(deviceErrors, errno, HostCall::Write));
 
   const std::string target = PathIn(pending.directoryPath, pending.name);

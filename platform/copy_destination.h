@@ -2,7 +2,10 @@
 
 #include <sys/stat.h>
 
+#include <array>
+#include <ctime>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,7 +22,8 @@ struct PendingCopy {
   std::string directoryPath;  // host path of the destination's directory
   std::string name;           // the host name the copy takes when it is placed
   std::string temporaryName;  // the leftover name it has now; empty while it has none
-  struct stat source{};       // the source's status, for the copy's permissions and owner
+  struct stat source{};       // the source's status, for the copy's permissions, owner and access time
+  std::optional<std::time_t> stamp;  // the modification time it is to carry, once one is set
   bool placed = false;
   // A replacement of a file the program rewrites (the listing), which reaches the disk whether
   // or not moves are synced.
@@ -42,7 +46,13 @@ using UniqueName = std::function<std::string()>;
 [[nodiscard]] DosResult<int> CreatePendingCopy(DeviceErrorNotification& deviceErrors, PendingCopy& pending,
                                                const UniqueName& uniqueName);
 
-// Puts the whole, stamped copy open at fd under its name: first the source's owner and group
+// The times a copy carries: its source's access time, and its stamp as its modification time.
+// Both are set, as cp -p and mv set them: a file system such as FUSE drops a modification time
+// set with the access time left as it is.
+[[nodiscard]] std::array<timespec, 2> CopyTimes(const PendingCopy& pending, std::time_t stamp);
+
+// Puts the whole, stamped copy open at fd under its name: its times checked and set again where
+// they did not hold (a file system that dropped them, a cut that moved them), the source's owner and group
 // where the host lets them be given, then the source's permission bits with the owner's write
 // bit set (the group's cut to the others' when the group could not be given), then, when
 // durable, its data to the disk; then it takes the name, in one step, replacing what is there;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
@@ -17,6 +18,7 @@
 #include "platform/host_attributes.h"
 #include "platform/path_resolution.h"
 #include "platform/regular_file_open.h"
+#include "platform/user_attributes.h"
 
 namespace kovalix {
 namespace {
@@ -40,6 +42,12 @@ constexpr std::uint8_t kCreatableAttributes = kAttributeReadOnly | kAttributeHid
 [[nodiscard]] DosError CloseAfterRefusal(int fd, DosError error) {
   ::close(fd);
   return error;
+}
+
+// The times a stamp puts on the file: a copy's destination takes its source's access time too.
+[[nodiscard]] std::array<timespec, 2> StampTimes(const OpenedFile& file, std::time_t stamp) {
+  if (file.pendingCopy) return CopyTimes(*file.pendingCopy, stamp);
+  return {timespec{0, UTIME_OMIT}, timespec{stamp, 0}};
 }
 
 // The existing entry a path names; FileNotFound when there is none.
@@ -230,6 +238,7 @@ DosResult<FileHandle> HostFiles::CreateCopyDestination(std::string_view text, Fi
     return std::unexpected(fd.error());
   }
   if (!pending.temporaryName.empty()) NoteCopyChange(pending, entry->directory.status, pending.temporaryName, {});
+  CopyUserAttributes(from->fd, *fd);
   OpenedFile created{*fd, OpenAccess::ReadWrite, std::nullopt};
   created.pendingCopy = std::move(pending);
   return files_.Add(std::move(created));
@@ -249,18 +258,16 @@ DosStatus HostFiles::PlaceCopy(FileHandle handle) {
     file->spaceReserved = false;
     file->writtenSinceStamp = true;
   }
-  if (file->stampAtClose && file->writtenSinceStamp) {
-    const timespec times[2] = {{0, UTIME_OMIT}, {*file->stampAtClose, 0}};
-    if (::futimens(file->fd, times) != 0) return std::unexpected(HostError(errno, HostCall::Other));
-    file->writtenSinceStamp = false;
-  }
   PendingCopy& pending = *file->pendingCopy;
+  // The placement checks the stamp on the file and sets it again where it did not hold.
+  pending.stamp = file->stampAtClose;
   struct stat before{};
   (void)::stat(pending.directoryPath.c_str(), &before);
   const std::string leftover = pending.temporaryName;
   const DosStatus placed =
       PlacePendingCopy(deviceErrors_, file->fd, pending, pending.alwaysDurable || moveDurability_ == MoveDurability::Synced,
                        [this] { return NextUniqueName(); });
+  if (placed) file->writtenSinceStamp = false;
   // A leftover name taken on the way to the name, and kept when the rename failed, is noted too.
   if (pending.placed) {
     NoteCopyChange(pending, before, pending.name, leftover);
@@ -394,8 +401,8 @@ DosStatus HostFiles::CloseFile(FileHandle handle) {
     file->writtenSinceStamp = true;
   }
   if (file->stampAtClose && file->writtenSinceStamp) {
-    const timespec times[2] = {{0, UTIME_OMIT}, {*file->stampAtClose, 0}};
-    if (::futimens(file->fd, times) != 0) status = std::unexpected(HostError(errno, HostCall::Other));
+    const std::array<timespec, 2> times = StampTimes(*file, *file->stampAtClose);
+    if (::futimens(file->fd, times.data()) != 0) status = std::unexpected(HostError(errno, HostCall::Other));
   }
   // The descriptor is gone after close() whatever it reports, EINTR included.
   if (::close(file->fd) != 0 && errno != EINTR && status) status = std::unexpected(HostError(errno, HostCall::Write));
@@ -458,8 +465,8 @@ DosStatus HostFiles::SetFileStamp(FileHandle handle, DosFileStamp stamp) {
   if (file == nullptr) return std::unexpected(DosError::InvalidHandle);
   if (file->IsDevice()) return std::unexpected(DosError::InvalidFunction);
   const std::time_t time = HostTimeFromDosStamp(stamp);
-  const timespec times[2] = {{0, UTIME_OMIT}, {time, 0}};
-  if (::futimens(file->fd, times) != 0) return std::unexpected(HostError(errno, HostCall::Other));
+  const std::array<timespec, 2> times = StampTimes(*file, time);
+  if (::futimens(file->fd, times.data()) != 0) return std::unexpected(HostError(errno, HostCall::Other));
   file->stampAtClose = time;
   file->writtenSinceStamp = false;
   return {};

@@ -1,0 +1,119 @@
+// Whole import runs through the real binary over what a copy carries beyond its bytes: both of
+// its source's times, its user extended attributes.
+#include <sys/stat.h>
+#include <sys/xattr.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/fixed_texts.h"
+#include "tests/support/import_tree.h"
+#include "tests/support/small_disk.h"
+#include "tests/support/test_support.h"
+
+namespace kovalix {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ReadFileBytes;
+using testing::WriteFileBytes;
+
+// The user attributes of the file at path, by name.
+std::map<std::string, std::string> UserAttributes(const fs::path& path) {
+  std::map<std::string, std::string> attributes;
+  char names[4096];
+  const ssize_t length = ::listxattr(path.c_str(), names, sizeof names);
+  for (ssize_t at = 0; at < length; at += static_cast<ssize_t>(std::strlen(names + at)) + 1) {
+    const std::string name = names + at;
+    if (!name.starts_with("user.")) continue;
+    std::string value(65536, '\0');
+    const ssize_t size = ::getxattr(path.c_str(), name.c_str(), value.data(), value.size());
+    value.resize(size < 0 ? 0 : static_cast<std::size_t>(size));
+    attributes[name] = value;
+  }
+  return attributes;
+}
+
+[[nodiscard]] bool SetAttribute(const fs::path& path, const std::string& name, const std::string& value) {
+  return ::setxattr(path.c_str(), name.c_str(), value.data(), value.size(), 0) == 0;
+}
+
+class CopyImport : public ::testing::Test {
+ protected:
+  fs::path in() const { return tree_.in; }
+  fs::path out() const { return tree_.out; }
+
+  // Runs the import of the listing and gives its standard output after the banner.
+  std::string Import(const std::string& listing) const {
+    WriteFileBytes(tree_.Listing(), listing);
+    auto run = tree_.Run();
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.standardError, "");
+    EXPECT_EQ(run.standardOutput.substr(0, testing::kBanner.size()), testing::kBanner);
+    return run.standardOutput.erase(0, testing::kBanner.size());
+  }
+
+  testing::ImportTree tree_;
+};
+
+// The copy keeps both of its source's times, as cp -p and mv do: the time it was last read, to
+// the nanosecond, and its DOS stamp (here the source's own, a whole even second).
+TEST_F(CopyImport, TheCopyKeepsTheSourcesAccessAndModificationTimes) {
+  WriteFileBytes(in() / "dated.zip", "an old upload");
+  const timespec times[2] = {{946'684'800, 123'456'789}, {981'173'106, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, (in() / "dated.zip").c_str(), times, 0), 0);
+
+  EXPECT_EQ(Import("DATED.ZIP    TWO TIMES\r\n"), "Moving: DATED.ZIP   , Errased.\r\n");
+  struct stat copy{};
+  ASSERT_EQ(::stat((out() / "DATED.ZIP").c_str(), &copy), 0);
+  EXPECT_EQ(copy.st_atim.tv_sec, times[0].tv_sec);
+  EXPECT_EQ(copy.st_atim.tv_nsec, times[0].tv_nsec);
+  EXPECT_EQ(copy.st_mtim.tv_sec, times[1].tv_sec);
+  EXPECT_EQ(copy.st_mtim.tv_nsec, 0);
+}
+
+// User attributes go with the copy, an empty value too; the DOS attributes do not, since a copy
+// has ordinary ones.
+TEST_F(CopyImport, TheCopyTakesTheSourcesUserAttributesButTheDosOnes) {
+  const fs::path source = in() / "tagged.zip";
+  WriteFileBytes(source, "an upload with attributes");
+  if (!SetAttribute(source, "user.comment", "from the uploader")) {
+    GTEST_SKIP() << "no user attributes on this file system: " << std::strerror(errno);
+  }
+  ASSERT_TRUE(SetAttribute(source, "user.empty", ""));
+  ASSERT_TRUE(SetAttribute(source, "user.DOSATTRIB", "0x20"));
+
+  EXPECT_EQ(Import("TAGGED.ZIP   ATTRIBUTES\r\n"), "Moving: TAGGED.ZIP  , Errased.\r\n");
+  const std::map<std::string, std::string> expected = {{"user.comment", "from the uploader"}, {"user.empty", ""}};
+  EXPECT_EQ(UserAttributes(out() / "TAGGED.ZIP"), expected);
+}
+
+// An attribute that OUTPUTDIR's file system has no room for is skipped, and the others go with
+// the copy: INPUTDIR is a tmpfs, whose attributes may be larger than one block of the disk's.
+TEST_F(CopyImport, AnAttributeThatCannotBeCopiedIsSkipped) {
+  const testing::SmallDisk inputDisk(in(), "1m");
+  if (!inputDisk.Mounted()) GTEST_SKIP() << "cannot mount a tmpfs here: " << inputDisk.Refusal();
+  const fs::path source = in() / "large.zip";
+  WriteFileBytes(source, "an upload with a large attribute");
+  const std::string large(10'000, 'x');
+  if (!SetAttribute(source, "user.large", large) || !SetAttribute(source, "user.small", "kept")) {
+    GTEST_SKIP() << "no user attributes on a tmpfs here: " << std::strerror(errno);
+  }
+  const fs::path probe = out() / "probe";
+  WriteFileBytes(probe, "");
+  if (SetAttribute(probe, "user.large", large)) GTEST_SKIP() << "OUTPUTDIR's file system takes the large attribute";
+  fs::remove(probe);
+
+  EXPECT_EQ(Import("LARGE.ZIP    ATTRIBUTES\r\n"), "Moving: LARGE.ZIP   , Errased.\r\n");
+  EXPECT_EQ(ReadFileBytes(out() / "LARGE.ZIP"), "an upload with a large attribute");
+  const std::map<std::string, std::string> expected = {{"user.small", "kept"}};
+  EXPECT_EQ(UserAttributes(out() / "LARGE.ZIP"), expected);
+}
+
+}  // namespace
+}  // namespace kovalix
