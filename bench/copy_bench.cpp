@@ -119,7 +119,8 @@ void CopyWithRoutine(const kovalix::DosServices& dos, const fs::path& source, co
 // changes OUTPUTDIR, so the routine never has to read a directory again that another changed.
 void RemoveWithHost(const fs::path& destination) { fs::remove(destination); }
 void RemoveWithPlatform(kovalix::FileServices& files, const fs::path& destination) {
-  (void)files.DeleteFile(destination.string());
+  const auto snapshot = files.TakeFileSnapshot(destination.string());
+  if (snapshot) (void)files.DeleteUnchangedFile(destination.string(), *snapshot);
 }
 
 struct Method {

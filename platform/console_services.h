@@ -19,9 +19,6 @@ class ConsoleServices {
   // Direct console output of one byte to standard output.
   virtual void WriteConsoleByte(std::uint8_t byte) = 0;
 
-  // True when standard output is a terminal, which then is the display.
-  [[nodiscard]] virtual bool HasDisplay() = 0;
-
   // Clears the display and puts its cursor at the top left; with no display, does nothing.
   virtual void ClearDisplay() = 0;
 

@@ -82,15 +82,14 @@ class FileServices {
   // a copy's destination or a replacement closed unplaced is gone.
   [[nodiscard]] virtual DosStatus CloseFile(FileHandle handle) = 0;
 
-  // Deletes an ordinary file; a read-only one is refused (AccessDenied).
-  [[nodiscard]] virtual DosStatus DeleteFile(std::string_view path) = 0;
-
   // The file the path names as it stands now. A link as the last component is itself described.
   [[nodiscard]] virtual DosResult<FileSnapshot> TakeFileSnapshot(std::string_view path) = 0;
 
   // Deletes the ordinary file of the snapshot, taken of the same path, by the entry that named it
   // then, but only while that entry still names that file unchanged; otherwise deletes nothing.
-  // Refusals as DeleteFile's; FileNotFound when the entry has gone.
+  // As DOS deletes only ordinary files, a directory, a hidden or a system file is not found
+  // (FileNotFound), and a read-only file, or what is no file at all (a link, a device), is refused
+  // (AccessDenied). FileNotFound too when the entry has gone.
   [[nodiscard]] virtual DosResult<UnchangedDelete> DeleteUnchangedFile(std::string_view path,
                                                                        const FileSnapshot& snapshot) = 0;
 

@@ -15,10 +15,13 @@ class HostConsole final : public ConsoleServices {
 
   void PrintString(std::string_view text) override;
   void WriteConsoleByte(std::uint8_t byte) override;
-  [[nodiscard]] bool HasDisplay() override;
   void ClearDisplay() override;
   void PlaceDisplayCursor(int row, int column) override;
   void WriteDisplayText(std::string_view text) override;
+
+ private:
+  // True when standard output is a terminal, which then is the display.
+  [[nodiscard]] static bool HasDisplay();
 };
 
 }  // namespace kovalix

@@ -2,11 +2,8 @@
 
 namespace kovalix {
 
-HostDosServices::HostDosServices() : HostDosServices(hostExpandedMemory) {}
-
-HostDosServices::HostDosServices(ExpandedMemoryServices& manager)
-    : expandedMemory(manager),
-      index(deviceErrors),
+HostDosServices::HostDosServices()
+    : index(deviceErrors),
       files(index, deviceErrors, expandedMemory),
       search(index, deviceErrors) {}
 

@@ -15,11 +15,10 @@
 namespace kovalix {
 
 // The host's implementation of every group, built together: the files and the search share one
-// directory index and one device-error notification. The host has no expanded-memory manager;
-// when one is given, it is the manager that the device "EMMXXXX0" stands for.
+// directory index and one device-error notification. The host has no expanded-memory manager, so
+// the files never open its device "EMMXXXX0".
 struct HostDosServices {
   HostDosServices();
-  explicit HostDosServices(ExpandedMemoryServices& manager);
   HostDosServices(const HostDosServices&) = delete;
   HostDosServices& operator=(const HostDosServices&) = delete;
 
@@ -29,8 +28,7 @@ struct HostDosServices {
   }
 
   DeviceErrorNotification deviceErrors;
-  HostExpandedMemory hostExpandedMemory;
-  ExpandedMemoryServices& expandedMemory;  // the manager in force
+  HostExpandedMemory expandedMemory;
   DirectoryIndex index;
   HostConsole console;
   HostFiles files;

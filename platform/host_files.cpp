@@ -416,26 +416,6 @@ DosStatus HostFiles::CloseFile(FileHandle handle) {
   return status;
 }
 
-DosStatus HostFiles::DeleteFile(std::string_view text) {
-  std::unique_ptr<HostEntry> checked = TakeChecked(text);
-  if (checked && !checked->Exists()) return std::unexpected(DosError::FileNotFound);
-  auto entry = checked ? DosResult<HostEntry>(std::move(*checked)) : ResolveExisting(index_, text);
-  if (!entry) return std::unexpected(entry.error());
-  // A link, device, pipe or socket under the name is no file to delete.
-  struct stat named{};
-  if (::lstat(entry->path.c_str(), &named) != 0) return std::unexpected(HostError(errno, HostCall::Other));
-  if (!S_ISREG(named.st_mode) && !S_ISDIR(named.st_mode)) return std::unexpected(DosError::AccessDenied);
-  // DOS deletes only ordinary files; the others are not found.
-  const std::uint8_t attributes = index_.AttributesOf(entry->path, *entry->status);
-  if ((attributes & (kAttributeDirectory | kAttributeHidden | kAttributeSystem)) != 0) {
-    return std::unexpected(DosError::FileNotFound);
-  }
-  if ((attributes & kAttributeReadOnly) != 0) return std::unexpected(DosError::AccessDenied);
-  if (::unlink(entry->path.c_str()) != 0) return std::unexpected(HostError(errno, HostCall::Other));
-  index_.NoteRemoved(entry->directory.path, entry->directory.status, entry->name);
-  return {};
-}
-
 void HostFiles::ReserveSpaceForCopy(FileHandle destination, FileHandle source) {
   // Below 1 MiB the reservation costs about what it saves.
   constexpr std::uint64_t kSmallestReserved = 1024 * 1024;

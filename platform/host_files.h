@@ -46,7 +46,6 @@ class HostFiles final : public FileServices {
   [[nodiscard]] DosStatus TruncateFile(FileHandle handle) override;
   [[nodiscard]] DosStatus CommitDataForMove(FileHandle handle) override;
   [[nodiscard]] DosStatus CloseFile(FileHandle handle) override;
-  [[nodiscard]] DosStatus DeleteFile(std::string_view path) override;
   [[nodiscard]] DosResult<FileSnapshot> TakeFileSnapshot(std::string_view path) override;
   [[nodiscard]] DosResult<UnchangedDelete> DeleteUnchangedFile(std::string_view path,
                                                                const FileSnapshot& snapshot) override;
@@ -76,8 +75,8 @@ class HostFiles final : public FileServices {
                       std::string_view removed);
 
   // What the last check of a path (IdentifyPath) found, for the next check of the path or the
-  // create or delete right after it, if the index has not been used in between: nothing has then
-  // been looked up or changed on the host since.
+  // create right after it, if the index has not been used in between: nothing has then been looked
+  // up or changed on the host since.
   struct CheckedPath {
     std::string path;
     std::uint64_t indexUses = 0;

@@ -20,6 +20,7 @@
 #include "tests/support/faulty_dos_services.h"
 #include "tests/support/forwarding_services.h"
 #include "tests/support/host_entries.h"
+#include "tests/support/host_with_manager.h"
 #include "tests/support/test_support.h"
 
 namespace kovalix {
@@ -208,7 +209,7 @@ class BufferedCopyTest : public ::testing::Test {
 
   testing::TempDir dir_;
   testing::ManagerSlot manager_;
-  HostDosServices host_{manager_};
+  testing::HostWithManager host_{manager_};
   testing::FaultyDosServices faults_{host_.Services()};
   RecordingServices services_{faults_.Services()};
 };
@@ -277,7 +278,7 @@ TEST_F(BufferedCopyTest, ModeZeroPrefersExpandedMemoryOnlyWhenItOffersMore) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.freePages);
     ExpandedMemorySimulator manager(0x40, c.freePages);
-    HostDosServices host(manager);
+    testing::HostWithManager host(manager);
     RecordingServices services(host.Services());
     host.memory.ReleaseProgramMemory(kShippedPool);
     const std::string source = MakeSource(PatternBytes(70000));
@@ -348,7 +349,7 @@ TEST_F(BufferedCopyTest, ExpandedMemoryFailuresAreTheResult) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ExpandedMemorySimulator manager(c.version, c.freePages, c.failures);
-    HostDosServices host(manager);
+    testing::HostWithManager host(manager);
     RecordingServices services(host.Services());
     EXPECT_EQ(CopyWith(services.services, 2, MakeSource("data"), dir_ / "dest.dat"), c.result);
     EXPECT_TRUE(OpenedNoFile(services));

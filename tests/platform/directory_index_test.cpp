@@ -10,6 +10,7 @@
 #include "platform/host_files.h"
 #include "platform/host_search.h"
 #include "tests/support/drive_c.h"
+#include "tests/support/named_delete.h"
 
 namespace kovalix {
 namespace {
@@ -100,7 +101,7 @@ TEST_F(DirectoryIndexUse, KeepsUpWithTheProgramsOwnChanges) {
   EXPECT_TRUE(Finds("C:\\IN\\MADE.TXT"));
   EXPECT_TRUE(Finds("C:\\IN\\M*.*"));
 
-  ASSERT_TRUE(files_.DeleteFile("C:\\IN\\FIRST.TXT").has_value());
+  ASSERT_TRUE(testing::DeleteNamedFile(files_, "C:\\IN\\FIRST.TXT").has_value());
   EXPECT_FALSE(Finds("C:\\IN\\FIRST.TXT"));
   EXPECT_FALSE(Finds("C:\\IN\\F*.*"));
 

@@ -13,6 +13,8 @@
 #include "tests/support/drive_c.h"
 #include "tests/support/expanded_memory_simulator.h"
 #include "tests/support/host_entries.h"
+#include "tests/support/host_with_manager.h"
+#include "tests/support/named_delete.h"
 
 namespace kovalix {
 namespace {
@@ -175,7 +177,7 @@ TEST_F(HostFiles, RefusesToWriteOrDeleteAReadOnlyFileEvenAsRoot) {
   EXPECT_EQ(host_.files.OpenFile("C:\\LOCKED.TXT", OpenAccess::Write).error(), DosError::AccessDenied);
   EXPECT_EQ(host_.files.OpenFile("C:\\LOCKED.TXT", OpenAccess::ReadWrite).error(), DosError::AccessDenied);
   EXPECT_EQ(host_.files.CreateFile("C:\\LOCKED.TXT", 0).error(), DosError::AccessDenied);
-  EXPECT_EQ(host_.files.DeleteFile("C:\\LOCKED.TXT").error(), DosError::AccessDenied);
+  EXPECT_EQ(testing::DeleteNamedFile(host_.files, "C:\\LOCKED.TXT").error(), DosError::AccessDenied);
   EXPECT_EQ(ReadFileBytes(file), "keep me");
 
   auto reader = host_.files.OpenFile("C:\\LOCKED.TXT", OpenAccess::Read);
@@ -188,7 +190,7 @@ TEST_F(HostFiles, RefusesADirectoryAsAFile) {
   EXPECT_EQ(host_.files.OpenFile("C:\\SUB", OpenAccess::Read).error(), DosError::AccessDenied);
   EXPECT_EQ(host_.files.OpenFile("C:\\SUB", OpenAccess::ReadWrite).error(), DosError::AccessDenied);
   EXPECT_EQ(host_.files.CreateFile("C:\\SUB", 0).error(), DosError::AccessDenied);
-  EXPECT_EQ(host_.files.DeleteFile("C:\\SUB").error(), DosError::FileNotFound);
+  EXPECT_EQ(testing::DeleteNamedFile(host_.files, "C:\\SUB").error(), DosError::FileNotFound);
   EXPECT_TRUE(std::filesystem::is_directory(drive_ / "sub"));
 }
 
@@ -208,12 +210,12 @@ TEST_F(HostFiles, DeletesOnlyOrdinaryFiles) {
   ASSERT_TRUE(testing::SetDosAttributes(hidden, "0x22"));
   ASSERT_TRUE(testing::SetDosAttributes(system, std::string("0x24\0", 5)));
   drive_.Put("plain.txt");
-  EXPECT_EQ(host_.files.DeleteFile("C:\\HIDDEN.TXT").error(), DosError::FileNotFound);
-  EXPECT_EQ(host_.files.DeleteFile("C:\\SYSTEM.TXT").error(), DosError::FileNotFound);
-  EXPECT_TRUE(host_.files.DeleteFile("C:\\PLAIN.TXT").has_value());
+  EXPECT_EQ(testing::DeleteNamedFile(host_.files, "C:\\HIDDEN.TXT").error(), DosError::FileNotFound);
+  EXPECT_EQ(testing::DeleteNamedFile(host_.files, "C:\\SYSTEM.TXT").error(), DosError::FileNotFound);
+  EXPECT_TRUE(testing::DeleteNamedFile(host_.files, "C:\\PLAIN.TXT").has_value());
   EXPECT_FALSE(std::filesystem::exists(drive_ / "plain.txt"));
-  EXPECT_EQ(host_.files.DeleteFile("C:\\PLAIN.TXT").error(), DosError::FileNotFound);
-  EXPECT_EQ(host_.files.DeleteFile("C:\\NONE\\PLAIN.TXT").error(), DosError::PathNotFound);
+  EXPECT_EQ(testing::DeleteNamedFile(host_.files, "C:\\PLAIN.TXT").error(), DosError::FileNotFound);
+  EXPECT_EQ(testing::DeleteNamedFile(host_.files, "C:\\NONE\\PLAIN.TXT").error(), DosError::PathNotFound);
   EXPECT_TRUE(std::filesystem::exists(hidden));
 }
 
@@ -256,7 +258,7 @@ TEST_F(HostFiles, OpensTheExpandedMemoryDeviceOnlyWithAManager) {
   EXPECT_EQ(host_.files.OpenFile("C:\\EMMXXXX0", OpenAccess::Read).error(), DosError::FileNotFound);
 
   testing::ExpandedMemorySimulator manager(0x40, 4);
-  HostDosServices withManager(manager);
+  testing::HostWithManager withManager(manager);
   auto device = withManager.files.OpenFile("emmxxxx0", OpenAccess::Read);
   ASSERT_TRUE(device.has_value());
   EXPECT_TRUE(withManager.files.GetDeviceOutputStatus(*device).has_value());

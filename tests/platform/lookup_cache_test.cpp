@@ -10,6 +10,7 @@
 
 #include "platform/host_dos_services.h"
 #include "tests/support/drive_c.h"
+#include "tests/support/named_delete.h"
 
 namespace kovalix {
 namespace {
@@ -93,7 +94,7 @@ TEST_F(LookupCache, KeepsTheNamesOfManyOwnCreatesAndDeletes) {
     ASSERT_TRUE(handle.has_value());
     ASSERT_TRUE(host_.files.CloseFile(*handle).has_value());
   }
-  for (int i = 0; i < kFiles; i += 2) ASSERT_TRUE(host_.files.DeleteFile("C:\\OUT\\F" + std::to_string(i) + ".DAT"));
+  for (int i = 0; i < kFiles; i += 2) ASSERT_TRUE(testing::DeleteNamedFile(host_.files, "C:\\OUT\\F" + std::to_string(i) + ".DAT"));
   drive_.Put("out/Keep.dat");  // another program's twin of a name the program holds
   for (int i = 0; i < kFiles; ++i) {
     EXPECT_EQ(Finds("C:\\OUT\\F" + std::to_string(i) + ".DAT"), i % 2 == 1) << i;
@@ -114,12 +115,12 @@ TEST_F(LookupCache, NoticesAFileMadeHiddenAndVisibleAgainByAnotherProgram) {
 
   ASSERT_EQ(::setxattr(file.c_str(), "user.DOSATTRIB", "0x22", 4, 0), 0);
   EXPECT_FALSE(host_.search.FindFirst("C:\\IN\\SECRET.TXT", kOrdinaryOnly).has_value());
-  EXPECT_EQ(host_.files.DeleteFile("C:\\IN\\SECRET.TXT").error(), DosError::FileNotFound);
+  EXPECT_EQ(testing::DeleteNamedFile(host_.files, "C:\\IN\\SECRET.TXT").error(), DosError::FileNotFound);
 
   LetTheNamesSettle();
   ASSERT_EQ(::setxattr(file.c_str(), "user.DOSATTRIB", "0x20", 4, 0), 0);
   EXPECT_TRUE(host_.search.FindFirst("C:\\IN\\SECRET.TXT", kOrdinaryOnly).has_value());
-  EXPECT_TRUE(host_.files.DeleteFile("C:\\IN\\SECRET.TXT").has_value());
+  EXPECT_TRUE(testing::DeleteNamedFile(host_.files, "C:\\IN\\SECRET.TXT").has_value());
 }
 
 // A check of a path and the call right after it on the same path share one resolution; any use
@@ -129,9 +130,11 @@ TEST_F(LookupCache, ACallAfterAnotherUseResolvesAfresh) {
   ASSERT_TRUE(host_.files.IdentifyPath("C:\\IN\\README.TXT").has_value());
   drive_.Put("in/README.TXT", "exact");
   ASSERT_TRUE(Finds("C:\\IN\\README.TXT"));
-  ASSERT_TRUE(host_.files.DeleteFile("C:\\IN\\README.TXT").has_value());
-  EXPECT_FALSE(std::filesystem::exists(drive_ / "in/README.TXT"));
-  EXPECT_TRUE(std::filesystem::exists(drive_ / "in/readme.txt"));
+  const auto created = host_.files.CreateFile("C:\\IN\\README.TXT", 0);
+  ASSERT_TRUE(created.has_value());
+  ASSERT_TRUE(host_.files.CloseFile(*created).has_value());
+  EXPECT_EQ(testing::ReadFileBytes(drive_ / "in/README.TXT"), "");
+  EXPECT_EQ(testing::ReadFileBytes(drive_ / "in/readme.txt"), "lower");
 }
 
 }  // namespace

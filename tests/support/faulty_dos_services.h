@@ -35,7 +35,6 @@ enum class DosCall : std::uint8_t {
   TruncateFile,
   CommitDataForMove,
   CloseFile,
-  DeleteFile,
   TakeFileSnapshot,
   DeleteUnchangedFile,
   ReserveSpaceForCopy,
@@ -185,9 +184,6 @@ class FaultyFiles : public FileServices {
   }
   DosStatus CloseFile(FileHandle handle) override {
     return rules_.Pass(DosCall::CloseFile, [&] { return target_.CloseFile(handle); });
-  }
-  DosStatus DeleteFile(std::string_view path) override {
-    return rules_.Pass(DosCall::DeleteFile, [&] { return target_.DeleteFile(path); });
   }
   DosResult<FileSnapshot> TakeFileSnapshot(std::string_view path) override {
     return rules_.Pass(DosCall::TakeFileSnapshot, [&] { return target_.TakeFileSnapshot(path); });

@@ -21,7 +21,6 @@ class ForwardingConsole : public ConsoleServices {
 
   void PrintString(std::string_view text) override { target_.PrintString(text); }
   void WriteConsoleByte(std::uint8_t byte) override { target_.WriteConsoleByte(byte); }
-  bool HasDisplay() override { return target_.HasDisplay(); }
   void ClearDisplay() override { target_.ClearDisplay(); }
   void PlaceDisplayCursor(int row, int column) override { target_.PlaceDisplayCursor(row, column); }
   void WriteDisplayText(std::string_view text) override { target_.WriteDisplayText(text); }
@@ -61,7 +60,6 @@ class ForwardingFiles : public FileServices {
   DosStatus TruncateFile(FileHandle handle) override { return target_.TruncateFile(handle); }
   DosStatus CommitDataForMove(FileHandle handle) override { return target_.CommitDataForMove(handle); }
   DosStatus CloseFile(FileHandle handle) override { return target_.CloseFile(handle); }
-  DosStatus DeleteFile(std::string_view path) override { return target_.DeleteFile(path); }
   DosResult<FileSnapshot> TakeFileSnapshot(std::string_view path) override { return target_.TakeFileSnapshot(path); }
   DosResult<UnchangedDelete> DeleteUnchangedFile(std::string_view path, const FileSnapshot& snapshot) override {
     return target_.DeleteUnchangedFile(path, snapshot);
