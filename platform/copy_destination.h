@@ -1,5 +1,6 @@
 #pragma once
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <array>
@@ -11,6 +12,7 @@
 
 #include "platform/device_error.h"
 #include "platform/dos_error.h"
+#include "platform/host_entry.h"
 
 namespace kovalix {
 
@@ -20,11 +22,13 @@ namespace kovalix {
 // leftover name (below).
 struct PendingCopy {
   std::string directoryPath;  // host path of the destination's directory
+  int directoryFd = AT_FDCWD;  // its held descriptor, which names are taken relative to, if any
   std::string name;           // the host name the copy takes when it is placed
   std::string temporaryName;  // the leftover name it has now; empty while it has none
   struct stat source{};       // the source's status, for the copy's permissions, owner and access time
   std::optional<std::time_t> stamp;  // the modification time it is to carry, once one is set
   bool placed = false;
+  struct stat placedStatus{};  // the copy's own status, once placed: the identity under its name
   // A replacement of a file the program rewrites (the listing), which reaches the disk whether
   // or not moves are synced.
   bool alwaysDurable = false;
@@ -65,6 +69,6 @@ void DiscardPendingCopy(const PendingCopy& pending);
 
 // Removes the leftover of that name from the directory when no running program holds it; gives
 // whether it did.
-[[nodiscard]] bool RemoveLeftover(const std::string& directoryPath, const std::string& name);
+[[nodiscard]] bool RemoveLeftover(const HostDirectory& directory, const std::string& name);
 
 }  // namespace kovalix

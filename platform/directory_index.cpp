@@ -5,6 +5,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cstdio>
+
 #include <algorithm>
 #include <cerrno>
 
@@ -12,6 +14,7 @@
 #include "platform/host_attributes.h"
 #include "platform/dos_names.h"
 #include "platform/host_errors.h"
+#include "platform/regular_file_open.h"
 
 namespace kovalix {
 namespace {
@@ -23,6 +26,11 @@ namespace {
 constexpr std::size_t kCachedDirectories = 64;
 // Room for the attributes of every file of a listing of 1,000 entries in both directories.
 constexpr std::size_t kKeptAttributes = 4096;
+// A run resolves three or four directory paths; the bound keeps a program that walks a tree from
+// holding a descriptor for each directory it passes.
+constexpr std::size_t kHeldDirectories = 64;
+// A directory is read in pieces of this size: a million names take some forty reads.
+constexpr std::size_t kDirectoryReadBytes = 1 << 20;
 
 [[nodiscard]] std::int64_t Nanoseconds(const timespec& t) {
   return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
@@ -41,6 +49,17 @@ constexpr std::size_t kKeptAttributes = 4096;
     return 2 * Nanoseconds(resolution);
   }();
   return uncertainty;
+}
+
+// The path that reaches the directory's entry name through the directory's descriptor, for the
+// calls that take no descriptor (getxattr); its whole path when no descriptor is held or the host
+// has no /proc.
+[[nodiscard]] std::string PathThrough(const HostDirectory& directory, std::string_view name) {
+  static const bool haveProc = ::access("/proc/self/fd", X_OK) == 0;
+  if (directory.fd == AT_FDCWD || !haveProc) return JoinHostPath(directory.path, name);
+  char prefix[40];
+  std::snprintf(prefix, sizeof prefix, "/proc/self/fd/%d", directory.fd);
+  return JoinHostPath(prefix, name);
 }
 
 }  // namespace
@@ -194,10 +213,15 @@ timespec DirectoryIndex::HostRealTime() {
   return now;
 }
 
-DosResult<const DirectoryNames*> DirectoryIndex::NamesOf(const std::string& path, const struct stat& status) {
+DirectoryIndex::~DirectoryIndex() {
+  for (const auto& [key, held] : held_) ::close(held.fd);
+  for (const int fd : retired_) ::close(fd);
+}
+
+DosResult<const DirectoryNames*> DirectoryIndex::NamesOf(const HostDirectory& directory) {
   ++uses_;
-  const auto cached = cache_.find(Key{status.st_dev, status.st_ino});
-  if (cached == cache_.end() || !SameTime(cached->second.changeTime, status.st_ctim)) return Reread(path);
+  const auto cached = cache_.find(Key{directory.status.st_dev, directory.status.st_ino});
+  if (cached == cache_.end() || !SameTime(cached->second.changeTime, directory.status.st_ctim)) return Reread(directory);
   cached->second.lastUse = ++useCount_;
   return &cached->second.names;
 }
@@ -213,14 +237,14 @@ const DirectoryNames* DirectoryIndex::CurrentNamesOf(const struct stat& status) 
   return &cached->second.names;
 }
 
-DosResult<const DirectoryNames*> DirectoryIndex::Reread(const std::string& path) {
+DosResult<const DirectoryNames*> DirectoryIndex::Reread(const HostDirectory& directory) {
   ++uses_;
   const timespec readStart = clock_();
-  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  // A descriptor of its own, so that the reading position is not the held descriptor's.
+  const int fd = ::openat(directory.fd, directory.Reach("").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return std::unexpected(ReportHostError(deviceErrors_, errno, HostCall::Read));
   struct stat status{};
-  DIR* directory = ::fstat(fd, &status) == 0 ? ::fdopendir(fd) : nullptr;
-  if (directory == nullptr) {
+  if (::fstat(fd, &status) != 0) {
     const int error = errno;
     ::close(fd);
     return std::unexpected(ReportHostError(deviceErrors_, error, HostCall::Read));
@@ -228,17 +252,27 @@ DosResult<const DirectoryNames*> DirectoryIndex::Reread(const std::string& path)
 
   DirectoryNames names;
   names.mayMissChanges_ = Nanoseconds(status.st_ctim) + TimestampUncertainty() >= Nanoseconds(readStart);
+  const auto buffer = std::make_unique_for_overwrite<char[]>(kDirectoryReadBytes);
+  int readError = 0;
   for (;;) {
-    errno = 0;
-    const dirent* entry = ::readdir(directory);
-    if (entry == nullptr) break;
-    const std::string_view name = entry->d_name;
-    if (name != "." && name != "..") (void)names.Store(name);
+    const ssize_t count = ::getdents64(fd, buffer.get(), kDirectoryReadBytes);
+    if (count == 0) break;
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      readError = errno;
+      break;
+    }
+    for (ssize_t offset = 0; offset < count;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(buffer.get() + offset);
+      offset += entry->d_reclen;
+      const std::string_view name = entry->d_name;
+      if (name != "." && name != "..") (void)names.Store(name);
+    }
   }
-  const int readError = errno;
-  ::closedir(directory);
+  ::close(fd);
   if (readError != 0) return std::unexpected(ReportHostError(deviceErrors_, readError, HostCall::Read));
-  names.Rehash(names.liveNames_);
+  // Room for the run's own creates in the directory before the table must grow.
+  names.Rehash(names.liveNames_ + names.liveNames_ / 4 + 1024);
 
   const auto previous = cache_.find(Key{status.st_dev, status.st_ino});
   if (previous != cache_.end()) {
@@ -257,11 +291,13 @@ DosResult<const DirectoryNames*> DirectoryIndex::Reread(const std::string& path)
   return &cached.names;
 }
 
-DirectoryNames* DirectoryIndex::NamesToPatch(const std::string& path, const struct stat& statusBefore) {
+DirectoryNames* DirectoryIndex::NamesToPatch(const HostDirectory& directory) {
+  const struct stat& statusBefore = directory.status;
   const auto cached = cache_.find(Key{statusBefore.st_dev, statusBefore.st_ino});
   if (cached == cache_.end()) return nullptr;
   struct stat statusAfter{};
-  if (!SameTime(cached->second.changeTime, statusBefore.st_ctim) || ::stat(path.c_str(), &statusAfter) != 0 ||
+  if (!SameTime(cached->second.changeTime, statusBefore.st_ctim) ||
+      ::fstatat(directory.fd, directory.Reach("").c_str(), &statusAfter, 0) != 0 ||
       statusAfter.st_ino != statusBefore.st_ino || statusAfter.st_dev != statusBefore.st_dev) {
     cache_.erase(cached);
     return nullptr;
@@ -271,36 +307,69 @@ DirectoryNames* DirectoryIndex::NamesToPatch(const std::string& path, const stru
   return &cached->second.names;
 }
 
-void DirectoryIndex::NoteAdded(const std::string& path, const struct stat& statusBefore, std::string_view name) {
+void DirectoryIndex::NoteAdded(const HostDirectory& directory, std::string_view name) {
   ++uses_;
-  if (DirectoryNames* names = NamesToPatch(path, statusBefore)) names->Add(name);
+  if (DirectoryNames* names = NamesToPatch(directory)) names->Add(name);
 }
 
-void DirectoryIndex::NoteRemoved(const std::string& path, const struct stat& statusBefore, std::string_view name) {
+void DirectoryIndex::NoteRemoved(const HostDirectory& directory, std::string_view name) {
   ++uses_;
-  if (DirectoryNames* names = NamesToPatch(path, statusBefore)) names->Remove(name);
+  if (DirectoryNames* names = NamesToPatch(directory)) names->Remove(name);
 }
 
-const DirectoryIndex::ResolvedDirectory* DirectoryIndex::ResolvedBefore(const std::string& key) {
+DosResult<std::optional<HostDirectory>> DirectoryIndex::HeldDirectory(const std::string& key) {
   ++uses_;
-  const auto found = resolved_.find(key);
-  return found == resolved_.end() ? nullptr : &found->second;
+  const auto found = held_.find(key);
+  if (found == held_.end()) return std::nullopt;
+  HostDirectory directory{found->second.hostPath, {}, found->second.fd};
+  if (::fstat(directory.fd, &directory.status) != 0) {
+    return std::unexpected(ReportHostError(deviceErrors_, errno, HostCall::Other));
+  }
+  if (directory.status.st_nlink > 0) return directory;
+  // Removed: nothing can be found or made in it any more, so the path is resolved afresh. The
+  // descriptor stays open, as an entry found in it may still name it.
+  retired_.push_back(found->second.fd);
+  held_.erase(found);
+  return std::nullopt;
 }
 
-void DirectoryIndex::KeepResolved(const std::string& key, ResolvedDirectory resolved) {
+HostDirectory DirectoryIndex::Hold(const std::string& key, HostDirectory directory) {
   ++uses_;
-  // A run names three or four directories; the bound only keeps a program that walks a tree small.
-  if (resolved_.size() >= kCachedDirectories) resolved_.clear();
-  resolved_[key] = std::move(resolved);
+  if (held_.size() + retired_.size() >= kHeldDirectories || held_.contains(key)) return directory;
+  const int fd = ::openat(directory.fd, directory.Reach("").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return directory;
+  // Held only while it is the directory the resolution found (a rename in between is not kept),
+  // and never with the last descriptor, which a DOS handle may need: the directory is then
+  // reached by its path.
+  struct stat status{};
+  if (::fstat(fd, &status) != 0 || status.st_dev != directory.status.st_dev || status.st_ino != directory.status.st_ino ||
+      !DescriptorAvailable()) {
+    ::close(fd);
+    return directory;
+  }
+  held_.emplace(key, Held{directory.path, fd});
+  directory.fd = fd;
+  return directory;
 }
 
-std::uint8_t DirectoryIndex::AttributesOf(const std::string& path, const struct stat& status) {
+void DirectoryIndex::KeepLookup(std::string key, HostEntry entry) {
+  lastLookup_ = KeptLookup{std::move(key), uses_, std::move(entry)};
+}
+
+std::optional<HostEntry> DirectoryIndex::TakeLookup(std::string_view key) {
+  std::optional<KeptLookup> kept = std::exchange(lastLookup_, std::nullopt);
+  if (!kept || kept->key != key || kept->uses != uses_) return std::nullopt;
+  return std::move(kept->entry);
+}
+
+std::uint8_t DirectoryIndex::AttributesOf(const HostDirectory& directory, std::string_view name,
+                                          const struct stat& status) {
   const Key key{status.st_dev, status.st_ino};
   if (const auto kept = attributes_.find(key); kept != attributes_.end() && SameTime(kept->second.changeTime, status.st_ctim)) {
     return StatusAttributes(status) | kept->second.hiddenAndSystem;
   }
   const timespec readStart = clock_();
-  const std::uint8_t hiddenAndSystem = ReadHiddenAndSystem(path);
+  const std::uint8_t hiddenAndSystem = ReadHiddenAndSystem(PathThrough(directory, name));
   if (Nanoseconds(status.st_ctim) + TimestampUncertainty() < Nanoseconds(readStart)) {
     if (attributes_.size() >= kKeptAttributes) attributes_.clear();
     attributes_[key] = KeptAttributes{status.st_ctim, hiddenAndSystem};

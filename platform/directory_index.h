@@ -13,6 +13,7 @@
 
 #include "platform/device_error.h"
 #include "platform/dos_error.h"
+#include "platform/host_entry.h"
 
 namespace kovalix {
 
@@ -71,9 +72,19 @@ class DirectoryNames {
   bool mayMissChanges_ = false;
 };
 
-// The names of the directories the program has looked into, each read once and reused while
-// the directory is unchanged: same device, inode and change time (to the nanosecond). The
-// program's own creates, deletes and renames are applied to the cached names as they happen.
+// What the platform keeps of the host between two calls, for one run: the directories it resolved
+// (held open), the names of the directories it looked into, the hidden and system bits of the
+// files it looked at, and the entry its last lookup found. Each is current under one rule, that
+// of the host's own change times: what is kept of a directory or file is used while the change
+// time that a fresh stat shows is the one it was kept at (and lies far enough back that a second
+// change in the same clock tick cannot hide behind it), and the last lookup only for the call
+// right after it, with nothing looked up or changed in between. The program's own creates,
+// deletes and renames are applied to what is kept as they happen.
+//
+// A DOS directory path, once resolved, names the directory it led to for the rest of the run,
+// through a descriptor held open: another program that renames or replaces it meanwhile does not
+// redirect the run. Only a directory that has been removed is given up, and its path resolved
+// afresh.
 class DirectoryIndex {
  public:
   // When a read of a directory begins, as the host's real-time clock tells it.
@@ -84,47 +95,47 @@ class DirectoryIndex {
   // which decides whether a change made just before it may be missing from what it read.
   explicit DirectoryIndex(DeviceErrorNotification& deviceErrors, Clock clock = HostRealTime)
       : deviceErrors_(deviceErrors), clock_(clock) {}
+  ~DirectoryIndex();
   DirectoryIndex(const DirectoryIndex&) = delete;
   DirectoryIndex& operator=(const DirectoryIndex&) = delete;
 
   // Where the lookups through this index report the device errors they meet.
   [[nodiscard]] DeviceErrorNotification& DeviceErrors() { return deviceErrors_; }
 
-  // The names of the directory at path; status is the directory's, taken by the caller just now.
-  // The pointer is good until the next call on the index.
-  [[nodiscard]] DosResult<const DirectoryNames*> NamesOf(const std::string& path, const struct stat& status);
+  // The names of the directory, whose status the caller took just now. The pointer is good
+  // until the next call on the index.
+  [[nodiscard]] DosResult<const DirectoryNames*> NamesOf(const HostDirectory& directory);
   // The cached names of the directory whose status the caller took just now, when they are known
   // to be current: read or patched at the change time it shows, and not so soon after a change
   // that one in the same clock tick could be missing. nullptr otherwise.
   [[nodiscard]] const DirectoryNames* CurrentNamesOf(const struct stat& status);
-  // The names of the directory at path, read again whatever the cache holds.
-  [[nodiscard]] DosResult<const DirectoryNames*> Reread(const std::string& path);
+  // The names of the directory, read again whatever the cache holds.
+  [[nodiscard]] DosResult<const DirectoryNames*> Reread(const HostDirectory& directory);
 
-  // After the program itself added or removed a name in the directory at path. statusBefore is
-  // the directory's status from before the change: cached names that were already out of date
-  // then are dropped rather than patched.
-  void NoteAdded(const std::string& path, const struct stat& statusBefore, std::string_view name);
-  void NoteRemoved(const std::string& path, const struct stat& statusBefore, std::string_view name);
+  // After the program itself added or removed a name in the directory. directory.status is the
+  // directory's status from before the change: cached names that were already out of date then
+  // are dropped rather than patched.
+  void NoteAdded(const HostDirectory& directory, std::string_view name);
+  void NoteRemoved(const HostDirectory& directory, std::string_view name);
 
-  // The host directory a DOS directory path (its root and directories, as key) was resolved to,
-  // with the device and inode it had then.
-  struct ResolvedDirectory {
-    std::string hostPath;
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
-  };
-  [[nodiscard]] const ResolvedDirectory* ResolvedBefore(const std::string& key);
-  void KeepResolved(const std::string& key, ResolvedDirectory resolved);
+  // The directory held for a DOS directory path (its root and directories, as key), with the
+  // status it shows now; empty when none is held.
+  [[nodiscard]] DosResult<std::optional<HostDirectory>> HeldDirectory(const std::string& key);
+  // Holds the directory that key was resolved to for the rest of the run, when it is still the
+  // directory the resolution found; gives it with the descriptor held, or as it was when it
+  // cannot be held.
+  [[nodiscard]] HostDirectory Hold(const std::string& key, HostDirectory directory);
 
-  // How many lookups and changes have gone through the index: while it stays the same, the
-  // program has looked at and changed nothing on the host in between.
-  [[nodiscard]] std::uint64_t Uses() const { return uses_; }
+  // The last lookup's entry is kept under its key (the DOS path it resolved) for the next call;
+  // TakeLookup gives it only when nothing went through the index since, and forgets it either way.
+  void KeepLookup(std::string key, HostEntry entry);
+  [[nodiscard]] std::optional<HostEntry> TakeLookup(std::string_view key);
 
-  // The DOS attributes of the entry at path, whose status the caller took just now. Its hidden
-  // and system bits cost a read of user.DOSATTRIB; they are kept for the entry while its change
-  // time stays what it was (writing the attribute moves it), once that time lies far enough back
-  // that another change in the same clock tick cannot hide behind it.
-  [[nodiscard]] std::uint8_t AttributesOf(const std::string& path, const struct stat& status);
+  // The DOS attributes of the directory's entry name, whose status the caller took just now. Its
+  // hidden and system bits cost a read of user.DOSATTRIB; they are kept for the entry while its
+  // change time stays what it was (writing the attribute moves it).
+  [[nodiscard]] std::uint8_t AttributesOf(const HostDirectory& directory, std::string_view name,
+                                          const struct stat& status);
 
  private:
   using Key = std::pair<std::uint64_t, std::uint64_t>;  // device, inode
@@ -136,16 +147,27 @@ class DirectoryIndex {
     DirectoryNames names;
   };
 
-  // The cached names of the directory at path, when they are still to be trusted after a change
-  // of the program's own; they then take the directory's new change time.
-  [[nodiscard]] DirectoryNames* NamesToPatch(const std::string& path, const struct stat& statusBefore);
+  // The cached names of the directory, when they are still to be trusted after a change of the
+  // program's own; they then take the directory's new change time.
+  [[nodiscard]] DirectoryNames* NamesToPatch(const HostDirectory& directory);
 
   DeviceErrorNotification& deviceErrors_;
   Clock clock_;
   std::map<Key, Cached> cache_;
   std::uint64_t useCount_ = 0;
-  std::map<std::string, ResolvedDirectory, std::less<>> resolved_;
+  struct Held {
+    std::string hostPath;
+    int fd = -1;
+  };
+  std::map<std::string, Held, std::less<>> held_;
+  std::vector<int> retired_;  // descriptors of held directories that were removed
   std::uint64_t uses_ = 0;
+  struct KeptLookup {
+    std::string key;
+    std::uint64_t uses = 0;
+    HostEntry entry;
+  };
+  std::optional<KeptLookup> lastLookup_;
   struct KeptAttributes {
     timespec changeTime{};
     std::uint8_t hiddenAndSystem = 0;

@@ -5,12 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/host_entry.h"
+
 namespace kovalix {
 
 // A wildcard search under way: the names that matched its pattern when it began, in the order
 // they are shown. The position within them lives in the search record, as DOS keeps it there.
 struct DirectorySearch {
-  std::string directory;  // host path
+  HostDirectory directory;
   std::vector<std::string> names;
   std::uint8_t attributeMask = 0;
 };

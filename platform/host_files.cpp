@@ -31,10 +31,11 @@ constexpr mode_t kNewFileMode = 0666;
 
 constexpr std::uint8_t kCreatableAttributes = kAttributeReadOnly | kAttributeHidden | kAttributeSystem | kAttributeArchive;
 
-[[nodiscard]] int OpenHostFile(const std::string& path, int flags) {
+[[nodiscard]] int OpenHostFile(const HostEntry& entry, int flags) {
+  const std::string reach = entry.Reach();
   int fd = -1;
   do {
-    fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY, kNewFileMode);
+    fd = ::openat(entry.directory.fd, reach.c_str(), flags | O_CLOEXEC | O_NOCTTY, kNewFileMode);
   } while (fd < 0 && errno == EINTR);
   return fd;
 }
@@ -74,12 +75,6 @@ HostFiles::HostFiles(DirectoryIndex& index, DeviceErrorNotification& deviceError
 
 HostFiles::~HostFiles() = default;
 
-std::unique_ptr<HostEntry> HostFiles::TakeChecked(std::string_view path) {
-  CheckedPath checked = std::exchange(checked_, CheckedPath{});
-  if (checked.entry == nullptr || checked.path != path || checked.indexUses != index_.Uses()) return nullptr;
-  return std::move(checked.entry);
-}
-
 // Makes a file that Create gave back carry the attributes asked for. The handle stays writable,
 // as on DOS, even when the file is made read-only.
 DosStatus HostFiles::ApplyCreatedAttributes(int fd, std::uint8_t attribute) {
@@ -102,15 +97,15 @@ DosStatus HostFiles::ApplyCreatedAttributes(int fd, std::uint8_t attribute) {
 
 // Creates the file at entry, or empties the ordinary file that is there.
 DosResult<int> HostFiles::CreateHostFile(const HostEntry& entry) {
-  int fd = OpenHostFile(entry.path, O_RDWR | O_CREAT | O_EXCL);
+  int fd = OpenHostFile(entry, O_RDWR | O_CREAT | O_EXCL);
   if (fd >= 0) {
-    index_.NoteAdded(entry.directory.path, entry.directory.status, entry.name);
+    index_.NoteAdded(entry.directory, entry.name);
     return fd;
   }
   if (errno != EEXIST) return std::unexpected(HostError(errno, HostCall::Create));
 
   // Refusals are decided on the opened file, before anything of it is lost.
-  auto file = OpenRegularFile(deviceErrors_, entry.path, std::nullopt, O_RDWR, LastLink::Follow);
+  auto file = OpenRegularFile(deviceErrors_, entry.directory.fd, entry.Reach(), std::nullopt, O_RDWR, LastLink::Follow);
   if (!file) return std::unexpected(file.error());
   if (IsReadOnly(file->status)) return std::unexpected(CloseAfterRefusal(file->fd, DosError::AccessDenied));
   if (::ftruncate(file->fd, 0) != 0) return std::unexpected(CloseAfterRefusal(file->fd, HostError(errno, HostCall::Create)));
@@ -137,7 +132,7 @@ DosResult<FileHandle> HostFiles::OpenFile(std::string_view text, OpenAccess acce
   if (!entry->Exists()) return std::unexpected(DescriptorAvailable() ? DosError::FileNotFound : DosError::TooManyOpenFiles);
 
   const int flags = access == OpenAccess::Read ? O_RDONLY : access == OpenAccess::Write ? O_WRONLY : O_RDWR;
-  auto file = OpenRegularFile(deviceErrors_, entry->path, entry->status, flags, LastLink::Follow);
+  auto file = OpenRegularFile(deviceErrors_, entry->directory.fd, entry->Reach(), entry->status, flags, LastLink::Follow);
   if (!file) return std::unexpected(file.error());
   // POSIX lets root write a file without write permission; DOS refuses it.
   if (access != OpenAccess::Read && IsReadOnly(file->status)) return std::unexpected(CloseAfterRefusal(file->fd, DosError::AccessDenied));
@@ -149,7 +144,8 @@ DosResult<FileHandle> HostFiles::OpenCopySource(std::string_view text) {
   // copied: only it may be deleted after the copy, even once the path names another file.
   if (const std::optional<SnapshotEntry> snapshot = std::exchange(snapshotEntry_, std::nullopt);
       snapshot && snapshot->path == text) {
-    if (auto file = OpenRegularFile(deviceErrors_, snapshot->hostPath, snapshot->status, O_RDONLY, LastLink::Refuse)) {
+    if (auto file = OpenRegularFile(deviceErrors_, snapshot->directory.fd, snapshot->directory.Reach(snapshot->name),
+                                    snapshot->status, O_RDONLY, LastLink::Refuse)) {
       return AddOpened(*file, OpenAccess::Read);
     }
   }
@@ -158,7 +154,7 @@ DosResult<FileHandle> HostFiles::OpenCopySource(std::string_view text) {
     return std::unexpected(DosError::TooManyOpenFiles);
   }
   if (!entry) return std::unexpected(entry.error());
-  auto file = OpenRegularFile(deviceErrors_, entry->path, entry->status, O_RDONLY, LastLink::Refuse);
+  auto file = OpenRegularFile(deviceErrors_, entry->directory.fd, entry->Reach(), entry->status, O_RDONLY, LastLink::Refuse);
   if (!file) return std::unexpected(file.error());
   return AddOpened(*file, OpenAccess::Read);
 }
@@ -172,9 +168,9 @@ DosResult<FileHandle> HostFiles::AddOpened(const RegularFile& file, OpenAccess a
 }
 
 DosResult<FileHandle> HostFiles::CreateFile(std::string_view text, std::uint8_t attribute) {
-  std::unique_ptr<HostEntry> checked = TakeChecked(text);
   auto path = ParseDosPath(text, Wildcards::NotFound);
   if (!path) return std::unexpected(path.error());
+  std::optional<HostEntry> checked = index_.TakeLookup(LookupKey(*path));
   if (IsExpandedMemoryDevice(*path)) {
     if (!expandedMemory_.Installed()) return std::unexpected(DosError::FileNotFound);
     return files_.Add(OpenedFile{-1, OpenAccess::ReadWrite, std::nullopt});
@@ -190,21 +186,21 @@ DosResult<FileHandle> HostFiles::CreateFile(std::string_view text, std::uint8_t 
   return files_.Add(OpenedFile{*fd, OpenAccess::ReadWrite, std::nullopt});
 }
 
-DosResult<HostEntry> HostFiles::CopyDestinationEntry(std::string_view text) {
-  std::unique_ptr<HostEntry> checked = TakeChecked(text);
+DosResult<HostEntry> HostFiles::CopyDestinationEntry(std::string_view text, std::string& key) {
   auto path = ParseDosPath(text, Wildcards::NotFound);
   if (!path) return std::unexpected(path.error());
   if (IsExpandedMemoryDevice(*path)) return std::unexpected(DosError::AccessDenied);
+  key = LookupKey(*path);
+  std::optional<HostEntry> checked = index_.TakeLookup(key);
   auto entry = checked ? DosResult<HostEntry>(std::move(*checked)) : ResolvePath(index_, *path);
   if (!entry) return std::unexpected(entry.error());
   if (entry->name.empty()) return std::unexpected(DosError::AccessDenied);
-  // What the name holds is looked at itself, not where a link leads. The copy replaces it by a
+  // What the name holds is looked at itself, not where a link leads: the lookup's status is the
+  // name's own unless it found a link, and a link is refused. The copy replaces the file by a
   // rename, which never writes through a link, whatever takes the name in the meantime.
-  struct stat present{};
-  if (::lstat(entry->path.c_str(), &present) == 0) {
-    if (!S_ISREG(present.st_mode) || IsReadOnly(present)) return std::unexpected(DosError::AccessDenied);
-  } else if (errno != ENOENT) {
-    return std::unexpected(HostError(errno, HostCall::Create));
+  if (entry->nameIsLink) return std::unexpected(DosError::AccessDenied);
+  if (entry->Exists()) {
+    if (!S_ISREG(entry->status->st_mode) || IsReadOnly(*entry->status)) return std::unexpected(DosError::AccessDenied);
   } else if (HoldsDanglingTwin(*entry)) {
     return std::unexpected(DosError::AccessDenied);
   }
@@ -212,7 +208,8 @@ DosResult<HostEntry> HostFiles::CopyDestinationEntry(std::string_view text) {
 }
 
 DosStatus HostFiles::CheckCopyDestination(std::string_view text) {
-  auto entry = CopyDestinationEntry(text);
+  std::string key;
+  auto entry = CopyDestinationEntry(text, key);
   if (!entry) return std::unexpected(entry.error());
   return {};
 }
@@ -220,12 +217,14 @@ DosStatus HostFiles::CheckCopyDestination(std::string_view text) {
 DosResult<FileHandle> HostFiles::CreateCopyDestination(std::string_view text, FileHandle source) {
   const OpenedFile* from = files_.Find(source);
   if (from == nullptr || from->IsDevice()) return std::unexpected(DosError::InvalidHandle);
-  auto entry = CopyDestinationEntry(text);
+  std::string key;
+  auto entry = CopyDestinationEntry(text, key);
   if (!entry) return std::unexpected(entry.error());
   RemoveLeftovers(entry->directory);
 
   PendingCopy pending;
   pending.directoryPath = entry->directory.path;
+  pending.directoryFd = entry->directory.fd;
   pending.name = entry->name;
   if (from->statusWhenOpened) {
     pending.source = *from->statusWhenOpened;
@@ -241,6 +240,7 @@ DosResult<FileHandle> HostFiles::CreateCopyDestination(std::string_view text, Fi
   CopyUserAttributes(from->fd, *fd);
   OpenedFile created{*fd, OpenAccess::ReadWrite, std::nullopt};
   created.pendingCopy = std::move(pending);
+  created.lookupKey = std::move(key);
   return files_.Add(std::move(created));
 }
 
@@ -262,7 +262,7 @@ DosStatus HostFiles::PlaceCopy(FileHandle handle) {
   // The placement checks the stamp on the file and sets it again where it did not hold.
   pending.stamp = file->stampAtClose;
   struct stat before{};
-  (void)::stat(pending.directoryPath.c_str(), &before);
+  (void)DirectoryStatus(pending, before);
   const std::string leftover = pending.temporaryName;
   const DosStatus placed =
       PlacePendingCopy(deviceErrors_, file->fd, pending, pending.alwaysDurable || moveDurability_ == MoveDurability::Synced,
@@ -271,44 +271,56 @@ DosStatus HostFiles::PlaceCopy(FileHandle handle) {
   // A leftover name taken on the way to the name, and kept when the rename failed, is noted too.
   if (pending.placed) {
     NoteCopyChange(pending, before, pending.name, leftover);
+    // The placement knows which file now holds the name: the next check of it asks no further.
+    if (!file->lookupKey.empty()) {
+      HostEntry placedEntry{HostDirectory{pending.directoryPath, before, pending.directoryFd}, pending.name,
+                            JoinHostPath(pending.directoryPath, pending.name), pending.placedStatus};
+      index_.KeepLookup(file->lookupKey, std::move(placedEntry));
+    }
   } else if (pending.temporaryName != leftover) {
     NoteCopyChange(pending, before, pending.temporaryName, {});
   }
   return placed;
 }
 
+bool HostFiles::DirectoryStatus(const PendingCopy& pending, struct stat& status) {
+  return ::fstatat(pending.directoryFd, HostDirectory{pending.directoryPath, {}, pending.directoryFd}.Reach("").c_str(),
+                   &status, 0) == 0;
+}
+
 void HostFiles::NoteCopyChange(const PendingCopy& pending, const struct stat& before, std::string_view added,
                                std::string_view removed) {
+  HostDirectory directory{pending.directoryPath, before, pending.directoryFd};
   if (!removed.empty()) {
-    index_.NoteRemoved(pending.directoryPath, before, removed);
-    struct stat now{};
-    if (added.empty() || ::stat(pending.directoryPath.c_str(), &now) != 0) return;
-    index_.NoteAdded(pending.directoryPath, now, added);
+    index_.NoteRemoved(directory, removed);
+    if (added.empty() || !DirectoryStatus(pending, directory.status)) return;
+    index_.NoteAdded(directory, added);
     return;
   }
-  if (!added.empty()) index_.NoteAdded(pending.directoryPath, before, added);
+  if (!added.empty()) index_.NoteAdded(directory, added);
 }
 
 // A lookup sees through links, and one that leads nowhere looks like no entry at all. A name
 // that matches ignoring case, taken by such a link, would otherwise get a twin beside it.
 bool HostFiles::HoldsDanglingTwin(const HostEntry& entry) {
-  auto names = index_.NamesOf(entry.directory.path, entry.directory.status);
+  auto names = index_.NamesOf(entry.directory);
   if (!names) return false;
   const std::optional<std::string> twin = (*names)->FindIgnoringCase(entry.name);
   struct stat status{};
-  return twin && ::lstat(JoinHostPath(entry.directory.path, *twin).c_str(), &status) == 0 && S_ISLNK(status.st_mode);
+  return twin && ::fstatat(entry.directory.fd, entry.directory.Reach(*twin).c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+         S_ISLNK(status.st_mode);
 }
 
 void HostFiles::RemoveLeftovers(const HostDirectory& directory) {
   if (!sweptDirectories_.emplace(directory.status.st_dev, directory.status.st_ino).second) return;
-  auto names = index_.NamesOf(directory.path, directory.status);
+  auto names = index_.NamesOf(directory);
   if (!names) return;
   const std::vector<std::string> leftovers = (*names)->StartingWith(kLeftoverPrefix);
   if (leftovers.empty()) return;
   for (const std::string& name : leftovers) {
-    struct stat before{};
-    if (!IsLeftoverName(name) || ::stat(directory.path.c_str(), &before) != 0) continue;
-    if (RemoveLeftover(directory.path, name)) index_.NoteRemoved(directory.path, before, name);
+    HostDirectory before = directory;
+    if (!IsLeftoverName(name) || ::fstatat(before.fd, before.Reach("").c_str(), &before.status, 0) != 0) continue;
+    if (RemoveLeftover(before, name)) index_.NoteRemoved(before, name);
   }
 }
 
@@ -409,9 +421,9 @@ DosStatus HostFiles::CloseFile(FileHandle handle) {
   if (file->pendingCopy) {
     PendingCopy& pending = *file->pendingCopy;
     struct stat before{};
-    const bool named = !pending.placed && !pending.temporaryName.empty() && ::stat(pending.directoryPath.c_str(), &before) == 0;
+    const bool named = !pending.placed && !pending.temporaryName.empty() && DirectoryStatus(pending, before);
     DiscardPendingCopy(pending);
-    if (named) index_.NoteRemoved(pending.directoryPath, before, pending.temporaryName);
+    if (named) index_.NoteRemoved(HostDirectory{pending.directoryPath, before, pending.directoryFd}, pending.temporaryName);
   }
   return status;
 }
@@ -471,14 +483,15 @@ DosResult<HostFileIdentity> HostFiles::IdentifyOpenFile(FileHandle handle) {
 }
 
 DosResult<HostFileIdentity> HostFiles::IdentifyPath(std::string_view text) {
-  std::unique_ptr<HostEntry> checked = TakeChecked(text);
   auto path = ParseDosPath(text, Wildcards::NotFound);
   if (!path) return std::unexpected(path.error());
   if (IsExpandedMemoryDevice(*path)) return std::unexpected(DosError::FileNotFound);
+  std::string key = LookupKey(*path);
+  std::optional<HostEntry> checked = index_.TakeLookup(key);
   auto entry = checked ? DosResult<HostEntry>(std::move(*checked)) : ResolvePath(index_, *path);
   if (!entry) return std::unexpected(entry.error());
   const std::optional<struct stat> status = entry->status;
-  checked_ = CheckedPath{std::string(text), index_.Uses(), std::make_unique<HostEntry>(std::move(*entry))};
+  index_.KeepLookup(std::move(key), std::move(*entry));
   if (!status) return std::unexpected(DosError::FileNotFound);
   return HostFileIdentity{status->st_dev, status->st_ino};
 }

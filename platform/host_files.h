@@ -15,14 +15,12 @@
 #include "platform/directory_index.h"
 #include "platform/expanded_memory_services.h"
 #include "platform/file_services.h"
+#include "platform/host_entry.h"
 #include "platform/host_errors.h"
 #include "platform/open_file_table.h"
 #include "platform/regular_file_open.h"
 
 namespace kovalix {
-
-struct HostDirectory;
-struct HostEntry;
 
 // Files on a POSIX host, named by DOS paths (see docs/host-file-system.md). The directory index
 // is shared with the directory search, so that each sees the other's view of a directory; host
@@ -69,26 +67,20 @@ class HostFiles final : public FileServices {
   void RemoveLeftovers(const HostDirectory& directory);
   [[nodiscard]] bool HoldsDanglingTwin(const HostEntry& entry);
   // The entry a copy's destination path names, when a copy may take its name.
-  [[nodiscard]] DosResult<HostEntry> CopyDestinationEntry(std::string_view text);
+  // key is set to the key of its lookup.
+  [[nodiscard]] DosResult<HostEntry> CopyDestinationEntry(std::string_view text, std::string& key);
   // A copy's directory changed by the program: its cached names follow.
   void NoteCopyChange(const PendingCopy& pending, const struct stat& before, std::string_view added,
                       std::string_view removed);
-
-  // What the last check of a path (IdentifyPath) found, for the next check of the path or the
-  // create right after it, if the index has not been used in between: nothing has then been looked
-  // up or changed on the host since.
-  struct CheckedPath {
-    std::string path;
-    std::uint64_t indexUses = 0;
-    std::unique_ptr<HostEntry> entry;
-  };
-  [[nodiscard]] std::unique_ptr<HostEntry> TakeChecked(std::string_view path);
+  // The status of a copy's directory now, for the index to patch its names from.
+  [[nodiscard]] static bool DirectoryStatus(const PendingCopy& pending, struct stat& status);
 
   // The entry the last snapshot was taken of, for the copy's open of the same path after it.
   struct SnapshotEntry {
-    std::string path;      // the DOS path text
-    std::string hostPath;  // the entry's host path
-    struct stat status{};  // the entry's own status (a link is not followed)
+    std::string path;          // the DOS path text
+    HostDirectory directory;   // the entry's directory
+    std::string name;          // the entry's host name
+    struct stat status{};      // the entry's own status (a link is not followed)
   };
 
   DirectoryIndex& index_;
@@ -96,7 +88,6 @@ class HostFiles final : public FileServices {
   ExpandedMemoryServices& expandedMemory_;
   OpenFileTable files_;
   std::uint32_t uniqueNameCounter_;
-  CheckedPath checked_;
   std::optional<SnapshotEntry> snapshotEntry_;
   MoveDurability moveDurability_ = MoveDurability::Ordinary;
   std::set<std::pair<dev_t, ino_t>> sweptDirectories_;

@@ -41,7 +41,7 @@ DosResult<FileHandle> HostFiles::CreateReplacement(std::string_view text) {
   pending.source = target;
   pending.alwaysDurable = true;
   struct stat before{};
-  (void)::stat(pending.directoryPath.c_str(), &before);
+  (void)DirectoryStatus(pending, before);
   auto fd = CreatePendingCopy(deviceErrors_, pending, [this] { return NextUniqueName(); });
   if (!fd) {
     DiscardPendingCopy(pending);

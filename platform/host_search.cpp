@@ -84,18 +84,16 @@ void PutMatch(TransferArea area, std::string_view name, std::uint8_t attributes,
 
 // The first of the search's names from position on that still exists and that the mask admits;
 // its position, or empty when none is left.
-[[nodiscard]] DosResult<std::optional<std::uint32_t>> NextMatch(DeviceErrorNotification& deviceErrors,
-                                                                const DirectorySearch& search, std::uint32_t position,
-                                                                TransferArea area) {
+[[nodiscard]] DosResult<std::optional<std::uint32_t>> NextMatch(DirectoryIndex& index, const DirectorySearch& search,
+                                                                std::uint32_t position, TransferArea area) {
   for (; position < search.names.size(); ++position) {
     const std::string& name = search.names[position];
-    const std::string path = JoinHostPath(search.directory, name);
     struct stat status{};
-    if (::stat(path.c_str(), &status) != 0) {
+    if (::fstatat(search.directory.fd, search.directory.Reach(name).c_str(), &status, 0) != 0) {
       if (errno == ENOENT) continue;  // gone since the search began
-      return std::unexpected(ReportHostError(deviceErrors, errno, HostCall::Other));
+      return std::unexpected(ReportHostError(index.DeviceErrors(), errno, HostCall::Other));
     }
-    const std::uint8_t attributes = DosAttributesOf(path, status);
+    const std::uint8_t attributes = index.AttributesOf(search.directory, name, status);
     if (!MaskAdmits(search.attributeMask, attributes)) continue;
     PutMatch(area, name, attributes, status);
     return position;
@@ -120,17 +118,19 @@ DosStatus HostSearch::FindFirst(std::string_view pattern, std::uint8_t attribute
     auto entry = LookUpName(index_, *directory, path->name);
     if (!entry) return std::unexpected(entry.error());
     if (!entry->Exists()) return std::unexpected(DosError::FileNotFound);
-    const std::uint8_t attributes = index_.AttributesOf(entry->path, *entry->status);
+    const std::uint8_t attributes = index_.AttributesOf(entry->directory, entry->name, *entry->status);
     if (!MaskAdmits(attributeMask, attributes)) return std::unexpected(DosError::FileNotFound);
     PutMatch(area, entry->name, attributes, *entry->status);
+    // A snapshot or check of the same path right after it takes what this lookup found.
+    index_.KeepLookup(LookupKey(*path), std::move(*entry));
     return {};
   }
 
-  auto names = index_.NamesOf(directory->path, directory->status);
-  if (names && (*names)->MayMissChanges()) names = index_.Reread(directory->path);
+  auto names = index_.NamesOf(*directory);
+  if (names && (*names)->MayMissChanges()) names = index_.Reread(*directory);
   if (!names) return std::unexpected(names.error());
-  DirectorySearch search{directory->path, (*names)->Matching(path->name), attributeMask};
-  auto found = NextMatch(deviceErrors_, search, 0, area);
+  DirectorySearch search{*directory, (*names)->Matching(path->name), attributeMask};
+  auto found = NextMatch(index_, search, 0, area);
   if (!found) return std::unexpected(found.error());
   if (!*found) return std::unexpected(DosError::FileNotFound);
   const std::uint32_t next = **found + 1;
@@ -143,7 +143,7 @@ DosStatus HostSearch::FindNext() {
   const std::optional<SearchState> state = StateIn(area);
   const DirectorySearch* search = state ? searches_.Find(state->search) : nullptr;
   if (search == nullptr) return std::unexpected(DosError::NoMoreFiles);
-  auto found = NextMatch(deviceErrors_, *search, state->position, area);
+  auto found = NextMatch(index_, *search, state->position, area);
   if (!found) return std::unexpected(found.error());
   if (!*found || **found + 1 >= search->names.size()) {
     searches_.End(state->search);

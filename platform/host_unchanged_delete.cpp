@@ -24,22 +24,6 @@ namespace {
                       status.st_ctim.tv_nsec, IdentityOf(directory), std::move(hostName)};
 }
 
-// A descriptor of the directory, which stays the directory it was, whatever is renamed later.
-class DirectoryHandle {
- public:
-  explicit DirectoryHandle(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
-  ~DirectoryHandle() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  DirectoryHandle(const DirectoryHandle&) = delete;
-  DirectoryHandle& operator=(const DirectoryHandle&) = delete;
-
-  [[nodiscard]] int fd() const { return fd_; }
-
- private:
-  int fd_;
-};
-
 }  // namespace
 
 DosResult<FileSnapshot> HostFiles::TakeFileSnapshot(std::string_view text) {
@@ -47,16 +31,18 @@ DosResult<FileSnapshot> HostFiles::TakeFileSnapshot(std::string_view text) {
   auto path = ParseDosPath(text, Wildcards::NotFound);
   if (!path) return std::unexpected(path.error());
   if (IsExpandedMemoryDevice(*path)) return std::unexpected(DosError::FileNotFound);
-  auto entry = ResolvePath(index_, *path);
+  // A search or check of the same path just before has looked the entry up already.
+  std::optional<HostEntry> looked = index_.TakeLookup(LookupKey(*path));
+  auto entry = looked ? DosResult<HostEntry>(std::move(*looked)) : ResolvePath(index_, *path);
   if (!entry) return std::unexpected(entry.error());
   if (!entry->Exists() || entry->name.empty()) return std::unexpected(DosError::FileNotFound);
   // A lookup that found no link under the name has the name's own status already.
   struct stat status = *entry->status;
-  if (entry->nameIsLink && ::lstat(entry->path.c_str(), &status) != 0) {
+  if (entry->nameIsLink && ::fstatat(entry->directory.fd, entry->Reach().c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
     if (errno == ENOENT) return std::unexpected(DosError::FileNotFound);
     return std::unexpected(HostError(errno, HostCall::Other));
   }
-  snapshotEntry_ = SnapshotEntry{std::string(text), entry->path, status};
+  snapshotEntry_ = SnapshotEntry{std::string(text), entry->directory, entry->name, status};
   return SnapshotOf(status, entry->directory.status, entry->name);
 }
 
@@ -65,45 +51,27 @@ DosResult<FileSnapshot> HostFiles::TakeFileSnapshot(std::string_view text) {
 DosResult<UnchangedDelete> HostFiles::DeleteUnchangedFile(std::string_view text, const FileSnapshot& snapshot) {
   auto path = ParseDosPath(text, Wildcards::NotFound);
   if (!path) return std::unexpected(path.error());
-  // The directory resolved before is opened and checked through its handle, which answers what a
-  // stat of its path would; only when the handle shows another directory is it resolved afresh.
-  std::optional<DirectoryHandle> handle;
-  std::string directoryPath;
-  struct stat directoryStatus{};
-  if (const DirectoryIndex::ResolvedDirectory* before = KeptResolution(index_, *path)) {
-    handle.emplace(before->hostPath);
-    if (handle->fd() >= 0 && ::fstat(handle->fd(), &directoryStatus) == 0 && directoryStatus.st_dev == before->device &&
-        directoryStatus.st_ino == before->inode) {
-      directoryPath = before->hostPath;
-    } else {
-      handle.reset();
-    }
-  }
-  if (!handle) {
-    auto directory = ResolveDirectories(index_, *path);
-    if (!directory) return std::unexpected(directory.error());
-    handle.emplace(directory->path);
-    if (handle->fd() < 0) return std::unexpected(HostError(errno, HostCall::Other));
-    if (::fstat(handle->fd(), &directoryStatus) != 0) return std::unexpected(HostError(errno, HostCall::Other));
-    directoryPath = std::move(directory->path);
-  }
-  if (IdentityOf(directoryStatus) != snapshot.directory) return UnchangedDelete::FileChanged;
+  // The directory the run holds for the path, which stays the directory it was whatever is renamed.
+  auto directory = ResolveDirectories(index_, *path);
+  if (!directory) return std::unexpected(directory.error());
+  if (IdentityOf(directory->status) != snapshot.directory) return UnchangedDelete::FileChanged;
 
+  const std::string reach = directory->Reach(snapshot.hostName);
   struct stat status{};
-  if (::fstatat(handle->fd(), snapshot.hostName.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+  if (::fstatat(directory->fd, reach.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
     if (errno == ENOENT) return std::unexpected(DosError::FileNotFound);
     return std::unexpected(HostError(errno, HostCall::Other));
   }
-  if (SnapshotOf(status, directoryStatus, snapshot.hostName) != snapshot) return UnchangedDelete::FileChanged;
+  if (SnapshotOf(status, directory->status, snapshot.hostName) != snapshot) return UnchangedDelete::FileChanged;
   // DOS deletes only ordinary files: a directory, a hidden or a system file is not found, and
   // what is no file at all (a link, a device) is refused.
   if (S_ISDIR(status.st_mode)) return std::unexpected(DosError::FileNotFound);
   if (!S_ISREG(status.st_mode)) return std::unexpected(DosError::AccessDenied);
-  const std::uint8_t attributes = index_.AttributesOf(JoinHostPath(directoryPath, snapshot.hostName), status);
+  const std::uint8_t attributes = index_.AttributesOf(*directory, snapshot.hostName, status);
   if ((attributes & (kAttributeHidden | kAttributeSystem)) != 0) return std::unexpected(DosError::FileNotFound);
   if ((attributes & kAttributeReadOnly) != 0) return std::unexpected(DosError::AccessDenied);
-  if (::unlinkat(handle->fd(), snapshot.hostName.c_str(), 0) != 0) return std::unexpected(HostError(errno, HostCall::Other));
-  index_.NoteRemoved(directoryPath, directoryStatus, snapshot.hostName);
+  if (::unlinkat(directory->fd, reach.c_str(), 0) != 0) return std::unexpected(HostError(errno, HostCall::Other));
+  index_.NoteRemoved(*directory, snapshot.hostName);
   return UnchangedDelete::Deleted;
 }
 

@@ -4,6 +4,7 @@
 
 #include <ctime>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/copy_destination.h"
@@ -29,6 +30,8 @@ struct OpenedFile {
   bool spaceReserved = false;
   // For a copy's destination: where it goes when it is placed, or is discarded at the close.
   std::optional<PendingCopy> pendingCopy = std::nullopt;
+  // For a copy's destination: the DOS path it is placed under, as the index keys a lookup.
+  std::string lookupKey{};
 
   [[nodiscard]] bool IsDevice() const { return fd < 0; }
   [[nodiscard]] bool CanRead() const { return access != OpenAccess::Write; }

@@ -1,3 +1,5 @@
+// DOS paths resolved to host entries: every component looked up ignoring case, an exact name
+// first, and each directory path resolved once a run and held.
 #include "platform/path_resolution.h"
 
 #include <cerrno>
@@ -7,26 +9,22 @@
 namespace kovalix {
 namespace {
 
-// The status of path, or empty when nothing of that name exists (a dangling link included). The
-// name itself is looked at first, so that only a link costs a second look, at what it leads to.
-[[nodiscard]] DosResult<std::optional<struct stat>> StatusOf(DirectoryIndex& index, const std::string& path, bool& isLink) {
+// The status of the directory's entry name, or empty when nothing of that name exists (a
+// dangling link included). The name itself is looked at first, so that only a link costs a
+// second look, at what it leads to.
+[[nodiscard]] DosResult<std::optional<struct stat>> StatusOf(DirectoryIndex& index, const HostDirectory& directory,
+                                                              std::string_view name, bool& isLink) {
+  const std::string reach = directory.Reach(name);
   struct stat status{};
-  int looked = ::lstat(path.c_str(), &status);
+  int looked = ::fstatat(directory.fd, reach.c_str(), &status, AT_SYMLINK_NOFOLLOW);
   isLink = looked == 0 && S_ISLNK(status.st_mode);
-  if (isLink) looked = ::stat(path.c_str(), &status);
+  if (isLink) looked = ::fstatat(directory.fd, reach.c_str(), &status, 0);
   if (looked == 0) return status;
   if (errno == ENOENT) return std::nullopt;
   return std::unexpected(ReportHostError(index.DeviceErrors(), errno, HostCall::Other));
 }
 
 }  // namespace
-
-std::string JoinHostPath(const std::string& directory, std::string_view name) {
-  std::string path = directory;
-  if (!path.empty() && path.back() != '/') path += '/';
-  path += name;
-  return path;
-}
 
 DosResult<HostEntry> LookUpName(DirectoryIndex& index, const HostDirectory& directory, std::string_view name) {
   HostEntry entry{directory, std::string(name), JoinHostPath(directory.path, name), std::nullopt};
@@ -35,38 +33,36 @@ DosResult<HostEntry> LookUpName(DirectoryIndex& index, const HostDirectory& dire
   if (const DirectoryNames* current = index.CurrentNamesOf(directory.status)) {
     const std::optional<std::string> found = current->FindPreferringExact(name);
     if (!found) return entry;
-    std::string foundPath = JoinHostPath(directory.path, *found);
-    auto status = StatusOf(index, foundPath, entry.nameIsLink);
+    auto status = StatusOf(index, directory, *found, entry.nameIsLink);
     if (!status) return std::unexpected(status.error());
     if (*status) {
+      entry.path = JoinHostPath(directory.path, *found);
       entry.name = *found;
-      entry.path = std::move(foundPath);
       entry.status = *status;
       return entry;
     }
     // Gone since the names were read: looked up afresh below.
   }
 
-  auto exact = StatusOf(index, entry.path, entry.nameIsLink);
+  auto exact = StatusOf(index, directory, entry.name, entry.nameIsLink);
   if (!exact) return std::unexpected(exact.error());
   if (*exact) {
     entry.status = *exact;
     return entry;
   }
 
-  auto names = index.NamesOf(directory.path, directory.status);
+  auto names = index.NamesOf(directory);
   for (int attempt = 0;; ++attempt) {
     if (!names) return std::unexpected(names.error());
     bool vanished = false;
     if (const std::optional<std::string> candidate = (*names)->FindIgnoringCase(name)) {
-      const std::string candidatePath = JoinHostPath(directory.path, *candidate);
       bool candidateIsLink = false;
-      auto status = StatusOf(index, candidatePath, candidateIsLink);
+      auto status = StatusOf(index, directory, *candidate, candidateIsLink);
       if (!status) return std::unexpected(status.error());
       if (*status) {
         entry.nameIsLink = candidateIsLink;
+        entry.path = JoinHostPath(directory.path, *candidate);
         entry.name = *candidate;
-        entry.path = candidatePath;
         entry.status = *status;
         return entry;
       }
@@ -74,7 +70,7 @@ DosResult<HostEntry> LookUpName(DirectoryIndex& index, const HostDirectory& dire
     }
     // Nothing found: believe it when the names are known to be current.
     if (attempt > 0 || (!vanished && !(*names)->MayMissChanges())) return entry;
-    names = index.Reread(directory.path);
+    names = index.Reread(directory);
   }
 }
 
@@ -118,25 +114,13 @@ namespace {
 }  // namespace
 
 DosResult<HostDirectory> ResolveDirectories(DirectoryIndex& index, const DosPath& path) {
-  if (path.directories.empty()) return ResolveEveryComponent(index, path);
-  // One stat shows whether the directory found before is still there under its host path; the
-  // walk down the components is made again only when it is not.
   const std::string key = ResolutionKey(path);
-  if (const DirectoryIndex::ResolvedDirectory* before = index.ResolvedBefore(key)) {
-    HostDirectory directory{before->hostPath, {}};
-    if (::stat(directory.path.c_str(), &directory.status) == 0 && S_ISDIR(directory.status.st_mode) &&
-        directory.status.st_dev == before->device && directory.status.st_ino == before->inode) {
-      return directory;
-    }
-  }
+  auto held = index.HeldDirectory(key);
+  if (!held) return std::unexpected(held.error());
+  if (*held) return std::move(**held);
   auto directory = ResolveEveryComponent(index, path);
-  if (directory) index.KeepResolved(key, {directory->path, directory->status.st_dev, directory->status.st_ino});
-  return directory;
-}
-
-const DirectoryIndex::ResolvedDirectory* KeptResolution(DirectoryIndex& index, const DosPath& path) {
-  if (path.directories.empty()) return nullptr;
-  return index.ResolvedBefore(ResolutionKey(path));
+  if (!directory) return std::unexpected(directory.error());
+  return index.Hold(key, std::move(*directory));
 }
 
 DosResult<HostEntry> ResolvePath(DirectoryIndex& index, const DosPath& path) {
@@ -147,6 +131,14 @@ DosResult<HostEntry> ResolvePath(DirectoryIndex& index, const DosPath& path) {
     return entry;
   }
   return LookUpName(index, *directory, path.name);
+}
+
+std::string LookupKey(const DosPath& path) {
+  std::string key = ResolutionKey(path);
+  key += '\0';
+  key += '\0';
+  key += path.name;
+  return key;
 }
 
 }  // namespace kovalix

@@ -8,35 +8,15 @@
 
 #include "platform/directory_index.h"
 #include "platform/dos_path.h"
+#include "platform/host_entry.h"
 
 namespace kovalix {
 
-// A host directory and its status as it was looked up.
-struct HostDirectory {
-  std::string path;
-  struct stat status{};
-};
-
-// What a DOS path names on the host: an existing entry, or the name a new one would get.
-struct HostEntry {
-  HostDirectory directory;  // the directory that holds it
-  std::string name;         // its host name; empty when the path names the directory itself
-  std::string path;         // host path of the entry
-  std::optional<struct stat> status;  // empty when no entry of that name exists
-  bool nameIsLink = false;            // the status, if any, is of what a link under the name leads to
-
-  [[nodiscard]] bool Exists() const { return status.has_value(); }
-  [[nodiscard]] bool IsDirectory() const { return status && S_ISDIR(status->st_mode); }
-};
-
 // The host directory that the root and the directories of the path name. Every component is
 // looked up as LookUpName does; a missing one, or one that is no directory, gives PathNotFound.
+// The directory found is held for the rest of the run (see DirectoryIndex): later calls with the
+// same directory path work in it, with one fstat of its descriptor.
 [[nodiscard]] DosResult<HostDirectory> ResolveDirectories(DirectoryIndex& index, const DosPath& path);
-
-// Where the path's directories were resolved to before, taken on trust: for a caller that opens
-// it and compares the identity its handle shows, and resolves afresh when they differ. Empty when
-// no resolution is kept (the root is never kept).
-[[nodiscard]] const DirectoryIndex::ResolvedDirectory* KeptResolution(DirectoryIndex& index, const DosPath& path);
 
 // The entry named by the whole path. A missing last component is no error here: the entry
 // then does not exist and carries the name as given.
@@ -48,6 +28,7 @@ struct HostEntry {
 [[nodiscard]] DosResult<HostEntry> LookUpName(DirectoryIndex& index, const HostDirectory& directory,
                                               std::string_view name);
 
-[[nodiscard]] std::string JoinHostPath(const std::string& directory, std::string_view name);
+// The key under which the index keeps the last lookup of the path: its root, directories and name.
+[[nodiscard]] std::string LookupKey(const DosPath& path);
 
 }  // namespace kovalix

@@ -10,10 +10,10 @@
 namespace kovalix {
 namespace {
 
-[[nodiscard]] int RetryOpen(const char* path, int flags) {
+[[nodiscard]] int RetryOpen(int at, const char* path, int flags) {
   int fd = -1;
   do {
-    fd = ::open(path, flags | O_CLOEXEC | O_NOCTTY);
+    fd = ::openat(at, path, flags | O_CLOEXEC | O_NOCTTY);
   } while (fd < 0 && errno == EINTR);
   return fd;
 }
@@ -25,14 +25,14 @@ namespace {
 
 }  // namespace
 
-DosResult<RegularFile> OpenRegularFile(DeviceErrorNotification& deviceErrors, const std::string& path,
+DosResult<RegularFile> OpenRegularFile(DeviceErrorNotification& deviceErrors, int at, const std::string& path,
                                        std::optional<struct stat> seen, int flags, LastLink link) {
   const int noFollow = link == LastLink::Refuse ? O_NOFOLLOW : 0;
   // The name's status tells what it is without opening it: a device is never opened. A link to a
   // regular file that is to be refused fails the open below.
   if (!seen) {
     seen.emplace();
-    const int looked = link == LastLink::Refuse ? ::lstat(path.c_str(), &*seen) : ::stat(path.c_str(), &*seen);
+    const int looked = ::fstatat(at, path.c_str(), &*seen, link == LastLink::Refuse ? AT_SYMLINK_NOFOLLOW : 0);
     if (looked != 0) return std::unexpected(Refusal(deviceErrors, -1, errno));
   }
   if (!S_ISREG(seen->st_mode)) return std::unexpected(DosError::AccessDenied);
@@ -41,7 +41,7 @@ DosResult<RegularFile> OpenRegularFile(DeviceErrorNotification& deviceErrors, co
   // refused, and a pipe put there cannot make the open wait. O_NONBLOCK means nothing to the
   // regular file that is kept.
   RegularFile file;
-  file.fd = RetryOpen(path.c_str(), flags | noFollow | O_NONBLOCK);
+  file.fd = RetryOpen(at, path.c_str(), flags | noFollow | O_NONBLOCK);
   if (file.fd < 0) return std::unexpected(Refusal(deviceErrors, -1, errno == ELOOP ? EACCES : errno));
   if (::fstat(file.fd, &file.status) != 0) return std::unexpected(Refusal(deviceErrors, file.fd, errno));
   if (!S_ISREG(file.status.st_mode) || file.status.st_dev != seen->st_dev || file.status.st_ino != seen->st_ino) {

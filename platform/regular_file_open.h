@@ -19,13 +19,14 @@ struct RegularFile {
   struct stat status{};
 };
 
-// Opens the host file at path with flags (O_RDONLY, O_WRONLY or O_RDWR) when it is a regular
+// Opens the host file that path names relative to the directory descriptor at (AT_FDCWD for a
+// whole path) with flags (O_RDONLY, O_WRONLY or O_RDWR) when it is a regular
 // file; anything else (a directory, a device, a pipe, a socket, or with LastLink::Refuse a
 // symbolic link) is refused as AccessDenied, a device or a pipe without being opened. seen is the
 // path's status as the caller just took it, if it did; the file opened must be the one it shows,
 // so that no rename between the look and the open can slip another file in. Host errors are
 // reported to deviceErrors as open failures.
-[[nodiscard]] DosResult<RegularFile> OpenRegularFile(DeviceErrorNotification& deviceErrors, const std::string& path,
+[[nodiscard]] DosResult<RegularFile> OpenRegularFile(DeviceErrorNotification& deviceErrors, int at, const std::string& path,
                                                      std::optional<struct stat> seen, int flags, LastLink link);
 
 // Whether one more descriptor can be had now. DOS takes a handle before it looks a name up, so

@@ -69,7 +69,7 @@ TEST(DurableMoves, WithSyncEveryCopyIsOnTheDiskUnderItsNameBeforeItsSourceIsDele
   WriteFileBytes(tree.out / "B.ZIP", "the file it replaces");
   WriteFileBytes(tree.in / "c.zip", "third");
   WriteFileBytes(tree.Listing(), "A.ZIP        ONE\r\nB.ZIP        TWO\r\nC.ZIP        THREE\r\n");
-  const std::vector<std::string> lines = TracedRun(tree, {"--sync"}, "fdatasync,fsync,linkat,rename,unlink,unlinkat");
+  const std::vector<std::string> lines = TracedRun(tree, {"--sync"}, "fdatasync,fsync,linkat,rename,renameat,renameat2,unlink,unlinkat");
   if (lines.empty()) GTEST_SKIP() << "strace cannot trace the program here";
 
   const std::string out = tree.out.string();
@@ -77,7 +77,8 @@ TEST(DurableMoves, WithSyncEveryCopyIsOnTheDiskUnderItsNameBeforeItsSourceIsDele
   for (const std::string& line : lines) {
     const bool ofCopy = line.find(out + "/#") != std::string::npos || line.find(out + "/.kovalix-") != std::string::npos;
     if (line.find("fdatasync(") != std::string::npos && ofCopy) steps += 'D';
-    if ((line.find("linkat(") != std::string::npos || line.find("rename(") != std::string::npos) &&
+    const bool renames = line.find("rename(") != std::string::npos || line.find("renameat") != std::string::npos;
+    if ((line.find("linkat(") != std::string::npos || renames) &&
         line.find(".ZIP\"") != std::string::npos && line.find(" = 0") != std::string::npos) {
       steps += 'N';
     }

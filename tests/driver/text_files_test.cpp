@@ -276,12 +276,14 @@ TEST_F(TextFiles, DeletesTheFileOfTheSnapshotOnlyWhileItIsUnchanged) {
        }, false, "up.zip"},
       {"the exact name appears beside it", [](const std::filesystem::path& d) { WriteFileBytes(d / "UP.ZIP", "new"); },
        true, "UP.ZIP"},
+      // The run works in the directory it resolved, wherever another program renames it: the file
+      // copied goes from there, and the new directory under the old name is left alone.
       {"its directory is replaced under its name", [](const std::filesystem::path& d) {
          std::filesystem::remove_all(d.parent_path() / "old");
          std::filesystem::rename(d, d.parent_path() / "old");
          std::filesystem::create_directory(d);
          WriteFileBytes(d / "up.zip", "copied");
-       }, false, "up.zip"},
+       }, true, "up.zip"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -297,6 +299,9 @@ TEST_F(TextFiles, DeletesTheFileOfTheSnapshotOnlyWhileItIsUnchanged) {
     EXPECT_EQ(RunErrorOf([&] { deleted = DeleteCopiedFile(files, path, snapshot); }), 0);
     EXPECT_EQ(deleted, c.deleted);
     EXPECT_EQ(testing::NamesIn(dir.path() / "in"), c.kept ? std::vector<std::string>{c.kept} : std::vector<std::string>{});
+    if (std::filesystem::exists(dir.path() / "old")) {
+      EXPECT_TRUE(testing::NamesIn(dir.path() / "old").empty());
+    }
   }
 }
 

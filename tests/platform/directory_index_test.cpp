@@ -121,14 +121,14 @@ TEST(DirectoryIndexRereads, SettleWhenTheRecentChangeIsTheProgramsOwn) {
   ASSERT_EQ(::stat(directory.c_str(), &before), 0);
   DeviceErrorNotification deviceErrors;
   DirectoryIndex index(deviceErrors, AnHourEarly);
-  auto names = index.NamesOf(directory, before);
+  auto names = index.NamesOf(HostDirectory{directory, before});
   ASSERT_TRUE(names.has_value());
   ASSERT_TRUE((*names)->MayMissChanges());
 
   ASSERT_EQ(::stat(directory.c_str(), &before), 0);
   drive.Put("in/made.txt");
-  index.NoteAdded(directory, before, "made.txt");
-  auto again = index.Reread(directory);
+  index.NoteAdded(HostDirectory{directory, before}, "made.txt");
+  auto again = index.Reread(HostDirectory{directory, before});
   ASSERT_TRUE(again.has_value());
   EXPECT_FALSE((*again)->MayMissChanges());
   EXPECT_TRUE((*again)->FindIgnoringCase("MADE.TXT").has_value());

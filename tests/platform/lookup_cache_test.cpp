@@ -18,9 +18,10 @@ namespace {
 using testing::DriveC;
 
 // One run of the platform keeps what it resolved: which host directory each DOS directory path
-// names, and the names each directory holds. Another program changes the tree between two
-// lookups of the same run; the second lookup must find what a fresh run would find. Host names
-// are lower case and DOS names upper case, so every component is resolved ignoring case.
+// names (held open), and the names each directory holds. Another program changes the tree
+// between two lookups of the same run; the second lookup must find what a fresh run would find
+// in the directories the run holds. Host names are lower case and DOS names upper case, so every
+// component is resolved ignoring case.
 class LookupCache : public ::testing::Test {
  protected:
   LookupCache() { host_.search.SetTransferArea(record_); }
@@ -46,23 +47,20 @@ class LookupCache : public ::testing::Test {
   std::array<std::uint8_t, kTransferAreaSize> record_{};
 };
 
-TEST_F(LookupCache, NoticesTheDirectoryReplacedUnderItsName) {
+// The directories a run resolved are its own until they are removed: another program that
+// renames them away and makes others under their names does not redirect it.
+TEST_F(LookupCache, KeepsWorkingInTheDirectoriesItResolvedUntilOneIsRemoved) {
   drive_.Put("bbs/tictemp/first.zip", "first");
-  ASSERT_TRUE(Finds("C:\\BBS\\TICTEMP\\FIRST.ZIP"));
-  LetTheNamesSettle();
-  std::filesystem::rename(drive_ / "bbs/tictemp", drive_ / "bbs/old");
-  drive_.Put("bbs/tictemp/second.zip", "second");
-  EXPECT_FALSE(Finds("C:\\BBS\\TICTEMP\\FIRST.ZIP"));
-  EXPECT_EQ(Opened("C:\\BBS\\TICTEMP\\SECOND.ZIP"), "second");
-}
-
-TEST_F(LookupCache, NoticesADirectoryOfThePathRenamedAwayAndAnotherSpellingMade) {
-  drive_.Put("bbs/tictemp/first.zip", "lower");
-  ASSERT_EQ(Opened("C:\\BBS\\TICTEMP\\FIRST.ZIP"), "lower");
+  ASSERT_EQ(Opened("C:\\BBS\\TICTEMP\\FIRST.ZIP"), "first");
   std::filesystem::rename(drive_ / "bbs", drive_ / "gone");
-  EXPECT_EQ(host_.files.OpenFile("C:\\BBS\\TICTEMP\\FIRST.ZIP", OpenAccess::Read).error(), DosError::PathNotFound);
-  drive_.Put("Bbs/TicTemp/first.zip", "mixed");
-  EXPECT_EQ(Opened("C:\\BBS\\TICTEMP\\FIRST.ZIP"), "mixed");
+  drive_.Put("Bbs/TicTemp/first.zip", "other");
+  drive_.Put("Bbs/TicTemp/second.zip", "second");
+  EXPECT_EQ(Opened("C:\\BBS\\TICTEMP\\FIRST.ZIP"), "first");
+  EXPECT_FALSE(Finds("C:\\BBS\\TICTEMP\\SECOND.ZIP"));
+
+  std::filesystem::remove_all(drive_ / "gone");
+  EXPECT_EQ(Opened("C:\\BBS\\TICTEMP\\FIRST.ZIP"), "other");
+  EXPECT_TRUE(Finds("C:\\BBS\\TICTEMP\\SECOND.ZIP"));
 }
 
 // The names of a directory are known to be current when a lookup comes: the change time its stat

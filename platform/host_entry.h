@@ -1,0 +1,44 @@
+// What a lookup of a DOS path found on the host: the directory that holds the entry, reached
+// through the descriptor the run holds for it, and the entry itself.
+#pragma once
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kovalix {
+
+// A host directory and its status as it was looked up. fd is the descriptor that the directory
+// index holds for it for the whole run, or AT_FDCWD when it holds none: calls then name the
+// directory's entries by their whole host path. The index owns the descriptor; it stays open
+// as long as the index.
+struct HostDirectory {
+  std::string path;
+  struct stat status{};
+  int fd = AT_FDCWD;
+
+  // What a call relative to fd names the entry name by: the name itself, or its whole path when
+  // no descriptor is held. The entry's directory itself is ".".
+  [[nodiscard]] std::string Reach(std::string_view name) const;
+};
+
+// What a DOS path names on the host: an existing entry, or the name a new one would get.
+struct HostEntry {
+  HostDirectory directory;  // the directory that holds it
+  std::string name;         // its host name; empty when the path names the directory itself
+  std::string path;         // host path of the entry
+  std::optional<struct stat> status;  // empty when no entry of that name exists
+  bool nameIsLink = false;            // the status, if any, is of what a link under the name leads to
+
+  [[nodiscard]] bool Exists() const { return status.has_value(); }
+  [[nodiscard]] bool IsDirectory() const { return status && S_ISDIR(status->st_mode); }
+  // The entry as a call relative to directory.fd names it.
+  [[nodiscard]] std::string Reach() const { return directory.Reach(name); }
+};
+
+[[nodiscard]] std::string JoinHostPath(const std::string& directory, std::string_view name);
+
+}  // namespace kovalix
