@@ -1,7 +1,10 @@
 #!/bin/sh
 # Builds the .tar.gz and the .deb package of the built tree with cpack and checks that each holds
-# the program, the manual page and the documentation, and the .deb's control fields. The .deb is
-# skipped (exit 77, after the .tar.gz has passed) when dpkg-deb or dpkg-shlibdeps is missing.
+# the program, the manual page and the documentation, and the .deb's control fields and changelog.
+# lintian then checks the .deb as built, and built again for a maintainer with an address: the
+# first may only lack that address, the second must be clean. The .deb is skipped (exit 77, after
+# the .tar.gz has passed) when dpkg-deb or dpkg-shlibdeps is missing, lintian (exit 77, after the
+# rest has passed) when it is missing.
 # Usage: packages_test.sh BUILD_DIR VERSION
 set -eu
 build=$1
@@ -9,8 +12,11 @@ version=$2
 work=$(mktemp -d "${TMPDIR:-/tmp}/kovalix-packages-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
-# Every file that the packages must hold, below the package's root.
+# Every file that the packages must hold, below the package's root; the .deb holds Debian's files
+# besides, with its manual page compressed.
 wanted="bin/kovalix share/man/man1/kovalix.1 share/doc/kovalix/README.md share/doc/kovalix/LICENSE"
+wanted_in_deb="bin/kovalix share/man/man1/kovalix.1.gz share/doc/kovalix/README.md share/doc/kovalix/LICENSE
+  share/doc/kovalix/copyright share/doc/kovalix/changelog.gz"
 
 expect_files() {
   for file in $wanted; do
@@ -28,10 +34,22 @@ if ! command -v dpkg-deb >/dev/null 2>&1 || ! command -v dpkg-shlibdeps >/dev/nu
   echo "dpkg-deb or dpkg-shlibdeps is missing: no .deb is built"
   exit 77
 fi
-cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/deb" >/dev/null
-deb=$(ls "$work/deb"/kovalix_"$version"_*.deb)
+# build_deb DIR [CPACK_OPTION...]: builds the .deb into DIR and prints its path.
+build_deb() {
+  dir=$1
+  shift
+  cpack --config "$build/CPackConfig.cmake" -G DEB -B "$dir" "$@" >/dev/null
+  ls "$dir"/kovalix_"$version"_*.deb
+}
+deb=$(build_deb "$work/deb")
 dpkg-deb -c "$deb" | awk '{ print $NF }' >"$work/deb.list"
-expect_files "^\./usr/" "$work/deb.list" "$deb"
+wanted=$wanted_in_deb expect_files "^\./usr/" "$work/deb.list" "$deb"
+dpkg-deb -x "$deb" "$work/deb/root"
+top=$(gzip -dc "$work/deb/root/usr/share/doc/kovalix/changelog.gz" | head -n 1)
+case "$top" in
+  "kovalix ($version) "*) ;;
+  *) echo "the changelog's latest entry is not for $version: $top"; exit 1 ;;
+esac
 
 field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Package)" = kovalix ] || { echo "Package: $(field Package)"; exit 1; }
@@ -42,3 +60,23 @@ case "$(field Depends)" in
   *) echo "Depends does not name libc6 and libstdc++6: $(field Depends)"; exit 1 ;;
 esac
 dpkg-deb -f "$deb" Package Version Architecture Maintainer Depends Section Description
+
+if ! command -v lintian >/dev/null 2>&1; then
+  echo "lintian is missing: the .deb is not checked with it"
+  exit 77
+fi
+# lint DEB ALLOWED: lintian's errors and warnings on DEB but the tags named in the pattern ALLOWED.
+lint() {
+  lintian "$1" 2>/dev/null | grep -E '^[EW]: ' | grep -Ev "^[EW]: kovalix: ($2) " || true
+}
+# Without a maintainer of its own, the package names the developers with an empty address.
+case "$(field Maintainer)" in
+  *"<>") allowed="malformed-contact|bogus-mail-host-in-debian-changelog" ;;
+  *) allowed="none" ;;
+esac
+complaints=$(lint "$deb" "$allowed")
+[ -z "$complaints" ] || { echo "lintian on $deb:"; echo "$complaints"; exit 1; }
+addressed=$(build_deb "$work/addressed" -D "CPACK_DEBIAN_PACKAGE_MAINTAINER=A Sysop <sysop@example.org>")
+complaints=$(lint "$addressed" none)
+[ -z "$complaints" ] || { echo "lintian on the .deb with a maintainer's address:"; echo "$complaints"; exit 1; }
+echo "lintian: no error or warning"
