@@ -260,6 +260,9 @@ UtilityResult Copy(CopyState& state, std::string_view source, std::string_view d
   if (created) state.destination = *created;
   if (const UtilityResult outcome = CheckDeviceErrorGuard(created); outcome != kUtilitySuccess) return outcome;
   state.dos.files.ReserveSpaceForCopy(*state.destination, *state.source);
+  // The host copies what it can between the files itself; the buffer goes on from where it
+  // stopped, from the start when it could not, and finds the end of the source or what stopped it.
+  if (const auto copied = state.dos.files.CopyRestOfFile(*state.destination, *state.source)) state.bytesRead += *copied;
 
   const UtilityResult copied = state.bufferKind == BufferKind::Expanded ? ExpandedLoop(state) : ConventionalLoop(state);
   if (copied == kUtilitySuccess && SourceChanged(state, source)) return kCopySharingRefusal;

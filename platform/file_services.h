@@ -100,6 +100,14 @@ class FileServices {
   // did not take is given back when the destination is closed.
   virtual void ReserveSpaceForCopy(FileHandle destination, FileHandle source) = 0;
 
+  // Copies the rest of the source, from its position on, to the destination at its position,
+  // within the host (the kernel), as far as the host goes: both positions move on by the count
+  // given, which is anything from 0 (a host that cannot copy between the two files) to the whole
+  // rest of the source. A hole in the source stays one in the destination. Where the host stops
+  // (a full disk, a device error) nothing is reported: reads and writes that go on from there
+  // meet it as they would have. Fails only for a handle that is no open file.
+  [[nodiscard]] virtual DosResult<std::uint32_t> CopyRestOfFile(FileHandle destination, FileHandle source) = 0;
+
   // The time and date of the open file's last change. As on DOS, a handle keeps the time its file
   // had when opened until a write through it, and the stamp it was given since. A device has none
   // (InvalidFunction).

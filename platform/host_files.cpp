@@ -16,6 +16,7 @@
 #include "platform/dos_path.h"
 #include "platform/dos_time.h"
 #include "platform/host_attributes.h"
+#include "platform/host_copy.h"
 #include "platform/path_resolution.h"
 #include "platform/regular_file_open.h"
 #include "platform/user_attributes.h"
@@ -437,7 +438,29 @@ void HostFiles::ReserveSpaceForCopy(FileHandle destination, FileHandle source) {
   if (from->sizeWhenOpened < kSmallestReserved) return;
   // Keeping the size, the file shows only what was written; a host that refuses (no room for all
   // of it, a file system without reservations) leaves the copy to find room as it goes.
-  if (::fallocate(to->fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(from->sizeWhenOpened)) == 0) to->spaceReserved = true;
+  const auto reserve = [to](off_t start, off_t end) {
+    if (::fallocate(to->fd, FALLOC_FL_KEEP_SIZE, start, end - start) != 0) return false;
+    to->spaceReserved = true;
+    return true;
+  };
+  // A source with holes gets room for its data alone, which is all that its copy writes.
+  if (from->statusWhenOpened && HasHoles(*from->statusWhenOpened)) {
+    (void)ForEachDataExtent(from->fd, 0, reserve);
+    (void)::lseek(from->fd, 0, SEEK_SET);
+    return;
+  }
+  (void)reserve(0, static_cast<off_t>(from->sizeWhenOpened));
+}
+
+DosResult<std::uint32_t> HostFiles::CopyRestOfFile(FileHandle destination, FileHandle source) {
+  const OpenedFile* from = files_.Find(source);
+  OpenedFile* to = files_.Find(destination);
+  if (from == nullptr || to == nullptr || from->IsDevice() || to->IsDevice()) return std::unexpected(DosError::InvalidHandle);
+  if (!from->CanRead() || !to->CanWrite() || !from->statusWhenOpened) return std::uint32_t{0};
+  const std::uint64_t copied = CopyInHost(from->fd, to->fd, *from->statusWhenOpened);
+  if (copied > 0) to->writtenSinceStamp = true;
+  // The count as a DOS count, of 32 bits like the positions it moves.
+  return static_cast<std::uint32_t>(copied);
 }
 
 DosResult<DosFileStamp> HostFiles::GetFileStamp(FileHandle handle) {

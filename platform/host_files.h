@@ -48,6 +48,7 @@ class HostFiles final : public FileServices {
   [[nodiscard]] DosResult<UnchangedDelete> DeleteUnchangedFile(std::string_view path,
                                                                const FileSnapshot& snapshot) override;
   void ReserveSpaceForCopy(FileHandle destination, FileHandle source) override;
+  [[nodiscard]] DosResult<std::uint32_t> CopyRestOfFile(FileHandle destination, FileHandle source) override;
   [[nodiscard]] DosResult<DosFileStamp> GetFileStamp(FileHandle handle) override;
   [[nodiscard]] DosStatus SetFileStamp(FileHandle handle, DosFileStamp stamp) override;
   [[nodiscard]] DosResult<std::uint16_t> GetDeviceOutputStatus(FileHandle handle) override;

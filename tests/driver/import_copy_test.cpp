@@ -1,11 +1,12 @@
 // Whole import runs through the real binary over what a copy carries beyond its bytes: both of
-// its source's times, its user extended attributes.
+// its source's times, its user extended attributes, the holes of a sparse source.
 #include <sys/stat.h>
 #include <sys/xattr.h>
 
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 
@@ -113,6 +114,54 @@ TEST_F(CopyImport, AnAttributeThatCannotBeCopiedIsSkipped) {
   EXPECT_EQ(ReadFileBytes(out() / "LARGE.ZIP"), "an upload with a large attribute");
   const std::map<std::string, std::string> expected = {{"user.small", "kept"}};
   EXPECT_EQ(UserAttributes(out() / "LARGE.ZIP"), expected);
+}
+
+// A disk image of 256 MiB that holds 8 KiB of data, the rest holes.
+constexpr off_t kImageSize = 256 * 1024 * 1024;
+void MakeImage(const fs::path& path) {
+  WriteFileBytes(path, "");
+  fs::resize_file(path, kImageSize);
+  std::fstream image(path, std::ios::binary | std::ios::in | std::ios::out);
+  image.write(std::string(4096, 'b').data(), 4096);
+  image.seekp(kImageSize / 2);
+  image.write(std::string(4096, 'm').data(), 4096);
+}
+
+blkcnt_t BlocksOf(const fs::path& path) {
+  struct stat status{};
+  EXPECT_EQ(::stat(path.c_str(), &status), 0);
+  return status.st_blocks;
+}
+
+// Its holes stay holes: the copy of a sparse disk image takes no more room than its source, as
+// with cp --sparse=auto, and holds the same bytes.
+TEST_F(CopyImport, ASparseImageIsCopiedWithItsHoles) {
+  MakeImage(in() / "disk.img");
+  const blkcnt_t sourceBlocks = BlocksOf(in() / "disk.img");
+  if (sourceBlocks * 512 >= kImageSize) GTEST_SKIP() << "this file system keeps no holes";
+  const fs::path kept = tree_.root.path() / "disk.img";
+  fs::copy_file(in() / "disk.img", kept);
+
+  EXPECT_EQ(Import("DISK.IMG     A SPARSE IMAGE\r\n"), "Moving: DISK.IMG    , Errased.\r\n");
+  EXPECT_EQ(fs::file_size(out() / "DISK.IMG"), static_cast<std::uintmax_t>(kImageSize));
+  EXPECT_LE(BlocksOf(out() / "DISK.IMG") * 10, sourceBlocks * 11);
+  std::ifstream copy(out() / "DISK.IMG", std::ios::binary);
+  std::string middle(4096, '\0');
+  copy.seekg(kImageSize / 2);
+  copy.read(middle.data(), 4096);
+  EXPECT_EQ(middle, std::string(4096, 'm'));
+}
+
+// So a disk with room for the image's data, but not for its size, takes it, as it would take it
+// from mv.
+TEST_F(CopyImport, ASparseImageFitsADiskSmallerThanItsSize) {
+  const testing::SmallDisk small(out(), "1m");
+  if (!small.Mounted()) GTEST_SKIP() << "cannot mount a tmpfs here: " << small.Refusal();
+  MakeImage(in() / "disk.img");
+  if (BlocksOf(in() / "disk.img") * 512 >= kImageSize) GTEST_SKIP() << "this file system keeps no holes";
+
+  EXPECT_EQ(Import("DISK.IMG     A SPARSE IMAGE\r\n"), "Moving: DISK.IMG    , Errased.\r\n");
+  EXPECT_EQ(fs::file_size(out() / "DISK.IMG"), static_cast<std::uintmax_t>(kImageSize));
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "tests/support/forwarding_services.h"
 #include "tests/support/host_entries.h"
 #include "tests/support/host_with_manager.h"
+#include "tests/support/small_disk.h"
 #include "tests/support/test_support.h"
 
 namespace kovalix {
@@ -33,7 +34,9 @@ using testing::ExpandedMemorySimulator;
 constexpr std::uint32_t kShippedPool = 4096;  // paragraphs handed back at start-up
 constexpr std::size_t kChunk = 61440;
 
-// Hands every file call on and notes what the copy asked of it.
+// Hands every file call on and notes what the copy asked of it. The host copies nothing between
+// the files itself here, as where it cannot: every byte goes through the buffer, whose reads and
+// writes are noted.
 class RecordingFiles : public testing::ForwardingFiles {
  public:
   using ForwardingFiles::ForwardingFiles;
@@ -71,6 +74,7 @@ class RecordingFiles : public testing::ForwardingFiles {
     transfers.push_back({'W', data.size(), count.value_or(0)});
     return count;
   }
+  DosResult<std::uint32_t> CopyRestOfFile(FileHandle, FileHandle) override { return std::uint32_t{0}; }
   DosStatus CloseFile(FileHandle handle) override {
     closed.push_back(handle);
     return ForwardingFiles::CloseFile(handle);
@@ -535,6 +539,170 @@ TEST_F(BufferedCopyTest, DeviceErrorDuringTheCopyIsTheResult) {
     EXPECT_EQ(CopyWith(faults.Services(), 0, MakeSource(PatternBytes(100000)), destination), c.result);
     EXPECT_FALSE(fs::exists(destination));
     EXPECT_EQ(host.deviceErrors.Handler(), nullptr) << "the guard is removed";
+  }
+}
+
+}  // namespace
+}  // namespace kovalix
+
+namespace kovalix {
+namespace {
+
+// Counts the buffer's reads and writes and what the host copied between the files itself.
+class CountingTransfers : public testing::ForwardingFiles {
+ public:
+  using ForwardingFiles::ForwardingFiles;
+
+  DosResult<std::uint16_t> ReadFile(FileHandle handle, std::span<std::uint8_t> buffer) override {
+    const auto count = ForwardingFiles::ReadFile(handle, buffer);
+    readBytes += count.value_or(0);
+    ++reads;
+    return count;
+  }
+  DosResult<std::uint16_t> WriteFile(FileHandle handle, std::span<const std::uint8_t> data) override {
+    ++writes;
+    return ForwardingFiles::WriteFile(handle, data);
+  }
+  DosResult<std::uint32_t> CopyRestOfFile(FileHandle destination, FileHandle source) override {
+    const auto copied = ForwardingFiles::CopyRestOfFile(destination, source);
+    hostCopied += copied.value_or(0);
+    return copied;
+  }
+
+  int reads = 0;
+  int writes = 0;
+  std::uint64_t readBytes = 0;
+  std::uint64_t hostCopied = 0;
+};
+
+// Whether the two files hold the same bytes, read a piece at a time.
+bool SameBytes(const fs::path& a, const fs::path& b) {
+  std::ifstream first(a, std::ios::binary);
+  std::ifstream second(b, std::ios::binary);
+  std::vector<char> x(1 << 20);
+  std::vector<char> y(1 << 20);
+  while (first && second) {
+    first.read(x.data(), static_cast<std::streamsize>(x.size()));
+    second.read(y.data(), static_cast<std::streamsize>(y.size()));
+    if (first.gcount() != second.gcount() || !std::equal(x.begin(), x.begin() + first.gcount(), y.begin())) return false;
+  }
+  return first.eof() && second.eof();
+}
+
+struct stat StatusOf(const fs::path& path) {
+  struct stat status{};
+  EXPECT_EQ(::stat(path.c_str(), &status), 0);
+  return status;
+}
+
+// A file of size bytes that holds data only in the given pieces, the rest holes.
+void MakeSparse(const fs::path& path, off_t size, const std::vector<std::pair<off_t, std::string>>& pieces) {
+  testing::WriteFileBytes(path, "");
+  fs::resize_file(path, static_cast<std::uintmax_t>(size));
+  std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+  for (const auto& [offset, bytes] : pieces) {
+    file.seekp(offset);
+    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+}
+
+class HostCopyTest : public ::testing::Test {
+ protected:
+  HostCopyTest() { host_.memory.ReleaseProgramMemory(kShippedPool); }
+
+  UtilityResult CopyThrough(FileServices& files, const fs::path& source, const fs::path& destination) {
+    UtilityResult result = -1;
+    CopyFileBuffered(testing::WithFiles(host_.Services(), files), 0, source.string() + '\0',
+                     destination.string() + '\0', result);
+    return result;
+  }
+
+  testing::TempDir dir_;
+  HostDosServices host_;
+};
+
+// Where the host can copy between the files, it copies the whole source, and the buffer's one
+// read finds the end: nothing passes through the buffer, and the copy is whole and stamped as
+// ever, also where room was reserved for it.
+TEST_F(HostCopyTest, TheHostCopiesTheWholeSourceAndTheBufferFindsItsEnd) {
+  for (const std::size_t size : {std::size_t{1}, kChunk, std::size_t{3 * 1024 * 1024 + 7}}) {
+    SCOPED_TRACE(size);
+    const fs::path source = dir_ / "source.dat";
+    testing::WriteFileBytes(source, PatternBytes(size));
+    testing::SetModifiedTime(source, SampleTime());
+    CountingTransfers counting(host_.files);
+    EXPECT_EQ(CopyThrough(counting, source, dir_ / "dest.dat"), 0);
+    EXPECT_TRUE(SameBytes(source, dir_ / "dest.dat"));
+    EXPECT_EQ(HostTime(dir_ / "dest.dat"), SampleTime());
+    EXPECT_EQ(counting.hostCopied, size);
+    EXPECT_EQ(counting.reads, 1);
+    EXPECT_EQ(counting.readBytes, 0);
+    EXPECT_EQ(counting.writes, 0);
+  }
+}
+
+// Where the host cannot copy (the call fails, or the files lie on different file systems), the
+// buffer copies the whole source.
+TEST_F(HostCopyTest, WhereTheHostCannotCopyTheBufferCopiesItAll) {
+  const std::string bytes = PatternBytes(3 * kChunk + 5);
+  {
+    SCOPED_TRACE("the host's copy fails");
+    testing::FaultyDosServices faults(host_.Services());
+    faults.FailCall(testing::DosCall::CopyRestOfFile, 1, DosError::GeneralFailure);
+    CountingTransfers counting(faults.files);
+    testing::WriteFileBytes(dir_ / "source.dat", bytes);
+    EXPECT_EQ(CopyThrough(counting, dir_ / "source.dat", dir_ / "dest.dat"), 0);
+    EXPECT_TRUE(testing::ReadFileBytes(dir_ / "dest.dat") == bytes);
+    EXPECT_EQ(counting.readBytes, bytes.size());
+  }
+  fs::create_directory(dir_ / "tmpfs");
+  const testing::SmallDisk other(dir_ / "tmpfs", "1m");
+  if (!other.Mounted()) GTEST_SKIP() << "cannot mount a tmpfs here: " << other.Refusal();
+  SCOPED_TRACE("the source on another file system");
+  testing::WriteFileBytes(dir_ / "tmpfs/source.dat", bytes);
+  CountingTransfers counting(host_.files);
+  EXPECT_EQ(CopyThrough(counting, dir_ / "tmpfs/source.dat", dir_ / "other.dat"), 0);
+  EXPECT_TRUE(testing::ReadFileBytes(dir_ / "other.dat") == bytes);
+  EXPECT_EQ(counting.hostCopied + counting.readBytes, bytes.size());
+}
+
+// A disk that fills while the host copies: the host stops short, the buffer goes on from there
+// and its write meets the full disk, which gives 10 as it did without the host's copy. Nothing is
+// left behind.
+TEST_F(HostCopyTest, ADiskThatFillsDuringTheHostsCopyGives10) {
+  fs::create_directory(dir_ / "disk");
+  const testing::SmallDisk small(dir_ / "disk", "1m");
+  if (!small.Mounted()) GTEST_SKIP() << "cannot mount a tmpfs here: " << small.Refusal();
+  testing::WriteFileBytes(dir_ / "disk/source.dat", PatternBytes(700 * 1024));
+  CountingTransfers counting(host_.files);
+  EXPECT_EQ(CopyThrough(counting, dir_ / "disk/source.dat", dir_ / "disk/dest.dat"), 10);
+  EXPECT_GT(counting.hostCopied, 0u);
+  EXPECT_GT(counting.writes, 0);
+  EXPECT_EQ(testing::NamesIn(dir_ / "disk"), std::vector<std::string>{"source.dat"});
+}
+
+// Holes stay holes: the copy of a sparse file holds its bytes in no more blocks than the source,
+// wherever its holes lie, at its start or its end.
+TEST_F(HostCopyTest, ASparseSourceKeepsItsHoles) {
+  constexpr off_t kSize = 64 * 1024 * 1024;
+  struct Case {
+    const char* what;
+    std::vector<std::pair<off_t, std::string>> pieces;
+  };
+  const Case kCases[] = {
+      {"data at the start and in the middle, a hole at the end", {{0, PatternBytes(4096)}, {kSize / 2, "middle"}}},
+      {"a hole at the start, data at the end", {{kSize - 5000, PatternBytes(5000)}}},
+      {"nothing but a hole", {}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    const fs::path source = dir_ / "image.img";
+    MakeSparse(source, kSize, c.pieces);
+    if (StatusOf(source).st_blocks * 512 >= kSize) GTEST_SKIP() << "this file system keeps no holes";
+    EXPECT_EQ(CopyThrough(host_.files, source, dir_ / "copy.img"), 0);
+    EXPECT_EQ(StatusOf(dir_ / "copy.img").st_size, kSize);
+    EXPECT_LE(StatusOf(dir_ / "copy.img").st_blocks, StatusOf(source).st_blocks * 11 / 10);
+    EXPECT_TRUE(SameBytes(source, dir_ / "copy.img"));
   }
 }
 

@@ -44,6 +44,11 @@ DosResult<std::uint16_t> LimitedWrites::WriteFile(FileHandle handle, std::span<c
   return stored;
 }
 
+DosResult<std::uint32_t> LimitedWrites::CopyRestOfFile(FileHandle destination, FileHandle source) {
+  if (LimitApplies(destination)) return std::uint32_t{0};
+  return target_.CopyRestOfFile(destination, source);
+}
+
 FaultyDosServices::FaultyDosServices(const DosServices& target)
     : target_(target),
       rules_(target.deviceErrors),

@@ -38,6 +38,7 @@ enum class DosCall : std::uint8_t {
   TakeFileSnapshot,
   DeleteUnchangedFile,
   ReserveSpaceForCopy,
+  CopyRestOfFile,
   GetFileStamp,
   SetFileStamp,
   GetDeviceOutputStatus,
@@ -126,6 +127,9 @@ class LimitedWrites : public ForwardingFiles {
     limit_ = WriteLimit{budget, handle, std::move(path)};
   }
   DosResult<std::uint16_t> WriteFile(FileHandle handle, std::span<const std::uint8_t> data) override;
+  // The host copies nothing to a file the limit applies to, so that only writes, which it can
+  // count, fill it.
+  DosResult<std::uint32_t> CopyRestOfFile(FileHandle destination, FileHandle source) override;
 
  private:
   struct WriteLimit {
@@ -193,6 +197,9 @@ class FaultyFiles : public FileServices {
   }
   void ReserveSpaceForCopy(FileHandle destination, FileHandle source) override {
     rules_.Pass(DosCall::ReserveSpaceForCopy, [&] { target_.ReserveSpaceForCopy(destination, source); });
+  }
+  DosResult<std::uint32_t> CopyRestOfFile(FileHandle destination, FileHandle source) override {
+    return rules_.Pass(DosCall::CopyRestOfFile, [&] { return target_.CopyRestOfFile(destination, source); });
   }
   DosResult<DosFileStamp> GetFileStamp(FileHandle handle) override {
     return rules_.Pass(DosCall::GetFileStamp, [&] { return target_.GetFileStamp(handle); });

@@ -67,6 +67,9 @@ class ForwardingFiles : public FileServices {
   void ReserveSpaceForCopy(FileHandle destination, FileHandle source) override {
     target_.ReserveSpaceForCopy(destination, source);
   }
+  DosResult<std::uint32_t> CopyRestOfFile(FileHandle destination, FileHandle source) override {
+    return target_.CopyRestOfFile(destination, source);
+  }
   DosResult<DosFileStamp> GetFileStamp(FileHandle handle) override { return target_.GetFileStamp(handle); }
   DosStatus SetFileStamp(FileHandle handle, DosFileStamp stamp) override { return target_.SetFileStamp(handle, stamp); }
   DosResult<std::uint16_t> GetDeviceOutputStatus(FileHandle handle) override {
