@@ -78,7 +78,7 @@ void MoveEntry(ImportRun& run, std::size_t descriptionWidth, std::size_t row, Li
     copyResult = kCopySharingRefusal;
   } else {
     const std::int16_t copyMode = 0;
-    CopyFileBuffered(run.dos, copyMode, RoutineArgument(source), RoutineArgument(destination), copyResult);
+    CopyFileBuffered(run.dos, copyMode, RoutineArgument(source), *copied, RoutineArgument(destination), copyResult);
   }
   if (copyResult != 0) {
     PlaceCursor(console, 1, 1);

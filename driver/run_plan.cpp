@@ -50,7 +50,7 @@ std::string WithoutPadding(const std::string& nameField) { return nameField.subs
 // Whether the copy could open the source: a link, device, pipe or socket it refuses. Opened for
 // reading and closed again, a regular file is left as it was.
 bool OpensAsCopySource(ImportRun& run, const std::string& source) {
-  const auto opened = run.dos.files.OpenCopySource(RoutineArgument(source));
+  const auto opened = run.dos.files.OpenCopySource(RoutineArgument(source), nullptr);
   if (opened) (void)run.dos.files.CloseFile(*opened);
   return opened || opened.error() != DosError::AccessDenied;
 }

@@ -248,8 +248,9 @@ bool SourceChanged(const CopyState& state, std::string_view source) {
   return !end || *end != state.bytesRead;
 }
 
-UtilityResult Copy(CopyState& state, std::string_view source, std::string_view destination) {
-  const auto opened = state.dos.files.OpenCopySource(source);
+UtilityResult Copy(CopyState& state, std::string_view source, const FileSnapshot* sourceSnapshot,
+                   std::string_view destination) {
+  const auto opened = state.dos.files.OpenCopySource(source, sourceSnapshot);
   if (opened) state.source = *opened;
   if (const UtilityResult outcome = CheckDeviceErrorGuard(opened); outcome != kUtilitySuccess) return outcome;
 
@@ -295,17 +296,27 @@ UtilityResult StampPlaceAndClose(const CopyState& state, UtilityResult copied) {
   return result;
 }
 
+void CopyWithSnapshot(const DosServices& dos, const std::int16_t& mode, const std::string& source,
+                      const FileSnapshot* sourceSnapshot, const std::string& destination, UtilityResult& result) {
+  InstallDeviceErrorGuard(dos.deviceErrors);
+  CopyState state(dos);
+  UtilityResult outcome = ObtainBuffer(mode, state);
+  if (outcome == kUtilitySuccess) outcome = Copy(state, PathArgument(source), sourceSnapshot, PathArgument(destination));
+  ReleaseBuffers(state);
+  result = StampPlaceAndClose(state, outcome);
+  RemoveDeviceErrorGuard(dos.deviceErrors);
+}
+
 }  // namespace
 
 void CopyFileBuffered(const DosServices& dos, const std::int16_t& mode, const std::string& source, const std::string& destination,
                       UtilityResult& result) {
-  InstallDeviceErrorGuard(dos.deviceErrors);
-  CopyState state(dos);
-  UtilityResult outcome = ObtainBuffer(mode, state);
-  if (outcome == kUtilitySuccess) outcome = Copy(state, PathArgument(source), PathArgument(destination));
-  ReleaseBuffers(state);
-  result = StampPlaceAndClose(state, outcome);
-  RemoveDeviceErrorGuard(dos.deviceErrors);
+  CopyWithSnapshot(dos, mode, source, nullptr, destination, result);
+}
+
+void CopyFileBuffered(const DosServices& dos, const std::int16_t& mode, const std::string& source,
+                      const FileSnapshot& sourceSnapshot, const std::string& destination, UtilityResult& result) {
+  CopyWithSnapshot(dos, mode, source, &sourceSnapshot, destination, result);
 }
 
 }  // namespace kovalix

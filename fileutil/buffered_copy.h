@@ -31,4 +31,10 @@ inline constexpr UtilityResult kCopySharingRefusal = PlatformFailure(DosError::S
 void CopyFileBuffered(const DosServices& dos, const std::int16_t& mode, const std::string& source,
                       const std::string& destination, UtilityResult& result);
 
+// The same copy of a source whose snapshot the caller has just taken: the file the snapshot found
+// is the one copied while its entry still names it (see FileServices::OpenCopySource), so that a
+// delete of the snapshot after the copy can only remove what was copied.
+void CopyFileBuffered(const DosServices& dos, const std::int16_t& mode, const std::string& source,
+                      const FileSnapshot& sourceSnapshot, const std::string& destination, UtilityResult& result);
+
 }  // namespace kovalix

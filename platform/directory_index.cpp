@@ -347,9 +347,16 @@ HostDirectory DirectoryIndex::Hold(const std::string& key, HostDirectory directo
     ::close(fd);
     return directory;
   }
-  held_.emplace(key, Held{directory.path, fd});
+  held_.emplace(key, Held{directory.path, fd, HostFileIdentity{status.st_dev, status.st_ino}});
   directory.fd = fd;
   return directory;
+}
+
+std::optional<HostDirectory> DirectoryIndex::HeldWithIdentity(const HostFileIdentity& identity) const {
+  for (const auto& [key, held] : held_) {
+    if (held.identity == identity) return HostDirectory{held.hostPath, {}, held.fd};
+  }
+  return std::nullopt;
 }
 
 void DirectoryIndex::KeepLookup(std::string key, HostEntry entry) {

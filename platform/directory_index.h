@@ -13,6 +13,7 @@
 
 #include "platform/device_error.h"
 #include "platform/dos_error.h"
+#include "platform/dos_types.h"
 #include "platform/host_entry.h"
 
 namespace kovalix {
@@ -125,6 +126,8 @@ class DirectoryIndex {
   // directory the resolution found; gives it with the descriptor held, or as it was when it
   // cannot be held.
   [[nodiscard]] HostDirectory Hold(const std::string& key, HostDirectory directory);
+  // The held directory that is the host directory of that identity (its status not taken), if any.
+  [[nodiscard]] std::optional<HostDirectory> HeldWithIdentity(const HostFileIdentity& identity) const;
 
   // The last lookup's entry is kept under its key (the DOS path it resolved) for the next call;
   // TakeLookup gives it only when nothing went through the index since, and forgets it either way.
@@ -158,6 +161,7 @@ class DirectoryIndex {
   struct Held {
     std::string hostPath;
     int fd = -1;
+    HostFileIdentity identity;
   };
   std::map<std::string, Held, std::less<>> held_;
   std::vector<int> retired_;  // descriptors of held directories that were removed

@@ -57,6 +57,7 @@ struct FileSnapshot {
   std::int64_t changeNanoseconds = 0;
   HostFileIdentity directory;
   std::string hostName;  // the entry's name as the host spells it
+  std::uint32_t mode = 0;  // the entry's own type and permission bits
   friend bool operator==(const FileSnapshot&, const FileSnapshot&) = default;
 };
 

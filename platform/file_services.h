@@ -31,8 +31,10 @@ class FileServices {
 
   // Opens a file to be copied, for reading: only an ordinary file under the name itself; a symbolic
   // link there is not followed and is refused (AccessDenied), as a directory, device, pipe or socket
-  // is.
-  [[nodiscard]] virtual DosResult<FileHandle> OpenCopySource(std::string_view path) = 0;
+  // is. With a snapshot the caller took of the same path (nullptr for none), the file the snapshot
+  // found is the one opened, while the entry that named it still does: only that file may be
+  // deleted after the copy, even once the path names another; otherwise the file path names now.
+  [[nodiscard]] virtual DosResult<FileHandle> OpenCopySource(std::string_view path, const FileSnapshot* snapshot) = 0;
 
   // Creates the new file that a copy of the open source is written to. It lies out of sight in the
   // directory of path, and the file under path stays as it is until PlaceCopy; closed unplaced, it

@@ -140,14 +140,19 @@ DosResult<FileHandle> HostFiles::OpenFile(std::string_view text, OpenAccess acce
   return AddOpened(*file, access);
 }
 
-DosResult<FileHandle> HostFiles::OpenCopySource(std::string_view text) {
-  // The file a snapshot of the path has just found, while that entry still holds it, is the one
-  // copied: only it may be deleted after the copy, even once the path names another file.
-  if (const std::optional<SnapshotEntry> snapshot = std::exchange(snapshotEntry_, std::nullopt);
-      snapshot && snapshot->path == text) {
-    if (auto file = OpenRegularFile(deviceErrors_, snapshot->directory.fd, snapshot->directory.Reach(snapshot->name),
-                                    snapshot->status, O_RDONLY, LastLink::Refuse)) {
-      return AddOpened(*file, OpenAccess::Read);
+DosResult<FileHandle> HostFiles::OpenCopySource(std::string_view text, const FileSnapshot* snapshot) {
+  // The file of the snapshot, in the directory the run holds, while its entry still names it.
+  // What it found there is a regular file already, so nothing else can be opened by this.
+  if (snapshot != nullptr && S_ISREG(snapshot->mode)) {
+    if (const std::optional<HostDirectory> directory = index_.HeldWithIdentity(snapshot->directory)) {
+      struct stat seen{};
+      seen.st_mode = snapshot->mode;
+      seen.st_dev = snapshot->identity.device;
+      seen.st_ino = snapshot->identity.inode;
+      if (auto file = OpenRegularFile(deviceErrors_, directory->fd, directory->Reach(snapshot->hostName), seen, O_RDONLY,
+                                      LastLink::Refuse)) {
+        return AddOpened(*file, OpenAccess::Read);
+      }
     }
   }
   auto entry = ResolveExisting(index_, text);

@@ -32,7 +32,7 @@ class HostFiles final : public FileServices {
   ~HostFiles() override;
 
   [[nodiscard]] DosResult<FileHandle> OpenFile(std::string_view path, OpenAccess access) override;
-  [[nodiscard]] DosResult<FileHandle> OpenCopySource(std::string_view path) override;
+  [[nodiscard]] DosResult<FileHandle> OpenCopySource(std::string_view path, const FileSnapshot* snapshot) override;
   [[nodiscard]] DosResult<FileHandle> CreateCopyDestination(std::string_view path, FileHandle source) override;
   [[nodiscard]] DosStatus CheckCopyDestination(std::string_view path) override;
   [[nodiscard]] DosStatus PlaceCopy(FileHandle destination) override;
@@ -76,20 +76,11 @@ class HostFiles final : public FileServices {
   // The status of a copy's directory now, for the index to patch its names from.
   [[nodiscard]] static bool DirectoryStatus(const PendingCopy& pending, struct stat& status);
 
-  // The entry the last snapshot was taken of, for the copy's open of the same path after it.
-  struct SnapshotEntry {
-    std::string path;          // the DOS path text
-    HostDirectory directory;   // the entry's directory
-    std::string name;          // the entry's host name
-    struct stat status{};      // the entry's own status (a link is not followed)
-  };
-
   DirectoryIndex& index_;
   DeviceErrorNotification& deviceErrors_;
   ExpandedMemoryServices& expandedMemory_;
   OpenFileTable files_;
   std::uint32_t uniqueNameCounter_;
-  std::optional<SnapshotEntry> snapshotEntry_;
   MoveDurability moveDurability_ = MoveDurability::Ordinary;
   std::set<std::pair<dev_t, ino_t>> sweptDirectories_;
 };

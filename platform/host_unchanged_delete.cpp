@@ -21,13 +21,12 @@ namespace {
 
 [[nodiscard]] FileSnapshot SnapshotOf(const struct stat& status, const struct stat& directory, std::string hostName) {
   return FileSnapshot{IdentityOf(status),  static_cast<std::uint64_t>(status.st_size), status.st_ctim.tv_sec,
-                      status.st_ctim.tv_nsec, IdentityOf(directory), std::move(hostName)};
+                      status.st_ctim.tv_nsec, IdentityOf(directory), std::move(hostName), status.st_mode};
 }
 
 }  // namespace
 
 DosResult<FileSnapshot> HostFiles::TakeFileSnapshot(std::string_view text) {
-  snapshotEntry_.reset();
   auto path = ParseDosPath(text, Wildcards::NotFound);
   if (!path) return std::unexpected(path.error());
   if (IsExpandedMemoryDevice(*path)) return std::unexpected(DosError::FileNotFound);
@@ -42,7 +41,6 @@ DosResult<FileSnapshot> HostFiles::TakeFileSnapshot(std::string_view text) {
     if (errno == ENOENT) return std::unexpected(DosError::FileNotFound);
     return std::unexpected(HostError(errno, HostCall::Other));
   }
-  snapshotEntry_ = SnapshotEntry{std::string(text), entry->directory, entry->name, status};
   return SnapshotOf(status, entry->directory.status, entry->name);
 }
 

@@ -193,9 +193,9 @@ class TwinBeforeTheCopy : public testing::ForwardingFiles {
  public:
   TwinBeforeTheCopy(FileServices& target, fs::path twin) : ForwardingFiles(target), twin_(std::move(twin)) {}
 
-  DosResult<FileHandle> OpenCopySource(std::string_view path) override {
+  DosResult<FileHandle> OpenCopySource(std::string_view path, const FileSnapshot* snapshot) override {
     if (!fs::exists(twin_)) WriteFileBytes(twin_, "the twin");
-    return ForwardingFiles::OpenCopySource(path);
+    return ForwardingFiles::OpenCopySource(path, snapshot);
   }
 
  private:

@@ -54,8 +54,8 @@ class RecordingFiles : public testing::ForwardingFiles {
     if (handle && path != "EMMXXXX0") opens.push_back(*handle);
     return handle;
   }
-  DosResult<FileHandle> OpenCopySource(std::string_view path) override {
-    const auto handle = ForwardingFiles::OpenCopySource(path);
+  DosResult<FileHandle> OpenCopySource(std::string_view path, const FileSnapshot* snapshot) override {
+    const auto handle = ForwardingFiles::OpenCopySource(path, snapshot);
     opened.emplace_back(path);
     if (handle) opens.push_back(*handle);
     return handle;

@@ -153,8 +153,8 @@ class FaultyFiles : public FileServices {
   DosResult<FileHandle> OpenFile(std::string_view path, OpenAccess access) override {
     return rules_.Pass(DosCall::OpenFile, [&] { return target_.OpenFile(path, access); });
   }
-  DosResult<FileHandle> OpenCopySource(std::string_view path) override {
-    return rules_.Pass(DosCall::OpenCopySource, [&] { return target_.OpenCopySource(path); });
+  DosResult<FileHandle> OpenCopySource(std::string_view path, const FileSnapshot* snapshot) override {
+    return rules_.Pass(DosCall::OpenCopySource, [&] { return target_.OpenCopySource(path, snapshot); });
   }
   DosResult<FileHandle> CreateCopyDestination(std::string_view path, FileHandle source) override {
     return rules_.Pass(DosCall::CreateCopyDestination, [&] { return target_.CreateCopyDestination(path, source); });

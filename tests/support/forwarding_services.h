@@ -36,7 +36,9 @@ class ForwardingFiles : public FileServices {
   DosResult<FileHandle> OpenFile(std::string_view path, OpenAccess access) override {
     return target_.OpenFile(path, access);
   }
-  DosResult<FileHandle> OpenCopySource(std::string_view path) override { return target_.OpenCopySource(path); }
+  DosResult<FileHandle> OpenCopySource(std::string_view path, const FileSnapshot* snapshot) override {
+    return target_.OpenCopySource(path, snapshot);
+  }
   DosResult<FileHandle> CreateCopyDestination(std::string_view path, FileHandle source) override {
     return target_.CreateCopyDestination(path, source);
   }
