@@ -59,6 +59,9 @@ std::string ListingPath(const RunArguments& arguments) { return arguments.INPUTD
 void LoadListing(ImportRun& run) {
   ArmReport(run.report, ActiveReport::ReadingReport);
   const TextFile listing = OpenForInput(run.files, ListingPath(run.arguments));
+  // Before anything is created or changed, but after the listing's own open, so that its
+  // failures stay the first ones a run meets.
+  HoldRunDirectories(run.files, run.arguments.INPUTDIR, run.arguments.OUTPUTDIR);
   ArmReport(run.report, ActiveReport::WritingReport);
   run.master = OpenForAppend(run.files, run.arguments.READMASTER);
   ArmReport(run.report, ActiveReport::ReadingReport);

@@ -48,6 +48,15 @@ bool DeleteSource(ImportRun& run, const std::string& source, const FileSnapshot&
   return deleted;
 }
 
+// Records go to the master directory file that READMASTER names: one that another program has put
+// a new file in place of (a tool that saves it anew and renames it over the old) is given up, and
+// READMASTER opened again.
+void KeepMasterNamed(ImportRun& run) {
+  if (!PathNamesAnotherFile(run.files, run.master, run.arguments.READMASTER)) return;
+  CloseTextFile(run.files, run.master);
+  run.master = OpenForAppend(run.files, run.arguments.READMASTER);
+}
+
 void MoveEntry(ImportRun& run, std::size_t descriptionWidth, std::size_t row, ListingEntry& entry) {
   if (entry.mark != EntryMark::InInputDir && entry.mark != EntryMark::InOutputDir) return;
   ConsoleServices& console = run.dos.console;
@@ -98,6 +107,7 @@ void MoveEntry(ImportRun& run, std::size_t descriptionWidth, std::size_t row, Li
   outcome.size = copied->size;
   WriteConsoleText(console, "Moving: " + entry.nameField);
   ArmReport(run.report, ActiveReport::WritingReport);
+  KeepMasterNamed(run);
   AppendMasterRecord(run.files, run.master, run.arguments, descriptionWidth, run.dos.clock, entry, copied->size);
   outcome.recorded = true;
   if (entry.mark == EntryMark::InInputDir) {

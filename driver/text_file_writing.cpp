@@ -1,5 +1,4 @@
 #include <span>
-#include <tuple>
 
 #include "driver/text_files_internal.h"
 
@@ -8,18 +7,23 @@ namespace {
 
 constexpr std::string_view kWriteStep = "file write";
 
+// Writes the bytes to the file: appended whole to a file opened for appending, else at its
+// position.
+DosResult<std::uint16_t> Store(TextFileTable& files, const OpenTextFile& open, std::span<const std::uint8_t> bytes) {
+  return open.append ? files.dos.AppendWhole(open.handle, bytes) : files.dos.WriteFile(open.handle, bytes);
+}
+
 }  // namespace
 
 void FlushTextBuffer(TextFileTable& files, TextFile file) {
   OpenTextFile& open = FileInSlot(files, file);
   if (open.buffered == 0) return;
-  const auto written = files.dos.WriteFile(open.handle, std::span(open.writeBuffer).first(open.buffered));
+  const auto written = Store(files, open, std::span(open.writeBuffer).first(open.buffered));
   if (!written) GiveUpFile(files, file, written.error(), kWriteStep);
   if (*written < open.buffered) {
     AbandonFile(files, file);
     throw RunError{RunErrorNumber::DiskFull, kWriteStep};
   }
-  open.writePosition += static_cast<std::uint32_t>(open.buffered);
   open.buffered = 0;
 }
 
@@ -47,27 +51,13 @@ void WriteText(TextFileTable& files, TextFile file, std::string_view text) {
 void WriteWholeText(TextFileTable& files, TextFile file, std::string_view text) {
   FlushTextBuffer(files, file);
   OpenTextFile& open = FileInSlot(files, file);
-  const std::uint32_t start = open.writePosition;
-  const auto written = files.dos.WriteFile(open.handle, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
-  if (written && *written == text.size()) {
-    open.column = ColumnAfter(open.column, text);
-    open.writePosition += static_cast<std::uint32_t>(text.size());
-    return;
-  }
-  // What reached the file is taken off again, and the bytes it wrote over are put back: they had
-  // room on the disk before. Should that fail as well, the failure of the write is still the one
-  // reported.
-  if (files.dos.SeekFile(open.handle, static_cast<std::int32_t>(start), SeekOrigin::Start)) {
-    const std::uint32_t overwrittenEnd = open.appendStart + static_cast<std::uint32_t>(open.overwritten.size());
-    if (start >= open.appendStart && start < overwrittenEnd) {
-      const std::string_view back = std::string_view(open.overwritten).substr(start - open.appendStart);
-      std::ignore = files.dos.WriteFile(open.handle, std::span(reinterpret_cast<const std::uint8_t*>(back.data()), back.size()));
-    }
-    std::ignore = files.dos.TruncateFile(open.handle);
-  }
+  const auto written = Store(files, open, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
   if (!written) GiveUpFile(files, file, written.error(), kWriteStep);
-  AbandonFile(files, file);
-  throw RunError{RunErrorNumber::DiskFull, kWriteStep};
+  if (*written < text.size()) {
+    AbandonFile(files, file);
+    throw RunError{RunErrorNumber::DiskFull, kWriteStep};
+  }
+  open.column = ColumnAfter(open.column, text);
 }
 
 void CommitForMove(TextFileTable& files, TextFile file) {

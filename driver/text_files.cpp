@@ -15,9 +15,7 @@ namespace {
 constexpr std::string_view kOpenStep = "file open";
 constexpr std::string_view kCloseStep = "file close";
 constexpr std::string_view kDeleteStep = "file delete";
-
-// How far back from the end of a file to append at a Ctrl-Z.
-constexpr std::uint32_t kAppendSearchSize = 128;
+constexpr std::string_view kLockStep = "directory lock";
 
 void CheckPath(std::string_view path, PathUse use, std::string_view step) {
   if (const auto fault = FileNameFault(path, use)) throw RunError{*fault, step};
@@ -53,44 +51,21 @@ TextFile EnterOpenFile(TextFileTable& files, TextFile slot, FileHandle handle) {
   return slot;
 }
 
-// The bytes that appending writes over: from the first Ctrl-Z within the last 128 bytes to the
-// end, or none. Leaves the file's position anywhere.
-DosResult<std::string> BytesFromAppendPoint(FileServices& dos, FileHandle handle) {
-  const auto size = dos.SeekFile(handle, 0, SeekOrigin::End);
-  if (!size) return std::unexpected(size.error());
-  const std::uint32_t examined = std::min(*size, kAppendSearchSize);
-  if (const auto moved = dos.SeekFile(handle, -static_cast<std::int32_t>(examined), SeekOrigin::End); !moved) {
-    return std::unexpected(moved.error());
-  }
-  std::array<std::uint8_t, kAppendSearchSize> tail{};
-  std::size_t held = 0;
-  while (held < examined) {
-    const auto read = dos.ReadFile(handle, std::span(tail).subspan(held, examined - held));
-    if (!read) return std::unexpected(read.error());
-    if (*read == 0) break;
-    held += *read;
-  }
-  const std::span<const std::uint8_t> bytes = std::span(tail).first(held);
-  const auto ctrlZ = std::ranges::find(bytes, kCtrlZ);
-  return std::string(ctrlZ, bytes.end());
-}
-
-// Places the writer of a file opened for appending and enters the file in the table.
+// Enters a file opened for appending in the table.
 TextFile EnterForAppend(TextFileTable& files, TextFile slot, const DosResult<FileHandle>& handle) {
   if (!handle) RaiseFileError(files, FileStatement::OpenForAppend, handle.error(), kOpenStep);
-  auto overwritten = BytesFromAppendPoint(files.dos, *handle);
-  if (!overwritten) GiveUpHandle(files, *handle, FileStatement::Transfer, overwritten.error());
-  const auto placed = files.dos.SeekFile(*handle, -static_cast<std::int32_t>(overwritten->size()), SeekOrigin::End);
-  if (!placed) GiveUpHandle(files, *handle, FileStatement::Transfer, placed.error());
   const TextFile entered = EnterOpenFile(files, slot, *handle);
-  OpenTextFile& open = FileInSlot(files, entered);
-  open.appendStart = *placed;
-  open.writePosition = *placed;
-  open.overwritten = std::move(*overwritten);
+  FileInSlot(files, entered).append = true;
   return entered;
 }
 
 }  // namespace
+
+void HoldRunDirectories(TextFileTable& files, std::string_view inputDir, std::string_view outputDir) {
+  if (const auto held = files.dos.LockRunDirectories(inputDir, outputDir); !held) {
+    RaiseFileError(files, FileStatement::OpenForInput, held.error(), kLockStep);
+  }
+}
 
 TextFile OpenForInput(TextFileTable& files, std::string_view path) {
   const TextFile slot = PrepareOpen(files, path);
@@ -172,6 +147,11 @@ void CloseEveryFile(TextFileTable& files) {
 
 bool IsHeldOpen(const TextFileTable& files, const HostFileIdentity& identity) {
   return std::ranges::any_of(files.slots, [&](const OpenTextFile& f) { return f.inUse && f.identity == identity; });
+}
+
+bool PathNamesAnotherFile(TextFileTable& files, TextFile file, std::string_view path) {
+  const auto identity = files.dos.IdentifyPath(path);
+  return !identity || *identity != FileInSlot(files, file).identity;
 }
 
 bool NamesFileHeldOpen(TextFileTable& files, std::string_view path) {

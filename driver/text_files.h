@@ -42,12 +42,8 @@ struct OpenTextFile {
   bool lastByteWasTextLf = false;
   bool lfEndsLines = false;  // a host text file, which holds no CR
 
-  // For a file opened for appending: where appending began, and the bytes from there to the end
-  // of the file as it was (a Ctrl-Z and what follows it), which appended text writes over.
-  std::uint32_t appendStart = 0;
-  std::string overwritten;
-  // Where the next write to the file goes.
-  std::uint32_t writePosition = 0;
+  // Opened for appending: every write goes to the file's end as it is then (AppendWhole).
+  bool append = false;
 
   std::array<std::uint8_t, kWriteBufferSize> writeBuffer{};
   std::size_t buffered = 0;
@@ -67,14 +63,19 @@ struct TextFileTable {
   std::array<OpenTextFile, kMostOpenFiles> slots;
 };
 
+// Holds INPUTDIR and OUTPUTDIR for the rest of the run, so that no other run uses either
+// meanwhile. 70 (a sharing violation) when another run holds either: nothing is held then.
+void HoldRunDirectories(TextFileTable& files, std::string_view inputDir, std::string_view outputDir);
+
 // Opens an existing file for reading lines (53 when it does not exist). 55 when the file is one
 // the driver already holds open.
 [[nodiscard]] TextFile OpenForInput(TextFileTable& files, std::string_view path);
 
-// Opens a file for reading and writing and places the writer for appending: at the first Ctrl-Z
-// within its last 128 bytes, which will be overwritten, or else at its end. A missing file is
-// created empty; the file is never shortened. The column count starts at 0. 55 when the file is
-// one the driver already holds open.
+// Opens a file for reading and writing, for appending: each write goes where the file ends when
+// it is made, at the first Ctrl-Z within its last 128 bytes, which is written over, or else at its
+// true end, so that other programs may append to the file meanwhile. A missing file is created
+// empty; the file is never shortened. The column count starts at 0. 55 when the file is one the
+// driver already holds open.
 [[nodiscard]] TextFile OpenForAppend(TextFileTable& files, std::string_view path);
 
 // OpenForAppend of a file that is there: a missing file is not created, and nothing is opened.
@@ -112,14 +113,20 @@ struct TextLine {
 [[nodiscard]] TextLine ReadTextLine(TextFileTable& files, TextFile file, std::size_t room);
 
 // Writes the bytes through the file's 512-byte buffer, which goes to the disk whenever it is full
-// (61 when the disk takes fewer bytes than the buffer held).
+// (61 when the disk takes fewer bytes than the buffer held; a file opened for appending then ends
+// as it did before that buffer).
 void WriteText(TextFileTable& files, TextFile file, std::string_view text);
 
-// Writes out what is buffered, then the text in one write of its own, so that the file ends with
-// all of it or with none of it: cut back to where the text began, with the bytes it wrote over
-// after a Ctrl-Z put back, so that the file is never shortened. 61 when the disk takes fewer
-// bytes. The file is given up on a failure, as on any failed write.
+// Writes out what is buffered, then appends the text to the file opened for appending in one
+// write of its own, so that the file ends with all of it or with none of it: cut back to where
+// the text began, with the bytes it wrote over after a Ctrl-Z put back, so that the file is never
+// shortened. 61 when the disk takes fewer bytes, 70 when another program holds the file locked.
+// The file is given up on a failure, as on any failed write.
 void WriteWholeText(TextFileTable& files, TextFile file, std::string_view text);
+
+// True when the path no longer names the open file: another program has put a new file in its
+// place, or taken it away.
+[[nodiscard]] bool PathNamesAnotherFile(TextFileTable& files, TextFile file, std::string_view path);
 
 // With synced moves, commits the data written to the file to the disk; otherwise does nothing.
 void CommitForMove(TextFileTable& files, TextFile file);

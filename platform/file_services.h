@@ -73,8 +73,14 @@ class FileServices {
   [[nodiscard]] virtual DosResult<std::uint32_t> SeekFile(FileHandle handle, std::int32_t offset,
                                                           SeekOrigin origin) = 0;
 
-  // Cuts the file off at the handle's position, as a DOS write of no bytes does.
-  [[nodiscard]] virtual DosStatus TruncateFile(FileHandle handle) = 0;
+  // Appends the bytes, in one write, at the end of the file as a DOS text file ends: over the first
+  // Ctrl-Z in its last 128 bytes, else at its true end as the host finds it while writing. Where the
+  // handle's own last append ended stays the end while the file keeps the size that append left.
+  // Other programs' bytes are never written over: the whole file is locked for the write alone (an
+  // exclusive lock; a file that another program holds locked for longer is a LockViolation). When
+  // the disk takes only part of the bytes, that part is taken off again and any bytes after a
+  // Ctrl-Z put back: the count is that of the bytes that stay, 0 when the file ends as it did.
+  [[nodiscard]] virtual DosResult<std::uint16_t> AppendWhole(FileHandle handle, std::span<const std::uint8_t> data) = 0;
 
   // With synced moves, commits the data written to the file to the disk (not its times); otherwise
   // does nothing and waits for nothing.
@@ -128,6 +134,16 @@ class FileServices {
   // Which host file the path names; FileNotFound when it names none (or the expanded-memory
   // manager's device).
   [[nodiscard]] virtual DosResult<HostFileIdentity> IdentifyPath(std::string_view path) = 0;
+
+  // Holds INPUTDIR and OUTPUTDIR (directory paths) for the rest of the program's run, so that one
+  // run at a time uses each: exclusive locks on the directories themselves, taken in one fixed
+  // order. SharingViolation, holding neither, when another run holds either. A directory that
+  // cannot be locked (it is not there, may not be read, or its file system has no such locks) is
+  // not held, and is no failure.
+  [[nodiscard]] virtual DosStatus LockRunDirectories(std::string_view inputDir, std::string_view outputDir) = 0;
+
+  // Fails as LockRunDirectories would, and holds nothing.
+  [[nodiscard]] virtual DosStatus CheckRunDirectories(std::string_view inputDir, std::string_view outputDir) = 0;
 };
 
 }  // namespace kovalix

@@ -74,7 +74,9 @@ HostFiles::HostFiles(DirectoryIndex& index, DeviceErrorNotification& deviceError
   KeepLocalTimeZone();
 }
 
-HostFiles::~HostFiles() = default;
+HostFiles::~HostFiles() {
+  for (const int fd : runDirectoryLocks_) ::close(fd);
+}
 
 // Makes a file that Create gave back carry the attributes asked for. The handle stays writable,
 // as on DOS, even when the file is made read-only.
@@ -386,17 +388,6 @@ DosResult<std::uint32_t> HostFiles::SeekFile(FileHandle handle, std::int32_t off
   const off_t position = ::lseek(file->fd, offset, whence);
   if (position < 0) return std::unexpected(HostError(errno, HostCall::Other));
   return static_cast<std::uint32_t>(position);
-}
-
-DosStatus HostFiles::TruncateFile(FileHandle handle) {
-  OpenedFile* file = files_.Find(handle);
-  if (file == nullptr) return std::unexpected(DosError::InvalidHandle);
-  if (file->IsDevice()) return std::unexpected(DosError::InvalidFunction);
-  if (!file->CanWrite()) return std::unexpected(DosError::AccessDenied);
-  const off_t position = ::lseek(file->fd, 0, SEEK_CUR);
-  if (position < 0 || ::ftruncate(file->fd, position) != 0) return std::unexpected(HostError(errno, HostCall::Write));
-  file->writtenSinceStamp = true;
-  return {};
 }
 
 DosStatus HostFiles::CommitDataForMove(FileHandle handle) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "platform/copy_destination.h"
 #include "platform/device_error.h"
@@ -41,7 +42,7 @@ class HostFiles final : public FileServices {
   [[nodiscard]] DosResult<std::uint16_t> ReadFile(FileHandle handle, std::span<std::uint8_t> buffer) override;
   [[nodiscard]] DosResult<std::uint16_t> WriteFile(FileHandle handle, std::span<const std::uint8_t> data) override;
   [[nodiscard]] DosResult<std::uint32_t> SeekFile(FileHandle handle, std::int32_t offset, SeekOrigin origin) override;
-  [[nodiscard]] DosStatus TruncateFile(FileHandle handle) override;
+  [[nodiscard]] DosResult<std::uint16_t> AppendWhole(FileHandle handle, std::span<const std::uint8_t> data) override;
   [[nodiscard]] DosStatus CommitDataForMove(FileHandle handle) override;
   [[nodiscard]] DosStatus CloseFile(FileHandle handle) override;
   [[nodiscard]] DosResult<FileSnapshot> TakeFileSnapshot(std::string_view path) override;
@@ -54,6 +55,8 @@ class HostFiles final : public FileServices {
   [[nodiscard]] DosResult<std::uint16_t> GetDeviceOutputStatus(FileHandle handle) override;
   [[nodiscard]] DosResult<HostFileIdentity> IdentifyOpenFile(FileHandle handle) override;
   [[nodiscard]] DosResult<HostFileIdentity> IdentifyPath(std::string_view path) override;
+  [[nodiscard]] DosStatus LockRunDirectories(std::string_view inputDir, std::string_view outputDir) override;
+  [[nodiscard]] DosStatus CheckRunDirectories(std::string_view inputDir, std::string_view outputDir) override;
 
   // Ordinary until set; main sets it once, from the command line, before the run.
   void SetMoveDurability(MoveDurability durability) { moveDurability_ = durability; }
@@ -83,6 +86,8 @@ class HostFiles final : public FileServices {
   std::uint32_t uniqueNameCounter_;
   MoveDurability moveDurability_ = MoveDurability::Ordinary;
   std::set<std::pair<dev_t, ino_t>> sweptDirectories_;
+  // The directories LockRunDirectories holds, open and locked until the program ends.
+  std::vector<int> runDirectoryLocks_;
 };
 
 }  // namespace kovalix

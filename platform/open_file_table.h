@@ -28,6 +28,13 @@ struct OpenedFile {
   std::optional<struct stat> statusWhenOpened = std::nullopt;
   // Disk space reserved beyond what was written, to be given back at the close.
   bool spaceReserved = false;
+  // Where the last AppendWhole through this handle ended, and the size it left the file: while the
+  // file keeps that size, the next append goes there.
+  struct AppendEnd {
+    off_t end = 0;
+    off_t fileSize = 0;
+  };
+  std::optional<AppendEnd> lastAppend = std::nullopt;
   // For a copy's destination: where it goes when it is placed, or is discarded at the close.
   std::optional<PendingCopy> pendingCopy = std::nullopt;
   // For a copy's destination: the DOS path it is placed under, as the index keys a lookup.

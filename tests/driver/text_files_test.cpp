@@ -106,31 +106,32 @@ TEST_F(TextFiles, CountsColumnsSinceTheLastCr) {
 TEST_F(TextFiles, WritesThroughA512ByteBuffer) {
   const TextFile master = OpenForAppend(files, Path("MASTER.DIR"));
   WriteText(files, master, std::string(511, 'a'));
-  EXPECT_EQ(faulty.CallCount(DosCall::WriteFile), 0);
+  EXPECT_EQ(faulty.CallCount(DosCall::AppendWhole), 0);
   WriteText(files, master, "b");
-  EXPECT_EQ(faulty.CallCount(DosCall::WriteFile), 1);
+  EXPECT_EQ(faulty.CallCount(DosCall::AppendWhole), 1);
   WriteText(files, master, std::string(1100, 'c'));
-  EXPECT_EQ(faulty.CallCount(DosCall::WriteFile), 3);
+  EXPECT_EQ(faulty.CallCount(DosCall::AppendWhole), 3);
   CloseTextFile(files, master);
-  EXPECT_EQ(faulty.CallCount(DosCall::WriteFile), 4);
+  EXPECT_EQ(faulty.CallCount(DosCall::AppendWhole), 4);
   EXPECT_EQ(ReadFileBytes(Path("MASTER.DIR")), std::string(511, 'a') + "b" + std::string(1100, 'c'));
 }
 
+// A file opened for appending takes each buffer whole or not at all.
 TEST_F(TextFiles, AShortWriteIsDiskFullAndClosesTheFileWithoutTheRest) {
   WriteFileBytes(Path("MASTER.DIR"), "OLD\r\n");
   const TextFile master = OpenForAppend(files, Path("MASTER.DIR"));
   faulty.LimitWrittenBytes(100);
   EXPECT_EQ(RunErrorOf([&] { WriteText(files, master, std::string(600, 'r')); }), int(DiskFull));
   EXPECT_EQ(faulty.CallCount(DosCall::CloseFile), 1);
-  EXPECT_EQ(ReadFileBytes(Path("MASTER.DIR")), "OLD\r\n" + std::string(100, 'r'));
+  EXPECT_EQ(ReadFileBytes(Path("MASTER.DIR")), "OLD\r\n");
   EXPECT_EQ(RunErrorOf([&] { CloseEveryFile(files); }), 0);
-  EXPECT_EQ(faulty.CallCount(DosCall::WriteFile), 1);
+  EXPECT_EQ(faulty.CallCount(DosCall::AppendWhole), 1);
 }
 
 TEST_F(TextFiles, AFailedFlushAtTheCloseIsReportedAndTheFileClosed) {
   const TextFile master = OpenForAppend(files, Path("MASTER.DIR"));
   WriteText(files, master, "RECORD\r\n");
-  faulty.FailCall(DosCall::WriteFile, 1, DosError::LockViolation);
+  faulty.FailCall(DosCall::AppendWhole, 1, DosError::LockViolation);
   EXPECT_EQ(RunErrorOf([&] { CloseEveryFile(files); }), int(PermissionDenied));
   EXPECT_EQ(faulty.CallCount(DosCall::CloseFile), 1);
   EXPECT_EQ(RunErrorOf([&] { CloseEveryFile(files); }), 0);

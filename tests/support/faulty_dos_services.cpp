@@ -49,6 +49,19 @@ DosResult<std::uint32_t> LimitedWrites::CopyRestOfFile(FileHandle destination, F
   return target_.CopyRestOfFile(destination, source);
 }
 
+// An append is whole or not made: one that the budget cannot take leaves the file as it was, as
+// the host's cut-back does, and the disk is full from then on.
+DosResult<std::uint16_t> LimitedWrites::AppendWhole(FileHandle handle, std::span<const std::uint8_t> data) {
+  if (!LimitApplies(handle)) return target_.AppendWhole(handle, data);
+  if (data.size() > limit_->remaining) {
+    limit_->remaining = 0;
+    return std::uint16_t{0};
+  }
+  auto stored = target_.AppendWhole(handle, data);
+  if (stored) limit_->remaining -= *stored;
+  return stored;
+}
+
 FaultyDosServices::FaultyDosServices(const DosServices& target)
     : target_(target),
       rules_(target.deviceErrors),

@@ -32,7 +32,7 @@ enum class DosCall : std::uint8_t {
   ReadFile,
   WriteFile,
   SeekFile,
-  TruncateFile,
+  AppendWhole,
   CommitDataForMove,
   CloseFile,
   TakeFileSnapshot,
@@ -44,6 +44,8 @@ enum class DosCall : std::uint8_t {
   GetDeviceOutputStatus,
   IdentifyOpenFile,
   IdentifyPath,
+  LockRunDirectories,
+  CheckRunDirectories,
   // SearchServices
   SetTransferArea,
   FindFirst,
@@ -127,6 +129,7 @@ class LimitedWrites : public ForwardingFiles {
     limit_ = WriteLimit{budget, handle, std::move(path)};
   }
   DosResult<std::uint16_t> WriteFile(FileHandle handle, std::span<const std::uint8_t> data) override;
+  DosResult<std::uint16_t> AppendWhole(FileHandle handle, std::span<const std::uint8_t> data) override;
   // The host copies nothing to a file the limit applies to, so that only writes, which it can
   // count, fill it.
   DosResult<std::uint32_t> CopyRestOfFile(FileHandle destination, FileHandle source) override;
@@ -180,8 +183,8 @@ class FaultyFiles : public FileServices {
   DosResult<std::uint32_t> SeekFile(FileHandle handle, std::int32_t offset, SeekOrigin origin) override {
     return rules_.Pass(DosCall::SeekFile, [&] { return target_.SeekFile(handle, offset, origin); });
   }
-  DosStatus TruncateFile(FileHandle handle) override {
-    return rules_.Pass(DosCall::TruncateFile, [&] { return target_.TruncateFile(handle); });
+  DosResult<std::uint16_t> AppendWhole(FileHandle handle, std::span<const std::uint8_t> data) override {
+    return rules_.Pass(DosCall::AppendWhole, [&] { return target_.AppendWhole(handle, data); });
   }
   DosStatus CommitDataForMove(FileHandle handle) override {
     return rules_.Pass(DosCall::CommitDataForMove, [&] { return target_.CommitDataForMove(handle); });
@@ -215,6 +218,12 @@ class FaultyFiles : public FileServices {
   }
   DosResult<HostFileIdentity> IdentifyPath(std::string_view path) override {
     return rules_.Pass(DosCall::IdentifyPath, [&] { return target_.IdentifyPath(path); });
+  }
+  DosStatus LockRunDirectories(std::string_view inputDir, std::string_view outputDir) override {
+    return rules_.Pass(DosCall::LockRunDirectories, [&] { return target_.LockRunDirectories(inputDir, outputDir); });
+  }
+  DosStatus CheckRunDirectories(std::string_view inputDir, std::string_view outputDir) override {
+    return rules_.Pass(DosCall::CheckRunDirectories, [&] { return target_.CheckRunDirectories(inputDir, outputDir); });
   }
 
  private:
@@ -293,7 +302,8 @@ class FaultyDosServices {
     rules_.RaiseDeviceErrorOn(call, nth, error, after);
   }
   // A full disk: once budget bytes have been written, writes store fewer bytes than asked (what
-  // is left of the budget, then nothing) and report no error. Optionally only writes to one
+  // is left of the budget, then nothing; an append that does not fit stores nothing) and report
+  // no error. Optionally only writes to one
   // handle, or to handles of the file a path names, count and are cut.
   void LimitWrittenBytes(std::uint64_t budget) { limited_.Limit(budget, std::nullopt, std::nullopt); }
   void LimitWrittenBytes(std::uint64_t budget, FileHandle handle) { limited_.Limit(budget, handle, std::nullopt); }

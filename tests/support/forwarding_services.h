@@ -59,7 +59,9 @@ class ForwardingFiles : public FileServices {
   DosResult<std::uint32_t> SeekFile(FileHandle handle, std::int32_t offset, SeekOrigin origin) override {
     return target_.SeekFile(handle, offset, origin);
   }
-  DosStatus TruncateFile(FileHandle handle) override { return target_.TruncateFile(handle); }
+  DosResult<std::uint16_t> AppendWhole(FileHandle handle, std::span<const std::uint8_t> data) override {
+    return target_.AppendWhole(handle, data);
+  }
   DosStatus CommitDataForMove(FileHandle handle) override { return target_.CommitDataForMove(handle); }
   DosStatus CloseFile(FileHandle handle) override { return target_.CloseFile(handle); }
   DosResult<FileSnapshot> TakeFileSnapshot(std::string_view path) override { return target_.TakeFileSnapshot(path); }
@@ -79,6 +81,12 @@ class ForwardingFiles : public FileServices {
   }
   DosResult<HostFileIdentity> IdentifyOpenFile(FileHandle handle) override { return target_.IdentifyOpenFile(handle); }
   DosResult<HostFileIdentity> IdentifyPath(std::string_view path) override { return target_.IdentifyPath(path); }
+  DosStatus LockRunDirectories(std::string_view inputDir, std::string_view outputDir) override {
+    return target_.LockRunDirectories(inputDir, outputDir);
+  }
+  DosStatus CheckRunDirectories(std::string_view inputDir, std::string_view outputDir) override {
+    return target_.CheckRunDirectories(inputDir, outputDir);
+  }
 
  protected:
   FileServices& target_;
