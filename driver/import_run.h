@@ -1,6 +1,7 @@
 #pragma once
 
 #include <set>
+#include <string>
 #include <vector>
 
 #include "driver/entry_outcome.h"
@@ -23,6 +24,10 @@ struct ImportRun {
   RunArguments arguments;
   EntryTable entries;
   TextFileTable files;
+  // FILES.BBS as the load found it: which host file it was and every byte it held, so that the
+  // rewrite sees what another program has done to it since.
+  HostFileIdentity listingIdentity;
+  std::string listingBytes;
   // The master directory file, open for appending from the listing load on.
   TextFile master;
   // The files this run's copies have put in OUTPUTDIR, which no later copy may write over.

@@ -62,6 +62,8 @@ void LoadListing(ImportRun& run) {
   // Before anything is created or changed, but after the listing's own open, so that its
   // failures stay the first ones a run meets.
   HoldRunDirectories(run.files, run.arguments.INPUTDIR, run.arguments.OUTPUTDIR);
+  run.listingIdentity = OpenFileIdentity(run.files, listing);
+  run.listingBytes = ReadAllBytes(run.files, listing);
   ArmReport(run.report, ActiveReport::WritingReport);
   run.master = OpenForAppend(run.files, run.arguments.READMASTER);
   ArmReport(run.report, ActiveReport::ReadingReport);

@@ -49,10 +49,11 @@ bool DeleteSource(ImportRun& run, const std::string& source, const FileSnapshot&
 }
 
 // Records go to the master directory file that READMASTER names: one that another program has put
-// a new file in place of (a tool that saves it anew and renames it over the old) is given up, and
-// READMASTER opened again.
+// a new file in place of (a tool that saves it anew and renames it over the old) or taken away is
+// given up, and READMASTER opened again (made again when it is gone).
 void KeepMasterNamed(ImportRun& run) {
-  if (!PathNamesAnotherFile(run.files, run.master, run.arguments.READMASTER)) return;
+  const HostFileIdentity& open = OpenFileIdentity(run.files, run.master);
+  if (WhatPathNames(run.files, run.arguments.READMASTER, open) == PathNames::TheFile) return;
   CloseTextFile(run.files, run.master);
   run.master = OpenForAppend(run.files, run.arguments.READMASTER);
 }

@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <array>
+#include <string>
 #include <span>
 #include <utility>
 
@@ -54,6 +56,30 @@ void ChooseLineEnds(TextFileTable& files, TextFile file) {
   open.endOfText = false;
   open.lfEndsLines = !crMet;
 }
+
+std::string ReadAllBytes(TextFileTable& files, TextFile file) {
+  OpenTextFile& open = FileInSlot(files, file);
+  if (const auto start = files.dos.SeekFile(open.handle, 0, SeekOrigin::Start); !start) {
+    GiveUpFile(files, file, start.error(), kReadStep);
+  }
+  std::string bytes;
+  std::array<std::uint8_t, kReadBufferSize> chunk{};
+  while (true) {
+    const auto read = files.dos.ReadFile(open.handle, chunk);
+    if (!read) GiveUpFile(files, file, read.error(), kReadStep);
+    if (*read == 0) break;
+    bytes.append(reinterpret_cast<const char*>(chunk.data()), *read);
+  }
+  if (const auto start = files.dos.SeekFile(open.handle, 0, SeekOrigin::Start); !start) {
+    GiveUpFile(files, file, start.error(), kReadStep);
+  }
+  open.readNext = 0;
+  open.readEnd = 0;
+  open.endOfText = false;
+  return bytes;
+}
+
+const HostFileIdentity& OpenFileIdentity(TextFileTable& files, TextFile file) { return FileInSlot(files, file).identity; }
 
 bool AtEndOfText(TextFileTable& files, TextFile file) { return !ByteWaiting(files, file); }
 

@@ -94,11 +94,15 @@ std::optional<TextFile> OpenForAppendIfPresent(TextFileTable& files, std::string
 TextFile OpenForReplacement(TextFileTable& files, std::string_view target) {
   const TextFile slot = PrepareOpen(files, target);
   auto check = files.dos.OpenFile(target, OpenAccess::Write);
+  std::optional<HostFileIdentity> madeAgain;
   if (!check && check.error() == DosError::FileNotFound) {
     // A target that has gone is made again, empty, so that there is a file to put the new one in
     // place of.
     check = files.dos.CreateFile(target, 0);
     if (!check) RaiseFileError(files, FileStatement::Create, check.error(), kOpenStep);
+    const auto identity = files.dos.IdentifyOpenFile(*check);
+    if (!identity) GiveUpHandle(files, *check, FileStatement::Transfer, identity.error());
+    madeAgain = *identity;
   }
   if (!check) RaiseFileError(files, FileStatement::OpenForWrite, check.error(), kOpenStep);
   if (const auto closed = files.dos.CloseFile(*check); !closed) RaiseFileError(files, FileStatement::Transfer, closed.error(), kOpenStep);
@@ -106,7 +110,12 @@ TextFile OpenForReplacement(TextFileTable& files, std::string_view target) {
   if (!handle) RaiseFileError(files, FileStatement::Create, handle.error(), kOpenStep);
   const TextFile entered = EnterOpenFile(files, slot, *handle);
   FileInSlot(files, entered).replacement = true;
+  FileInSlot(files, entered).targetMadeAgain = madeAgain;
   return entered;
+}
+
+std::optional<HostFileIdentity> TargetMadeAgain(TextFileTable& files, TextFile file) {
+  return FileInSlot(files, file).targetMadeAgain;
 }
 
 void CommitReplacement(TextFileTable& files, TextFile file) {
@@ -149,9 +158,10 @@ bool IsHeldOpen(const TextFileTable& files, const HostFileIdentity& identity) {
   return std::ranges::any_of(files.slots, [&](const OpenTextFile& f) { return f.inUse && f.identity == identity; });
 }
 
-bool PathNamesAnotherFile(TextFileTable& files, TextFile file, std::string_view path) {
-  const auto identity = files.dos.IdentifyPath(path);
-  return !identity || *identity != FileInSlot(files, file).identity;
+PathNames WhatPathNames(TextFileTable& files, std::string_view path, const HostFileIdentity& identity) {
+  const auto named = files.dos.IdentifyPath(path);
+  if (!named) return PathNames::Nothing;
+  return *named == identity ? PathNames::TheFile : PathNames::AnotherFile;
 }
 
 bool NamesFileHeldOpen(TextFileTable& files, std::string_view path) {

@@ -34,6 +34,8 @@ struct OpenTextFile {
   // A new file that is to take the place of another (CommitReplacement); closed any other way,
   // it is gone.
   bool replacement = false;
+  // The replacement's target, when the open had to make it again, empty, as it had gone.
+  std::optional<HostFileIdentity> targetMadeAgain;
 
   std::array<std::uint8_t, kReadBufferSize> readBuffer{};
   std::size_t readNext = 0;
@@ -91,10 +93,20 @@ void HoldRunDirectories(TextFileTable& files, std::string_view inputDir, std::st
 // other way discards it.
 [[nodiscard]] TextFile OpenForReplacement(TextFileTable& files, std::string_view target);
 
+// The target of a file opened for replacement, when the open made it again because it had gone.
+[[nodiscard]] std::optional<HostFileIdentity> TargetMadeAgain(TextFileTable& files, TextFile file);
+
 // Decides how the file's lines end, from its bytes up to its first Ctrl-Z: with a CR anywhere they
 // are DOS lines (ReadTextLine); with none at all it is a host text file, whose lines each end at
 // an LF. The reading then starts again at the file's beginning.
 void ChooseLineEnds(TextFileTable& files, TextFile file);
+
+// Every byte of the file as it is now, read from its start to its end; the reading then starts
+// again at the file's beginning.
+[[nodiscard]] std::string ReadAllBytes(TextFileTable& files, TextFile file);
+
+// Which host file the open file is.
+[[nodiscard]] const HostFileIdentity& OpenFileIdentity(TextFileTable& files, TextFile file);
 
 // True when no byte is left to read or the next byte is a Ctrl-Z, which ends the text.
 [[nodiscard]] bool AtEndOfText(TextFileTable& files, TextFile file);
@@ -124,9 +136,10 @@ void WriteText(TextFileTable& files, TextFile file, std::string_view text);
 // The file is given up on a failure, as on any failed write.
 void WriteWholeText(TextFileTable& files, TextFile file, std::string_view text);
 
-// True when the path no longer names the open file: another program has put a new file in its
-// place, or taken it away.
-[[nodiscard]] bool PathNamesAnotherFile(TextFileTable& files, TextFile file, std::string_view path);
+// What a path names now, against the host file it named before: that file still, another one that
+// another program has put in its place, or nothing that can be found (it has been taken away).
+enum class PathNames : std::uint8_t { TheFile, AnotherFile, Nothing };
+[[nodiscard]] PathNames WhatPathNames(TextFileTable& files, std::string_view path, const HostFileIdentity& identity);
 
 // With synced moves, commits the data written to the file to the disk; otherwise does nothing.
 void CommitForMove(TextFileTable& files, TextFile file);
