@@ -1,0 +1,275 @@
+// Import runs through the real binary while other programs are at work on the same files: a
+// second run, the runs of other areas and other tools on the master directory file, an uploader
+// or an editor on FILES.BBS. A run held at an instant of its console text (PausedRun) gives each
+// of them the same moment to act on every machine.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/fixed_texts.h"
+#include "tests/support/import_tree.h"
+#include "tests/support/paused_run.h"
+#include "tests/support/small_disk.h"
+#include "tests/support/test_support.h"
+#include "tests/support/tree_snapshot.h"
+
+namespace kovalix {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ImportTree;
+using testing::kBanner;
+using testing::PausedRun;
+using testing::ReadFileBytes;
+using testing::ReadingReport;
+using testing::RunKovalix;
+using testing::TreeSnapshot;
+using testing::WriteFileBytes;
+
+const std::string kListingLeft = "FILES.BBS was changed by another program during the run: left as it is.\r\n";
+
+std::string Name(const std::string& prefix, int n) { return prefix + std::to_string(n) + ".ZIP"; }
+
+// The 12-column name field of a listed name.
+std::string Field(const std::string& name) { return name + std::string(12 - name.size(), ' '); }
+
+// Files <prefix>1.ZIP ... <prefix>count.ZIP of 4 bytes, waiting in INPUTDIR and listed in that
+// order after the given lines.
+void Fill(const ImportTree& tree, int count, const std::string& prefix = "F", const std::string& before = "") {
+  std::string listing = before;
+  for (int n = 1; n <= count; ++n) {
+    WriteFileBytes(tree.in / Name(prefix, n), "data");
+    listing += Field(Name(prefix, n)) + " FILE " + std::to_string(n) + "\r\n";
+  }
+  WriteFileBytes(tree.Listing(), listing);
+}
+
+// The record of file n of Fill, in the given file area.
+std::string Record(int n, const std::string& prefix = "F", const std::string& area = "004") {
+  const std::string description = "FILE " + std::to_string(n);
+  return testing::MasterRecord(Field(Name(prefix, n)), "      4", description + std::string(44 - description.size(), ' '), area);
+}
+
+std::string Records(int from, int to, const std::string& prefix = "F", const std::string& area = "004") {
+  std::string records;
+  for (int n = from; n <= to; ++n) records += Record(n, prefix, area);
+  return records;
+}
+
+std::string Moved(int from, int to) {
+  std::string text;
+  for (int n = from; n <= to; ++n) text += "Moving: " + Field(Name("F", n)) + ", Errased.\r\n";
+  return text;
+}
+
+// The run's text up to its first "Moving: " message: held there, its first record is written and
+// its source deleted, and its next message waits.
+const std::string kAtFirstMove = kBanner + "Moving: " + Field("F1.ZIP");
+
+std::vector<std::string> AreaArguments(const ImportTree& tree, const fs::path& master, const std::string& area) {
+  return tree.Arguments(master.string(), "46", area);
+}
+
+TEST(OtherPrograms, ASecondRunFindsTheDirectoriesHeldAndTouchesNothing) {
+  ImportTree tree;
+  Fill(tree, 3);
+  ImportTree otherArea;
+  Fill(otherArea, 1, "G");
+  PausedRun first(tree.Arguments(tree.master.string()), kAtFirstMove);
+  ASSERT_TRUE(first.Paused());
+
+  const std::string before = TreeSnapshot(tree.root.path()) + TreeSnapshot(otherArea.root.path());
+  const struct {
+    const char* what;
+    std::vector<std::string> arguments;
+  } seconds[] = {
+      {"the same tree", tree.Arguments(tree.master.string())},
+      {"another area into the same OUTPUTDIR", {otherArea.in.string(), tree.out.string(), otherArea.master.string(), "46", "004"}},
+  };
+  for (const auto& second : seconds) {
+    SCOPED_TRACE(second.what);
+    const testing::ProgramRun run = RunKovalix(second.arguments);
+    EXPECT_EQ(run.standardOutput, kBanner + ReadingReport(70));
+    EXPECT_EQ(TreeSnapshot(tree.root.path()) + TreeSnapshot(otherArea.root.path()), before);
+  }
+
+  const testing::ProgramRun rest = first.Finish();
+  EXPECT_EQ(rest.standardOutput, kBanner + Moved(1, 3));
+  EXPECT_EQ(ReadFileBytes(tree.Listing()), "");
+  EXPECT_EQ(ReadFileBytes(tree.master), Records(1, 3));
+}
+
+// INPUTDIR and OUTPUTDIR the same directory: the run holds it once, and goes on as without locks.
+TEST(OtherPrograms, ARunWhoseInputDirIsItsOutputDirIsNotTurnedAwayByItself) {
+  ImportTree tree;
+  Fill(tree, 1);
+  const testing::ProgramRun run = RunKovalix({tree.in.string(), tree.in.string(), tree.master.string(), "46", "004"});
+  EXPECT_EQ(run.standardOutput, kBanner + "\aCould Not Copy " + Field("F1.ZIP") + ", File Not Moved!");
+  EXPECT_EQ(run.standardError, " 288 \r\n");
+}
+
+// The runs of two areas into one master directory file: each record goes at the file's end as
+// it is then, so neither run writes over the other's. Held, one run lets the other write all its
+// records between its first and its second; run freely at once, every record is there once.
+TEST(OtherPrograms, TwoAreasIntoOneMasterKeepEveryRecord) {
+  ImportTree first;
+  ImportTree second;
+  const fs::path master = first.master;
+  Fill(first, 3);
+  Fill(second, 3, "G");
+  PausedRun held(AreaArguments(first, master, "001"), kAtFirstMove);
+  ASSERT_TRUE(held.Paused());
+  EXPECT_EQ(RunKovalix(AreaArguments(second, master, "002")).standardOutput.find("Error"), std::string::npos);
+  EXPECT_EQ(held.Finish().standardOutput, kBanner + Moved(1, 3));
+  EXPECT_EQ(ReadFileBytes(master), Record(1, "F", "001") + Records(1, 3, "G", "002") + Records(2, 3, "F", "001"));
+
+  constexpr int kFiles = 60;
+  fs::remove(master);
+  Fill(first, kFiles);
+  Fill(second, kFiles, "G");
+  auto firstRun = std::async(std::launch::async, [&] { return RunKovalix(AreaArguments(first, master, "001")); });
+  const testing::ProgramRun secondRun = RunKovalix(AreaArguments(second, master, "002"));
+  EXPECT_EQ(firstRun.get().standardOutput.find("Error"), std::string::npos);
+  EXPECT_EQ(secondRun.standardOutput.find("Error"), std::string::npos);
+  std::vector<std::string> expected;
+  for (int n = 1; n <= kFiles; ++n) {
+    expected.push_back(Record(n, "F", "001"));
+    expected.push_back(Record(n, "G", "002"));
+  }
+  std::ranges::sort(expected);
+  std::vector<std::string> records;
+  std::istringstream lines(ReadFileBytes(master));
+  for (std::string line; std::getline(lines, line);) records.push_back(line + "\n");
+  std::ranges::sort(records);
+  EXPECT_EQ(records, expected);
+}
+
+// Other programs at work on the master directory file while a run is held after its first record:
+// the later records go to the end of the file that READMASTER names when each is written.
+TEST(OtherPrograms, RecordsFollowWhatOtherProgramsDoToTheMaster) {
+  const struct {
+    const char* what;
+    void (*act)(const fs::path& master);
+    std::string before;  // what stands before the later records
+  } cases[] = {
+      {"a line appended by another program",
+       [](const fs::path& master) { std::ofstream(master, std::ios::binary | std::ios::app) << "APPENDED ELSEWHERE\r\n"; },
+       Record(1) + "APPENDED ELSEWHERE\r\n"},
+      {"the file saved anew and renamed over it",
+       [](const fs::path& master) {
+         WriteFileBytes(master.string() + ".new", ReadFileBytes(master) + "SAVED BY A TOOL\r\n");
+         fs::rename(master.string() + ".new", master);
+       },
+       Record(1) + "SAVED BY A TOOL\r\n"},
+      {"the file taken away", [](const fs::path& master) { fs::remove(master); }, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ImportTree tree;
+    Fill(tree, 3);
+    PausedRun run(tree.Arguments(tree.master.string()), kAtFirstMove);
+    ASSERT_TRUE(run.Paused());
+    c.act(tree.master);
+    EXPECT_EQ(run.Finish().standardOutput, kBanner + Moved(1, 3));
+    EXPECT_EQ(ReadFileBytes(tree.master), c.before + Records(2, 3));
+  }
+}
+
+// FILES.BBS changed by another program while a run is held after its first move. Lines appended
+// to it are carried into the new listing byte for byte; a listing replaced or rewritten is left
+// as it was made, and the next run finds the moved files gone and keeps their lines.
+TEST(OtherPrograms, ChangesToTheListingDuringARunAreKept) {
+  const std::string kept = "GONE.ZIP     NOT IN EITHER DIRECTORY\r\n";
+  {
+    ImportTree tree;
+    Fill(tree, 3, "F", kept);
+    PausedRun run(tree.Arguments(tree.master.string()), kAtFirstMove);
+    ASSERT_TRUE(run.Paused());
+    const std::string uploaded = "new.zip      arrived during the run\x1a";
+    std::ofstream(tree.Listing(), std::ios::binary | std::ios::app) << uploaded;
+    WriteFileBytes(tree.in / "new.zip", "upload");
+    EXPECT_EQ(run.Finish().standardOutput, kBanner + Moved(1, 3));
+    EXPECT_EQ(ReadFileBytes(tree.Listing()), kept + uploaded);
+    EXPECT_EQ(RunKovalix(tree.Arguments(tree.master.string())).standardOutput, kBanner + "Moving: NEW.ZIP     , Errased.\r\n");
+  }
+
+  const std::string edited = "F1.ZIP       FILE 1\r\nF2.ZIP       FILE 2\r\nF3.ZIP       FILE 3\r\nEDIT.ZIP     BY THE SYSOP\r\n";
+  const struct {
+    const char* what;
+    void (*act)(const fs::path& listing, const std::string& edited);
+  } changes[] = {
+      {"replaced",
+       [](const fs::path& listing, const std::string& edited) {
+         WriteFileBytes(listing.string() + ".new", edited);
+         fs::rename(listing.string() + ".new", listing);
+       }},
+      {"rewritten in place", [](const fs::path& listing, const std::string& edited) { WriteFileBytes(listing, edited); }},
+      {"shortened", [](const fs::path& listing, const std::string& edited) { fs::resize_file(listing, edited.size() / 2); }},
+  };
+  for (const auto& change : changes) {
+    SCOPED_TRACE(change.what);
+    ImportTree tree;
+    Fill(tree, 3, "F", kept);
+    PausedRun run(tree.Arguments(tree.master.string()), kAtFirstMove);
+    ASSERT_TRUE(run.Paused());
+    change.act(tree.Listing(), edited);
+    const std::string left = ReadFileBytes(tree.Listing());
+    EXPECT_EQ(run.Finish().standardOutput, kBanner + Moved(1, 3) + kListingLeft);
+    EXPECT_EQ(ReadFileBytes(tree.Listing()), left);
+    EXPECT_EQ(ReadFileBytes(tree.master), Records(1, 3));
+  }
+}
+
+// A master directory file past 2 GiB and past 4 GiB (sparse, on a disk of one page) whose disk
+// fills during the second record: that record is taken off again by the file's own 64-bit
+// positions, and the file ends with the first.
+TEST(OtherPrograms, ARecordCutBackFromAMasterPast2And4GiBRemovesOnlyItsBytes) {
+  ImportTree tree;
+  const fs::path disk = tree.root.path() / "disk";
+  fs::create_directory(disk);
+  const testing::SmallDisk small(disk, "4k");
+  if (!small.Mounted()) GTEST_SKIP() << "cannot mount a tmpfs here: " << small.Refusal();
+  constexpr std::uint64_t kPage = 4096;
+  const std::string last = "LAST LINE\r\n";
+  for (const std::uint64_t gib10 : {21u, 41u}) {
+    // The file ends 100 bytes before a page boundary: the first record fits in its last page, the
+    // second needs another, which the disk does not have.
+    const std::uint64_t end = (gib10 << 30) / 10 / kPage * kPage - 100;
+    SCOPED_TRACE(end);
+    const fs::path master = disk / "MASTER.DIR";
+    fs::remove(master);
+    {
+      const int fd = ::open(master.c_str(), O_WRONLY | O_CREAT, 0644);
+      ASSERT_GE(fd, 0);
+      ASSERT_EQ(::pwrite(fd, last.data(), last.size(), static_cast<off_t>(end - last.size())), static_cast<ssize_t>(last.size()));
+      ::close(fd);
+    }
+    Fill(tree, 2);
+    fs::remove_all(tree.out);
+    fs::create_directory(tree.out);
+    EXPECT_EQ(RunKovalix(tree.Arguments(master.string())).standardOutput,
+              kBanner + Moved(1, 1) + "Moving: " + Field("F2.ZIP") + testing::WritingReport(61));
+    const std::string tail = last + Record(1);
+    EXPECT_EQ(fs::file_size(master), end + Record(1).size());
+    std::string found(tail.size(), '\0');
+    const int fd = ::open(master.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(::pread(fd, found.data(), found.size(), static_cast<off_t>(fs::file_size(master) - tail.size())),
+              static_cast<ssize_t>(tail.size()));
+    ::close(fd);
+    EXPECT_EQ(found, tail);
+  }
+}
+
+}  // namespace
+}  // namespace kovalix
