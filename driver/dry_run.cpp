@@ -27,6 +27,10 @@ std::string PlanAfterTheCommandLine(ImportRun& run) {
   try {
     ListingReading reading = LoadListingForPlan(run);
     std::string text = PlanArguments(run.arguments, reading.masterPresent);
+    // The dry run takes no lock; it only looks whether another run holds one.
+    if (!run.dos.files.CheckRunDirectories(run.arguments.INPUTDIR, run.arguments.OUTPUTDIR)) {
+      text += HeldDirectoriesPlan();
+    }
     SurveyPresence(run);
     return text + PlanText(PlanRun(run, std::move(reading)));
   } catch (const RunError& error) {

@@ -276,6 +276,16 @@ std::string LoadFailurePlan(ActiveReport report, const RunError& error) {
   return text;
 }
 
+std::string HeldDirectoriesPlan() {
+  std::string text =
+      "Another run holds INPUTDIR or OUTPUTDIR now. A run started before it ends changes nothing and\n"
+      "ends at once with the report:\n";
+  for (const std::string& line : FatalReportLines(ActiveReport::ReadingReport, RunErrorNumber::PermissionDenied)) {
+    text += WithLfLineEnds(line);
+  }
+  return text + "\nOnce they are free, a run does this:\n\n";
+}
+
 std::string PlanText(const RunPlan& plan) {
   std::string text = EarlyEnd(plan);
   text += " Line  Name field    What a run does\n";

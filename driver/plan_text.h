@@ -23,6 +23,9 @@ namespace kovalix {
 [[nodiscard]] std::string CommandLineFailurePlan(const RunError& error);
 [[nodiscard]] std::string LoadFailurePlan(ActiveReport report, const RunError& error);
 
+// Another run holds INPUTDIR or OUTPUTDIR: what a run started now would do instead of the plan.
+[[nodiscard]] std::string HeldDirectoriesPlan();
+
 // What ends the run early, then one line per listing line, then the summary.
 [[nodiscard]] std::string PlanText(const RunPlan& plan);
 

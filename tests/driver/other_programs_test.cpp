@@ -102,6 +102,16 @@ TEST(OtherPrograms, ASecondRunFindsTheDirectoriesHeldAndTouchesNothing) {
     EXPECT_EQ(run.standardOutput, kBanner + ReadingReport(70));
     EXPECT_EQ(TreeSnapshot(tree.root.path()) + TreeSnapshot(otherArea.root.path()), before);
   }
+  // A dry run takes no lock: it says that a run now would be turned away, and plans the rest.
+  std::vector<std::string> dryRun = tree.Arguments(tree.master.string());
+  dryRun.insert(dryRun.begin(), "--dry-run");
+  const std::string plan = RunKovalix(dryRun).standardOutput;
+  EXPECT_NE(plan.find("Another run holds INPUTDIR or OUTPUTDIR now. A run started before it ends changes nothing and\n"
+                      "ends at once with the report:\n"
+                      "Oops, Catastrophic Error!  Error # 70\n  In Reading The Files.Bbs File.\n  Program Aborted.\n"),
+            std::string::npos);
+  EXPECT_NE(plan.find("    2  F2.ZIP        move, 4 bytes\n"), std::string::npos);
+  EXPECT_EQ(TreeSnapshot(tree.root.path()) + TreeSnapshot(otherArea.root.path()), before);
 
   const testing::ProgramRun rest = first.Finish();
   EXPECT_EQ(rest.standardOutput, kBanner + Moved(1, 3));
