@@ -5,11 +5,14 @@
 #include <sched.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <fstream>
 #include <stdexcept>
+#include <string>
 
 namespace kovalix::testing {
 namespace {
@@ -50,6 +53,15 @@ void ReadToEnd(int output, int errors, ProgramRun& run) {
   }
 }
 
+// Whether the process waits in a write to its standard output: the host shows the system call a
+// blocked process waits in, its number and then its arguments.
+bool WaitsInWriteToStandardOutput(pid_t process) {
+  std::ifstream call("/proc/" + std::to_string(process) + "/syscall");
+  long number = -1;
+  std::string fd;
+  return call >> number >> fd && number == SYS_write && fd == "0x1";
+}
+
 }  // namespace
 
 PausedRun::PausedRun(const std::vector<std::string>& arguments, const std::string& upTo) {
@@ -79,10 +91,11 @@ PausedRun::PausedRun(const std::vector<std::string>& arguments, const std::strin
   output_ = outPipe[0];
   errors_ = errPipe[0];
 
-  // The pipe is full once the run has written upTo; until then it is working, or it has ended.
+  // The pipe is full once the run has written upTo, and the run is held once it waits in its
+  // next write to it; until then it is working, or it has ended.
   while (true) {
     int held = 0;
-    if (::ioctl(output_, FIONREAD, &held) == 0 && held == kPipeSize) {
+    if (::ioctl(output_, FIONREAD, &held) == 0 && held == kPipeSize && WaitsInWriteToStandardOutput(child_)) {
       paused_ = true;
       return;
     }

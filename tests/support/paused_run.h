@@ -13,12 +13,13 @@ namespace kovalix::testing {
 // can act as another program would while the run is under way. Its standard output is a pipe of
 // one page that the test leaves unread, filled beforehand so that it has room for exactly the
 // bytes the run writes up to that instant: the run's next message (one write, as every message
-// is) then blocks until Finish reads the pipe. Nothing is timed, so the instant is the same on
-// every machine.
+// is) then blocks until Finish reads the pipe, and the run is held once the host shows it waiting
+// in that write. Nothing is timed, so the instant is the same on every machine.
 class PausedRun {
  public:
   // Starts the binary and returns once it has written as many bytes as upTo holds (fewer than a
-  // page), or has ended before. The test compares the text itself, from Finish.
+  // page) and waits to write more, or has ended before. The test compares the text itself, from
+  // Finish.
   PausedRun(const std::vector<std::string>& arguments, const std::string& upTo);
   ~PausedRun();
   PausedRun(const PausedRun&) = delete;
