@@ -1,10 +1,19 @@
 // Times whole imports of 1,000 listed files, each command a whole process on a fresh identical
 // tree, taking turns in one run: the kovalix binary, the same with --sync (every move on the disk
-// before its source is deleted), the bare program of the work an import must do (import_bare),
-// and a script of one `cp -p` of all the files and one `rm`. It does so for
-// 1,000 files of mixed sizes (4 KiB to 4 MiB) and 1,000 files of 4 KiB, on host directories
-// spelled in lower case four and ten components below the drive root, and in upper case four
-// below, and prints the medians, their ratios and the import's peak memory.
+// before its source is deleted), the bare program of the host calls an import needs
+// (import_bare), the bare program of the safe work the host notes ask for (import_safe_bare),
+// a script of one `cp -p` of all the files and one `rm`, and `rsync --remove-source-files`
+// (which writes no records; left out with a note where rsync is missing). It does so for 1,000
+// files of mixed sizes (4 KiB to 4 MiB) and 1,000 files of 4 KiB, on host directories spelled in
+// lower case four and ten components below the drive root, and in upper case four below, and
+// prints the medians, their ratios and the import's peak memory. Where strace runs, it counts the
+// host calls of one import of the 4 KiB files.
+//
+// With --other-names N it measures instead 1,000 files of 4 KiB with N other names in OUTPUTDIR,
+// the same with an empty OUTPUTDIR and one `ls -f` of that OUTPUTDIR, and 1,000 files of 4 KiB
+// with N other names in INPUTDIR.
+//
+// Usage: import_bench [--other-names N]
 //
 // The tree lies in the system's temporary directory (TMPDIR) and is removed at the end.
 #include <fcntl.h>
@@ -13,8 +22,14 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -143,30 +158,46 @@ void CheckMoved(const Tree& tree, const Layout& layout, const char* who) {
   }
 }
 
-enum Command { Kovalix, KovalixSync, Bare, Script, kCommandCount };
-constexpr const char* kCommandNames[] = {"kovalix", "kovalix --sync", "bare", "cp+rm"};
+enum Command { Kovalix, KovalixSync, Bare, SafeBare, Script, Rsync, kCommandCount };
+constexpr const char* kCommandNames[] = {"kovalix", "kovalix --sync", "bare", "safe bare", "cp+rm", "rsync"};
+
+bool HaveRsync() {
+  static const bool have = std::system("rsync --version >/dev/null 2>&1") == 0;
+  return have;
+}
+
+// The kovalix command line of a tree, with the options given first.
+std::vector<std::string> KovalixWords(const Tree& tree, const Layout& layout, std::vector<std::string> options = {}) {
+  const std::string dosIn = tree.dosBase + "\\" + Spelled(layout, "in");
+  const std::string dosOut = tree.dosBase + "\\" + Spelled(layout, "out");
+  const std::string dosMaster = tree.dosBase + "\\" + Spelled(layout, "master.dir");
+  std::vector<std::string> words{KOVALIX_BINARY};
+  words.insert(words.end(), options.begin(), options.end());
+  for (const std::string& word : {dosIn, dosOut, dosMaster, std::string("46"), std::string("004")}) words.push_back(word);
+  return words;
+}
 
 kovalix::bench::ChildRun RunCommand(Command command, const Tree& tree, const Layout& layout) {
+  const std::vector<std::pair<std::string, std::string>> drive{{"KOVALIX_DRIVE_C", tree.driveRoot.string()}};
+  std::string names;
+  for (const std::string& name : tree.names) names += " " + name;
   switch (command) {
     case Kovalix:
-    case KovalixSync: {
-      const std::string dosIn = tree.dosBase + "\\" + Spelled(layout, "in");
-      const std::string dosOut = tree.dosBase + "\\" + Spelled(layout, "out");
-      const std::string dosMaster = tree.dosBase + "\\" + Spelled(layout, "master.dir");
-      std::vector<std::string> words{KOVALIX_BINARY, dosIn, dosOut, dosMaster, "46", "004"};
-      if (command == KovalixSync) words.insert(words.begin() + 1, "--sync");
-      return RunChild(words, {{"KOVALIX_DRIVE_C", tree.driveRoot.string()}});
-    }
+      return RunChild(KovalixWords(tree, layout), drive);
+    case KovalixSync:
+      return RunChild(KovalixWords(tree, layout, {"--sync"}), drive);
     case Bare:
       return RunChild({IMPORT_BARE_BINARY, tree.In(layout).string(), tree.Out(layout).string(),
                        tree.Master(layout).string()});
-    default: {
-      std::string names;
-      for (const std::string& name : tree.names) names += " " + name;
-      const std::string script = "cd '" + tree.In(layout).string() + "' && cp -p" + names + " '" +
-                                 tree.Out(layout).string() + "/' && rm" + names;
-      return RunChild({"sh", "-c", script});
-    }
+    case SafeBare:
+      return RunChild({IMPORT_SAFE_BARE_BINARY, tree.In(layout).string(), tree.Out(layout).string(),
+                       tree.Master(layout).string()});
+    case Rsync:
+      return RunChild({"sh", "-c", "cd '" + tree.In(layout).string() + "' && rsync -a --remove-source-files" + names + " '" +
+                                       tree.Out(layout).string() + "/'"});
+    default:
+      return RunChild({"sh", "-c", "cd '" + tree.In(layout).string() + "' && cp -p" + names + " '" +
+                                       tree.Out(layout).string() + "/' && rm" + names});
   }
 }
 
@@ -184,6 +215,7 @@ Figures Measure(const fs::path& root, const Workload& workload) {
   for (int round = -1; round < workload.rounds; ++round) {
     for (std::size_t layout = 0; layout < kLayoutCount; ++layout) {
       for (int command = 0; command < kCommandCount; ++command) {
+        if (command == Rsync && !HaveRsync()) continue;
         const Tree& tree = trees[layout];
         PrepareTree(tree, kLayouts[layout], workload);
         const auto run = RunCommand(static_cast<Command>(command), tree, kLayouts[layout]);
@@ -203,27 +235,177 @@ void Report(const Workload& workload, const Figures& figures) {
   for (const std::size_t size : workload.sizes) total += double(size);
   std::printf("\n%s (%.1f MiB), medians of %d interleaved runs\n", workload.label, total / (1024 * 1024),
               workload.rounds);
-  std::printf("  %-27s %10s %10s %10s %10s %9s %9s %9s\n", "host directories", "kovalix ms", "--sync ms", "bare ms",
-              "cp+rm ms", "kvx/bare", "kvx/cp+rm", "sync/kvx");
+  std::printf("  %-27s %9s %9s %9s %9s %9s %9s %8s %8s %8s %8s %8s\n", "host directories", "kvx ms", "sync ms", "bare ms",
+              "safe ms", "cp+rm ms", "rsync ms", "kvx/bare", "kvx/safe", "kvx/cp", "kvx/rsyn", "sync/kvx");
   double kovalixMedian[kLayoutCount] = {};
   for (std::size_t layout = 0; layout < kLayoutCount; ++layout) {
-    const double kovalix = Median(figures.seconds[layout][Kovalix]);
-    const double synced = Median(figures.seconds[layout][KovalixSync]);
-    const double bare = Median(figures.seconds[layout][Bare]);
-    const double script = Median(figures.seconds[layout][Script]);
-    kovalixMedian[layout] = kovalix;
-    std::printf("  %-27s %10.1f %10.1f %10.1f %10.1f %9.2f %9.2f %9.2f\n", kLayouts[layout].label, kovalix * 1e3,
-                synced * 1e3, bare * 1e3, script * 1e3, kovalix / bare, kovalix / script, synced / kovalix);
+    double median[kCommandCount] = {};
+    for (int command = 0; command < kCommandCount; ++command) median[command] = Median(figures.seconds[layout][command]);
+    kovalixMedian[layout] = median[Kovalix];
+    const double rsync = median[Rsync] > 0 ? median[Kovalix] / median[Rsync] : 0;
+    std::printf("  %-27s %9.1f %9.1f %9.1f %9.1f %9.1f %9.1f %8.2f %8.2f %8.2f %8.2f %8.2f\n", kLayouts[layout].label,
+                median[Kovalix] * 1e3, median[KovalixSync] * 1e3, median[Bare] * 1e3, median[SafeBare] * 1e3,
+                median[Script] * 1e3, median[Rsync] * 1e3, median[Kovalix] / median[Bare],
+                median[Kovalix] / median[SafeBare], median[Kovalix] / median[Script], rsync,
+                median[KovalixSync] / median[Kovalix]);
   }
-  std::printf("  kovalix, 10 components / 4 (lower case): %.2f (target at most 1.10)\n",
+  if (!HaveRsync()) std::printf("  (rsync is not installed here: its column is left empty)\n");
+  std::printf("  kovalix, 10 components / 4 (lower case): %.2f (target at most 1.05)\n",
               kovalixMedian[2] / kovalixMedian[0]);
   std::printf("  kovalix peak memory: %.2f MiB (target under 8 MiB)\n", double(figures.kovalixPeakKiB) / 1024);
 }
 
+// The calls strace -c counted, by name, with "total" among them.
+std::optional<std::map<std::string, long>> CountedCalls(const std::vector<std::string>& command,
+                                                        const std::vector<std::pair<std::string, std::string>>& environment,
+                                                        const fs::path& output) {
+  if (std::system("strace -V >/dev/null 2>&1") != 0) return std::nullopt;
+  std::vector<std::string> traced{"strace", "-f", "-c", "-o", output.string()};
+  traced.insert(traced.end(), command.begin(), command.end());
+  RunChild(traced, environment);
+  std::ifstream text(output);
+  std::map<std::string, long> calls;
+  for (std::string line; std::getline(text, line);) {
+    std::istringstream words(line);
+    std::vector<std::string> fields;
+    for (std::string word; words >> word;) fields.push_back(word);
+    // % time, seconds, usecs/call, calls, [errors,] name
+    if (fields.size() < 5 || !std::isdigit(static_cast<unsigned char>(fields[3][0]))) continue;
+    calls[fields.back()] += std::atol(fields[3].c_str());
+  }
+  return calls;
+}
+
+// Host calls of one import of 1,000 files of 4 KiB, per file.
+void CountHostCalls(const fs::path& root) {
+  const Layout& layout = kLayouts[0];
+  const Tree tree = PlanTree(root, 9, layout);
+  const Workload workload{"", std::vector<std::size_t>(kFileCount, kSmallest), 1};
+  PrepareTree(tree, layout, workload);
+  const auto calls = CountedCalls(KovalixWords(tree, layout), {{"KOVALIX_DRIVE_C", tree.driveRoot.string()}},
+                                  root / "calls.txt");
+  if (!calls) {
+    std::printf("\nhost calls: strace cannot be run here\n");
+    return;
+  }
+  CheckMoved(tree, layout, "kovalix under strace");
+  fs::remove_all(tree.driveRoot);
+  const auto count = [&](const char* name) {
+    const auto found = calls->find(name);
+    return found == calls->end() ? 0L : found->second;
+  };
+  const double all = double(count("total")) / kFileCount;
+  const double readsAndWrites = double(count("read") + count("write")) / kFileCount;
+  // A copy of 4 KiB reads twice (the data, then the end) and writes once.
+  constexpr double kCopyCalls = 3;
+  std::printf("\nhost calls per moved file, 1,000 files of 4 KiB (strace -c): %.1f in all, %.1f beyond the copy's "
+              "reads and writes (target at most 18), %.1f beyond every read and write\n",
+              all, all - kCopyCalls, all - readsAndWrites);
+  for (const auto& [name, number] : *calls) {
+    if (name != "total" && number >= kFileCount) std::printf("  %-16s %6.2f\n", name.c_str(), double(number) / kFileCount);
+  }
+}
+
+// Empties OUTPUTDIR of the listed names and puts them back in INPUTDIR with their listing,
+// leaving every other name in both directories as it is.
+void PrepareKeepingOthers(const Tree& tree, const Layout& layout, const Workload& workload) {
+  // The copies take the listed names, in upper case.
+  for (std::string name : tree.names) {
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    fs::remove(tree.Out(layout) / name);
+  }
+  fs::remove(tree.base / "MASTER.DIR");
+  std::string listing;
+  for (int i = 0; i < kFileCount; ++i) {
+    WriteFile(tree.In(layout) / tree.names[i], Content().data(), workload.sizes[i]);
+    std::string line = tree.names[i];
+    line.resize(12, ' ');
+    listing += line + " A FILE OF " + std::to_string(workload.sizes[i]) + " BYTES FOR THE IMPORT BENCHMARK\r\n";
+  }
+  WriteFile(tree.In(layout) / Spelled(layout, "files.bbs"), listing.data(), listing.size());
+}
+
+std::size_t NamesIn(const fs::path& directory) {
+  std::size_t names = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(directory)) ++names;
+  return names;
+}
+
+void MakeOtherNames(const fs::path& directory, long count) {
+  fs::create_directories(directory);
+  const int dirfd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirfd < 0) Fail("cannot open " + directory.string());
+  for (long number = 0; number < count; ++number) {
+    char name[32];
+    std::snprintf(name, sizeof name, "other%08ld.zip", number);
+    const int fd = ::openat(dirfd, name, O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+    if (fd < 0) Fail("cannot create a file in " + directory.string());
+    ::close(fd);
+  }
+  ::close(dirfd);
+}
+
+// Imports of 1,000 files of 4 KiB into an empty OUTPUTDIR, into one that holds others other
+// names, and from an INPUTDIR that holds them, with one `ls -f` of each large directory.
+void MeasureOtherNames(const fs::path& root, long others, int rounds) {
+  const Layout& layout = kLayouts[0];
+  const Workload workload{"", std::vector<std::size_t>(kFileCount, kSmallest), rounds};
+  enum Place { Empty, InOutput, InInput, kPlaces };
+  std::vector<Tree> trees;
+  for (int place = 0; place < kPlaces; ++place) {
+    trees.push_back(PlanTree(root, 10 + static_cast<std::size_t>(place), layout));
+    fs::create_directories(trees.back().In(layout));
+    fs::create_directories(trees.back().Out(layout));
+  }
+  MakeOtherNames(trees[InOutput].Out(layout), others);
+  MakeOtherNames(trees[InInput].In(layout), others);
+  std::vector<double> seconds[kPlaces];
+  std::vector<double> listOutput;
+  std::vector<double> listInput;
+  long peakKiB = 0;
+  for (int round = -1; round < rounds; ++round) {
+    for (int place = 0; place < kPlaces; ++place) {
+      const Tree& tree = trees[place];
+      PrepareKeepingOthers(tree, layout, workload);
+      const auto run = RunChild(KovalixWords(tree, layout), {{"KOVALIX_DRIVE_C", tree.driveRoot.string()}});
+      const std::size_t out = NamesIn(tree.Out(layout)) - (place == InOutput ? others : 0);
+      const std::size_t in = NamesIn(tree.In(layout)) - (place == InInput ? others : 0);
+      if (out != kFileCount || in != 1) Fail("an import left " + std::to_string(in) + " in IN and " + std::to_string(out) + " in OUT");
+      if (round < 0) continue;
+      seconds[place].push_back(run.seconds);
+      peakKiB = std::max(peakKiB, run.peakKiB);
+    }
+    const double listedOutput = RunChild({"ls", "-f", trees[InOutput].Out(layout).string()}).seconds;
+    const double listedInput = RunChild({"ls", "-f", trees[InInput].In(layout).string()}).seconds;
+    if (round < 0) continue;
+    listOutput.push_back(listedOutput);
+    listInput.push_back(listedInput);
+  }
+  for (const Tree& tree : trees) fs::remove_all(tree.driveRoot);
+
+  const double empty = Median(seconds[Empty]);
+  const double inOutput = Median(seconds[InOutput]);
+  const double inInput = Median(seconds[InInput]);
+  std::printf("\n1,000 files of 4 KiB beside %ld other names, medians of %d interleaved runs\n", others, rounds);
+  std::printf("  empty OUTPUTDIR %.1f ms; others in OUTPUTDIR %.1f ms; others in INPUTDIR %.1f ms\n", empty * 1e3,
+              inOutput * 1e3, inInput * 1e3);
+  std::printf("  ls -f of that OUTPUTDIR %.1f ms, of that INPUTDIR %.1f ms\n", Median(listOutput) * 1e3,
+              Median(listInput) * 1e3);
+  std::printf("  (others in OUTPUTDIR - empty) / ls -f: %.2f (target at most 1.2)\n", (inOutput - empty) / Median(listOutput));
+  std::printf("  (others in INPUTDIR - empty) / ls -f: %.2f\n", (inInput - empty) / Median(listInput));
+  std::printf("  kovalix peak memory: %.2f MiB (target under 8 MiB)\n", double(peakKiB) / 1024);
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   const fs::path root = kovalix::bench::MakeLowerCaseTempRoot("kovalix-import-bench");
+  if (argc == 3 && std::strcmp(argv[1], "--other-names") == 0) {
+    MeasureOtherNames(root, std::atol(argv[2]), 5);
+    fs::remove_all(root);
+    return 0;
+  }
+  if (argc != 1) Fail("usage: import_bench [--other-names N]");
   const Workload workloads[] = {
       {"1,000 files of mixed sizes, 4 KiB to 4 MiB", MixedSizes(), 7},
       {"1,000 files of 4 KiB", std::vector<std::size_t>(kFileCount, kSmallest), 21},
@@ -233,8 +415,8 @@ int main() {
     Report(workload, figures);
     std::fflush(stdout);
   }
+  CountHostCalls(root);
   fs::remove_all(root);
-  std::printf("\ntargets: mixed files, lower case: kvx/bare at most 1.05, kvx/cp+rm at most 1.25; "
-              "4 KiB files: kvx/bare at most 1.3\n");
+  std::printf("\ntargets: 4 KiB files, lower case: kvx/safe at most 1.2, kvx/cp+rm at most 1.4\n");
   return 0;
 }
