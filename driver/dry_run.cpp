@@ -1,59 +1,111 @@
 #include "driver/dry_run.h"
 
 #include <new>
+#include <optional>
 
-#include "driver/command_line.h"
 #include "driver/import_run.h"
 #include "driver/listing_load.h"
+#include "driver/listing_rewrite.h"
+#include "driver/move_pass.h"
 #include "driver/plan_text.h"
 #include "driver/presence_survey.h"
+#include "driver/routine_path.h"
 #include "driver/run_error.h"
-#include "driver/run_plan.h"
+#include "driver/startup.h"
+#include "platform/planning_dos_services.h"
 
 namespace kovalix {
 namespace {
 
-// The listing and the master directory file were opened for reading and for appending, and
-// nothing was written to either: closing them writes nothing, and a failure to close changes
-// nothing the plan says.
-void CloseFilesReadOnly(ImportRun& run) {
+enum class PathKind : std::uint8_t { Directory, File };
+
+// Where a path of the command line leads on the host, or why it leads nowhere.
+std::string ResolvedPath(PlanningDosServices& planning, const std::string& text, PathKind kind) {
+  // A directory is where the run's paths in it lead: the text, a backslash, then a name.
+  const auto path = planning.HostPathOf(kind == PathKind::Directory ? text + "\\" : text);
+  if (path) return *path;
+  switch (path.error()) {
+    case DosError::InvalidDrive:
+      return "its drive has no mapping";
+    case DosError::PathNotFound:
+      return kind == PathKind::Directory ? "no such directory" : "its directory is not there";
+    default:
+      return "no path the run can use";
+  }
+}
+
+bool NamesAFile(PlanningDosServices& planning, const std::string& text) {
+  return planning.files.IdentifyPath(text).has_value();
+}
+
+// The files the run left open are closed as the run's end closes them; over planning services
+// that changes nothing, and a failure changes nothing the plan says.
+void CloseFiles(ImportRun& run) {
   try {
     CloseEveryFile(run.files);
   } catch (const RunError&) {
   }
 }
 
-std::string PlanAfterTheCommandLine(ImportRun& run) {
+// Whether the delete that ended the run was of the listing itself, which the run holds open.
+bool EndedAtTheListing(ImportRun& run) {
+  const std::string source = EntryPath(run.arguments.INPUTDIR, run.outcomes.back().nameField);
+  const auto file = run.dos.files.IdentifyPath(source);
+  const auto listing = run.dos.files.IdentifyPath(ListingPath(run.arguments));
+  return file && listing && *file == *listing;
+}
+
+// The run's passes, one after another as a run takes them, and what they did.
+std::string PlanThePasses(ImportRun& run, PlanningDosServices& planning, bool masterPresent) {
+  RunPlan plan;
+  plan.arguments = &run.arguments;
+  plan.entries = &run.entries;
+  plan.outcomes = &run.outcomes;
+  RunPart part = RunPart::Load;
+  std::string held;
   try {
-    ListingReading reading = LoadListingForPlan(run);
-    std::string text = PlanArguments(run.arguments, reading.masterPresent);
-    // The dry run takes no lock; it only looks whether another run holds one.
-    if (!run.dos.files.CheckRunDirectories(run.arguments.INPUTDIR, run.arguments.OUTPUTDIR)) {
-      text += HeldDirectoriesPlan();
-    }
+    LoadListing(run, &plan.lines);
+    plan.listingBytes = run.listingBytes.size();
+    // The dry run holds no directory; it only looks whether another run holds one now.
+    if (!run.dos.files.CheckRunDirectories(run.arguments.INPUTDIR, run.arguments.OUTPUTDIR)) held = HeldDirectoriesPlan();
+    part = RunPart::MovePass;
     SurveyPresence(run);
-    return text + PlanText(PlanRun(run, std::move(reading)));
+    MoveListedFiles(run);
+    part = RunPart::Rewrite;
+    RewriteListing(run);
   } catch (const RunError& error) {
-    return PlanArguments(run.arguments, true) + LoadFailurePlan(run.report, error);
+    plan.ending = error;
   } catch (const std::bad_alloc&) {
-    return PlanArguments(run.arguments, true) + LoadFailurePlan(run.report, kTextStorageExhausted);
+    plan.ending = kTextStorageExhausted;
   }
+  if (plan.ending && part == RunPart::Load) {
+    return LoadFailurePlan(run.report, *plan.ending, !masterPresent && NamesAFile(planning, run.arguments.READMASTER));
+  }
+  plan.endedIn = part;
+  plan.endedAtTheListing = plan.ending && part == RunPart::MovePass && !run.outcomes.empty() && EndedAtTheListing(run);
+  return held + PlanText(plan);
 }
 
 }  // namespace
 
-std::string DryRunPlan(const DosServices& dos, std::string_view commandTail) {
+std::string DryRunPlan(HostDosServices& host, std::string_view commandTail) {
+  PlanningDosServices planning(host);
+  ImportRun run(planning.Services());
   std::string plan = PlanHeading();
-  const std::string commandText = CommandText(commandTail);
-  if (commandText.empty()) return plan + BlankCommandLinePlan();
-  ImportRun run(dos);
   try {
-    run.arguments = ReadRunArguments(commandText);
+    if (StartUp(run, commandTail) == StartUpOutcome::UsageShown) return plan + BlankCommandLinePlan();
   } catch (const RunError& error) {
     return plan + CommandLineFailurePlan(error);
   }
-  plan += PlanAfterTheCommandLine(run);
-  CloseFilesReadOnly(run);
+  const RunArguments& arguments = run.arguments;
+  const ResolvedPaths paths{ResolvedPath(planning, arguments.INPUTDIR, PathKind::Directory),
+                            ResolvedPath(planning, arguments.OUTPUTDIR, PathKind::Directory),
+                            ResolvedPath(planning, arguments.READMASTER, PathKind::File),
+                            // A master directory file that no path leads to is never created.
+                            !planning.HostPathOf(arguments.READMASTER) || NamesAFile(planning, arguments.READMASTER)};
+  plan += PlanArguments(arguments, paths);
+  plan += PlanThePasses(run, planning, paths.masterPresent);
+  CloseFiles(run);
   return plan;
 }
 

@@ -1,16 +1,19 @@
 #pragma once
 
+// A dry run: the run that the DOS command tail would start, made by the run's own passes over
+// services that plan instead of act, and shown as its plan.
+
 #include <string>
 #include <string_view>
 
-#include "platform/dos_services.h"
+#include "platform/host_dos_services.h"
 
 namespace kovalix {
 
-// The plan of the run that the DOS command tail would start: the command line split and the
-// listing loaded and surveyed as a run does, then what the run would do with each listing line.
-// Nothing is created, copied, deleted or written, and nothing goes to the console: the caller
-// writes the plan where it belongs.
-[[nodiscard]] std::string DryRunPlan(const DosServices& dos, std::string_view commandTail);
+// The plan of the run that the DOS command tail would start: the start-up, the load, the survey,
+// the move pass and the rewrite, each as the run does it, over the host as it is and what the
+// run's earlier steps would have changed. Nothing on the host is created, copied, deleted or
+// written, and nothing goes to the console: the caller writes the plan where it belongs.
+[[nodiscard]] std::string DryRunPlan(HostDosServices& host, std::string_view commandTail);
 
 }  // namespace kovalix

@@ -30,12 +30,18 @@ enum class EntryFate : std::uint8_t {
   RunEnded,
 };
 
+// A file in OUTPUTDIR that the run must keep, and over which the move pass refuses a copy itself
+// (288): one the run holds open (the master directory file kept there under a listed name), or one
+// that this run's copy of another source has put there (from a name that differs only in case).
+enum class KeptDestination : std::uint8_t { None, HeldOpen, PlacedFromAnotherSource };
+
 struct EntryOutcome {
   std::size_t row = 0;  // the entry's row in the table, from 1
   std::string nameField;
   EntryMark foundIn = EntryMark::InInputDir;  // where the survey found it
   EntryFate fate = EntryFate::Moved;
   UtilityResult copyResult = kUtilitySuccess;  // the number a failed copy shows
+  KeptDestination keptDestination = KeptDestination::None;  // why the move pass refused the copy, if it did
   std::uint64_t size = 0;                      // the size its record gives, once copied
   bool recorded = false;                       // its master directory record is in the file
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <set>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -30,8 +30,9 @@ struct ImportRun {
   std::string listingBytes;
   // The master directory file, open for appending from the listing load on.
   TextFile master;
-  // The files this run's copies have put in OUTPUTDIR, which no later copy may write over.
-  std::set<HostFileIdentity> placedCopies;
+  // The files this run's copies have put in OUTPUTDIR, each with the source it was copied from: no
+  // later copy of another source may write over one.
+  std::map<HostFileIdentity, HostFileIdentity> placedCopies;
   // What the move pass did with each entry the survey found, in listing order.
   std::vector<EntryOutcome> outcomes;
   ActiveReport report = ActiveReport::None;

@@ -56,7 +56,7 @@ void ReadEntries(ImportRun& run, TextFile listing, std::vector<ListingLine>* lin
 
 std::string ListingPath(const RunArguments& arguments) { return arguments.INPUTDIR + "\\FILES.BBS"; }
 
-void LoadListing(ImportRun& run) {
+void LoadListing(ImportRun& run, std::vector<ListingLine>* shownLines) {
   ArmReport(run.report, ActiveReport::ReadingReport);
   const TextFile listing = OpenForInput(run.files, ListingPath(run.arguments));
   // Before anything is created or changed, but after the listing's own open, so that its
@@ -67,20 +67,7 @@ void LoadListing(ImportRun& run) {
   ArmReport(run.report, ActiveReport::WritingReport);
   run.master = OpenForAppend(run.files, run.arguments.READMASTER);
   ArmReport(run.report, ActiveReport::ReadingReport);
-  ReadEntries(run, listing, nullptr);
-}
-
-ListingReading LoadListingForPlan(ImportRun& run) {
-  ListingReading reading;
-  ArmReport(run.report, ActiveReport::ReadingReport);
-  const TextFile listing = OpenForInput(run.files, ListingPath(run.arguments));
-  ArmReport(run.report, ActiveReport::WritingReport);
-  const std::optional<TextFile> master = OpenForAppendIfPresent(run.files, run.arguments.READMASTER);
-  reading.masterPresent = master.has_value();
-  if (master) run.master = *master;
-  ArmReport(run.report, ActiveReport::ReadingReport);
-  ReadEntries(run, listing, &reading.lines);
-  return reading;
+  ReadEntries(run, listing, shownLines);
 }
 
 }  // namespace kovalix

@@ -15,12 +15,6 @@ inline constexpr std::size_t kListingTextBudget = 16 * 1024 * 1024;
 // INPUTDIR followed by "\FILES.BBS", exactly.
 [[nodiscard]] std::string ListingPath(const RunArguments& arguments);
 
-// Opens the listing for reading and the master directory file for appending (the run's master),
-// and reads the listing's accepted lines into the run's entry table. Both files stay open.
-// Leaves ReadingReport armed. A 1001st accepted line ends the run with 9, listing text beyond
-// the budget with 14.
-void LoadListing(ImportRun& run);
-
 // How much of each line a dry run's load keeps to show.
 inline constexpr std::size_t kListingLineStart = 64;
 
@@ -32,15 +26,11 @@ struct ListingLine {
   bool isEntry = false;
 };
 
-// What a dry run's load keeps besides the entry table: every line read, and whether the master
-// directory file was there.
-struct ListingReading {
-  std::vector<ListingLine> lines;
-  bool masterPresent = false;
-};
-
-// LoadListing for a dry run, with the same opens, reads, checks and failures, except that a
-// missing master directory file is not created: it is then not open, and the run has no master.
-[[nodiscard]] ListingReading LoadListingForPlan(ImportRun& run);
+// Opens the listing for reading and the master directory file for appending (the run's master,
+// created when missing), and reads the listing's accepted lines into the run's entry table. Both
+// files stay open. Leaves ReadingReport armed. A 1001st accepted line ends the run with 9, listing
+// text beyond the budget with 14. Every line read is kept in shownLines too, when given: a dry run
+// shows them.
+void LoadListing(ImportRun& run, std::vector<ListingLine>* shownLines = nullptr);
 
 }  // namespace kovalix

@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
   const int skipped = reading->firstDosArgument - 1;
   kovalix::HostDosServices host;
   const std::string commandTail = kovalix::BuildCommandTail(argc - skipped, argv + skipped);
-  if (reading->options.dryRun) return WriteToolText(stdout, kovalix::DryRunPlan(host.Services(), commandTail), 0);
+  if (reading->options.dryRun) return WriteToolText(stdout, kovalix::DryRunPlan(host, commandTail), 0);
   if (reading->options.sync) host.files.SetMoveDurability(kovalix::MoveDurability::Synced);
   return kovalix::RunImport(host.Services(), commandTail);
 }

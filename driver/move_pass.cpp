@@ -26,10 +26,15 @@ std::string NumberLine(UtilityResult value) {
 
 // Whether the copy would write over a file the run must keep: one it holds open (the master
 // directory file kept in OUTPUTDIR, whose records would then be written over the copy), or one it
-// has itself placed in OUTPUTDIR (from a source whose name differs only in case).
-bool DestinationMustStay(ImportRun& run, const std::string& destination) {
+// has itself placed in OUTPUTDIR from another source (whose name differs only in case). A copy of
+// the same source again, for a name listed twice, replaces its own earlier copy and loses nothing.
+KeptDestination DestinationToKeep(ImportRun& run, const std::string& destination, const HostFileIdentity& source) {
   const auto file = run.dos.files.IdentifyPath(destination);
-  return file && (IsHeldOpen(run.files, *file) || run.placedCopies.contains(*file));
+  if (!file) return KeptDestination::None;
+  if (IsHeldOpen(run.files, *file)) return KeptDestination::HeldOpen;
+  const auto placed = run.placedCopies.find(*file);
+  if (placed != run.placedCopies.end() && placed->second != source) return KeptDestination::PlacedFromAnotherSource;
+  return KeptDestination::None;
 }
 
 // Deletes the source that was copied, and says so; tells whether it was deleted. A source that
@@ -82,9 +87,10 @@ void MoveEntry(ImportRun& run, std::size_t descriptionWidth, std::size_t row, Li
   const DosResult<FileSnapshot> copied = run.dos.files.TakeFileSnapshot(source);
   const std::string destination = EntryPath(run.arguments.OUTPUTDIR, entry.nameField);
   UtilityResult copyResult = 0;
+  if (copied) outcome.keptDestination = DestinationToKeep(run, destination, copied->identity);
   if (!copied) {
     copyResult = PlatformFailure(copied.error());
-  } else if (DestinationMustStay(run, destination)) {
+  } else if (outcome.keptDestination != KeptDestination::None) {
     copyResult = kCopySharingRefusal;
   } else {
     const std::int16_t copyMode = 0;
@@ -100,7 +106,7 @@ void MoveEntry(ImportRun& run, std::size_t descriptionWidth, std::size_t row, Li
     outcome.copyResult = copyResult;
     return;
   }
-  if (const auto placed = run.dos.files.IdentifyPath(destination)) run.placedCopies.insert(*placed);
+  if (const auto placed = run.dos.files.IdentifyPath(destination)) run.placedCopies.insert_or_assign(*placed, copied->identity);
 
   // From here on a run error ends the run on this entry, and its outcome says so until the entry
   // is done.

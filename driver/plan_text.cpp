@@ -1,8 +1,14 @@
 #include "driver/plan_text.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string_view>
 #include <utility>
+
+#include "driver/master_record.h"
+#include "driver/presence_survey.h"
+#include "fileutil/buffered_copy.h"
+#include "platform/dos_names.h"
 
 namespace kovalix {
 namespace {
@@ -10,6 +16,8 @@ namespace {
 // How much of a dropped line the plan shows.
 constexpr std::size_t kShownLineBytes = 40;
 constexpr std::size_t kNameColumnWidth = 12;
+// What the copy gives for a pattern, which it cannot open.
+constexpr UtilityResult kPatternCopyResult = PlatformFailure(DosError::FileNotFound);
 
 std::string Shown(std::string_view bytes) {
   std::string shown;
@@ -38,77 +46,156 @@ std::string WithLfLineEnds(std::string text) {
   return lines;
 }
 
-std::string_view DeleteRefusalReason(DeleteRefusal refusal) {
-  switch (refusal) {
-    case DeleteRefusal::Listing:
-      return "it is the listing itself, which the run holds open";
-    case DeleteRefusal::MasterFile:
-      return "it is the master directory file, which the run holds open";
-    case DeleteRefusal::HiddenOrSystem:
-      return "it is a hidden or system file, which the delete does not see";
-    case DeleteRefusal::ReadOnly:
-      return "it is read-only";
+// What a run does with one listing line, as its passes did it.
+enum class LineAction {
+  Drop,                 // no entry: the rewrite drops the line
+  Move,                 // copied, recorded, the source deleted; the line leaves the listing
+  CopyOver,             // copied over the file in OUTPUTDIR, recorded, the source kept; the line leaves
+  CopySourceChanged,    // copied and recorded, the source found changed after the copy and kept
+  SkipOnlyInOutputDir,  // found in OUTPUTDIR only: "Major Error", the line stays
+  SkipMovedBefore,      // gone from INPUTDIR when its turn came, moved by an earlier line: "Major Error"
+  LeaveInNeither,       // in neither directory: not mentioned, the line stays
+  RefuseSeparator,      // a separator or a drive colon would lead the path out of the directory
+  RefusePattern,        // wildcards: the survey finds a match, but the copy opens no pattern
+  FailCopy,             // the copy fails: "Could Not Copy", the line stays
+  EndsRun,              // a run error ends the run on this line
+  NotReached,           // the run has ended before this line
+};
+
+struct PlannedLine {
+  const ListingLine* line = nullptr;
+  const ListingEntry* entry = nullptr;      // the line's row, for an entry
+  const EntryOutcome* outcome = nullptr;    // what the move pass did with it, when it did anything
+  LineAction action = LineAction::Drop;
+};
+
+LineAction ActionOf(const ListingEntry& entry, const EntryOutcome* outcome) {
+  if (outcome == nullptr) {
+    return NameFieldLeavesDirectory(entry.nameField) ? LineAction::RefuseSeparator : LineAction::LeaveInNeither;
+  }
+  switch (outcome->fate) {
+    case EntryFate::Moved:
+      return LineAction::Move;
+    case EntryFate::CopiedOverExisting:
+      return LineAction::CopyOver;
+    case EntryFate::CopiedSourceChanged:
+      return LineAction::CopySourceChanged;
+    case EntryFate::NotFound:
+      return outcome->foundIn == EntryMark::InOutputDir ? LineAction::SkipOnlyInOutputDir : LineAction::SkipMovedBefore;
+    case EntryFate::CopyFailed:
+      return HasWildcards(entry.nameField) && outcome->copyResult == kPatternCopyResult ? LineAction::RefusePattern
+                                                                                       : LineAction::FailCopy;
+    case EntryFate::RunEnded:
+      return LineAction::EndsRun;
   }
   std::unreachable();
 }
 
-std::string_view CopyRefusalReason(CopyRefusal refusal) {
-  switch (refusal) {
-    case CopyRefusal::HeldOpenDestination:
-      return "the destination is the master directory file, which the run holds open";
-    case CopyRefusal::PlacedBefore:
-      return "the destination is the copy of an earlier line, which no copy replaces";
-    case CopyRefusal::Directory:
-      return "it is a directory";
-    case CopyRefusal::NoRegularSource:
-      return "it is a link, device, pipe or socket, no file to copy";
-    case CopyRefusal::NoRegularDestination:
-      return "OUTPUTDIR holds a link, device, pipe, socket or read-only file under the name";
-    case CopyRefusal::OwnSource:
-      return "the destination is the source itself";
-    case CopyRefusal::NoOutputDir:
-      return "OUTPUTDIR is no directory";
+// Every listing line with the entry and the outcome it has, in listing order.
+std::vector<PlannedLine> PlannedLines(const RunPlan& plan) {
+  const std::vector<ListingEntry>& rows = plan.entries->rows;
+  std::vector<const EntryOutcome*> outcomeOfRow(rows.size() + 1, nullptr);
+  for (const EntryOutcome& outcome : *plan.outcomes) outcomeOfRow[outcome.row] = &outcome;
+  // A run ended by the move pass reaches no row after the one it ended on.
+  std::size_t lastReached = rows.size();
+  if (plan.ending && plan.endedIn == RunPart::MovePass && !plan.outcomes->empty()) lastReached = plan.outcomes->back().row;
+  std::vector<PlannedLine> planned;
+  std::size_t row = 0;
+  for (const ListingLine& line : plan.lines) {
+    PlannedLine& entryLine = planned.emplace_back(PlannedLine{&line});
+    if (!line.isEntry) continue;
+    ++row;
+    entryLine.entry = &rows[row - 1];
+    entryLine.outcome = outcomeOfRow[row];
+    entryLine.action = row > lastReached ? LineAction::NotReached : ActionOf(*entryLine.entry, entryLine.outcome);
   }
-  std::unreachable();
+  return planned;
+}
+
+std::string DeleteEndReason(const RunPlan& plan) {
+  switch (plan.ending->number) {
+    case RunErrorNumber::FileAlreadyOpen:
+      return plan.endedAtTheListing ? "it is the listing itself, which the run holds open"
+                                    : "it is the master directory file, which the run holds open";
+    case RunErrorNumber::FileNotFound:
+      return "it is a hidden or system file, which the delete does not see";
+    case RunErrorNumber::PathFileAccessError:
+      return "it is read-only";
+    default:
+      return std::string(RunErrorText(plan.ending->number));
+  }
+}
+
+// Why a copy fails, from what the move pass refused or the number the copy gave.
+std::string CopyFailureReason(const EntryOutcome& outcome) {
+  switch (outcome.keptDestination) {
+    case KeptDestination::HeldOpen:
+      return "the destination is the master directory file, which the run holds open";
+    case KeptDestination::PlacedFromAnotherSource:
+      return "the destination is an earlier line's copy of another file, which no copy replaces";
+    case KeptDestination::None:
+      break;
+  }
+  switch (outcome.copyResult) {
+    case kCopySharingRefusal:
+      return "the destination is the source itself";
+    case PlatformFailure(DosError::AccessDenied):
+      return "the name holds no file to copy, or OUTPUTDIR holds under it what no copy replaces (a directory, "
+             "link, device, pipe, socket or read-only file)";
+    case PlatformFailure(DosError::FileNotFound):
+      return "the name is no file of INPUTDIR";
+    case PlatformFailure(DosError::PathNotFound):
+      return "OUTPUTDIR is no directory";
+    case PlatformFailure(DosError::InvalidDrive):
+      return "OUTPUTDIR's drive has no mapping";
+    case PlatformFailure(DosError::InsufficientMemory):
+      return "there is no memory for the copy";
+    default:
+      return "the copy is refused";
+  }
 }
 
 std::string Bytes(std::int64_t count) { return std::to_string(count) + (count == 1 ? " byte" : " bytes"); }
 
 // The copied bytes, and whether the record takes two lines.
-std::string CopiedBytes(const PlannedLine& planned) {
-  return Bytes(static_cast<std::int64_t>(planned.size)) + (planned.recordBreaksLine ? ", its record on two lines" : "");
+std::string CopiedBytes(const RunPlan& plan, const PlannedLine& planned) {
+  const std::uint64_t size = planned.outcome->size;
+  return Bytes(static_cast<std::int64_t>(size)) +
+         (RecordBreaksLine(DescriptionWidth(*plan.arguments), *planned.entry, size) ? ", its record on two lines" : "");
 }
 
-std::string EntryAction(const PlannedLine& planned) {
+std::string EntryAction(const RunPlan& plan, const PlannedLine& planned) {
   switch (planned.action) {
-    case PlannedAction::Move: {
-      std::string action = "move, " + CopiedBytes(planned);
-      if (planned.endsRun) {
-        action += "; then its delete ends the run with " + ErrorNumber(DeleteRefusalError(*planned.endsRun)) + ": " +
-                  std::string(DeleteRefusalReason(*planned.endsRun));
-      }
-      return action;
-    }
-    case PlannedAction::CopyOver:
-      return "copy over OUTPUTDIR's file, keep the source, " + CopiedBytes(planned);
-    case PlannedAction::SkipOnlyInOutputDir:
+    case LineAction::Move:
+      return "move, " + CopiedBytes(plan, planned);
+    case LineAction::CopyOver:
+      return "copy over OUTPUTDIR's file, keep the source, " + CopiedBytes(plan, planned);
+    case LineAction::CopySourceChanged:
+      return "copy and record, " + CopiedBytes(plan, planned) + "; the source is kept, as it changed after the copy";
+    case LineAction::SkipOnlyInOutputDir:
       return "skip: only in OUTPUTDIR (Major Error); line kept";
-    case PlannedAction::SkipMovedBefore:
+    case LineAction::SkipMovedBefore:
       return "skip: an earlier line moves this file (Major Error); line kept";
-    case PlannedAction::LeaveInNeither:
+    case LineAction::LeaveInNeither:
       return "leave: in neither directory; line kept";
-    case PlannedAction::RefuseName:
-      if (planned.nameRefusal == NameRefusal::Separator) {
-        return "refuse: a name field with \\, / or : is no file of INPUTDIR; line kept";
-      }
+    case LineAction::RefuseSeparator:
+      return "refuse: a name field with \\, / or : is no file of INPUTDIR; line kept";
+    case LineAction::RefusePattern:
       return "refuse: a pattern is no file of INPUTDIR (Could Not Copy, " + std::to_string(kPatternCopyResult) +
              "); line kept";
-    case PlannedAction::FailCopy:
-      return "copy fails with " + std::to_string(CopyRefusalResult(planned.copyRefusal)) + ": " +
-             std::string(CopyRefusalReason(planned.copyRefusal)) + " (Could Not Copy); line kept";
-    case PlannedAction::NotReached:
+    case LineAction::FailCopy:
+      return "copy fails with " + std::to_string(planned.outcome->copyResult) + ": " +
+             CopyFailureReason(*planned.outcome) + " (Could Not Copy); line kept";
+    case LineAction::EndsRun:
+      if (!planned.outcome->recorded) {
+        return "copy, " + Bytes(static_cast<std::int64_t>(planned.outcome->size)) +
+               "; then writing its record ends the run with " + ErrorNumber(plan.ending->number);
+      }
+      return "move, " + CopiedBytes(plan, planned) + "; then its delete ends the run with " +
+             ErrorNumber(plan.ending->number) + ": " + DeleteEndReason(plan);
+    case LineAction::NotReached:
       return "not reached: the run has ended";
-    case PlannedAction::Drop:
+    case LineAction::Drop:
       break;
   }
   return {};
@@ -116,39 +203,46 @@ std::string EntryAction(const PlannedLine& planned) {
 
 std::string DroppedLine(const PlannedLine& planned, bool rewritten) {
   std::string text = rewritten ? "dropped by the rewrite: " : "no entry, kept as FILES.BBS is not rewritten: ";
-  const std::string_view start = planned.line.start;
+  const std::string_view start = planned.line->start;
   if (start.empty()) return text + "an empty line";
   text += "\"" + Shown(start.substr(0, kShownLineBytes)) + "\"";
   if (start.size() > kShownLineBytes) {
-    text += "... (" + Bytes(static_cast<std::int64_t>(planned.line.fileBytes)) + ")";
+    text += "... (" + Bytes(static_cast<std::int64_t>(planned.line->fileBytes)) + ")";
   }
   return text;
 }
 
-std::string PlanLine(const PlannedLine& planned, bool rewritten) {
+std::string PlanLine(const RunPlan& plan, const PlannedLine& planned) {
   char number[16];
-  std::snprintf(number, sizeof number, "%5zu  ", planned.line.number);
+  std::snprintf(number, sizeof number, "%5zu  ", planned.line->number);
   std::string line = number;
-  if (planned.entry == nullptr) return line + DroppedLine(planned, rewritten) + "\n";
+  if (planned.entry == nullptr) return line + DroppedLine(planned, plan.RewritesListing()) + "\n";
   std::string name = Shown(planned.entry->nameField);
   if (name.size() < kNameColumnWidth) name.resize(kNameColumnWidth, ' ');
-  return line + name + "  " + EntryAction(planned) + "\n";
+  return line + name + "  " + EntryAction(plan, planned) + "\n";
 }
 
-std::string EarlyEnd(const RunPlan& plan) {
-  if (!plan.endingLine && plan.listingReadOnly) {
-    return "A run handles every line, then its rewrite ends the run with " +
-           ErrorNumber(RunErrorNumber::PathFileAccessError) +
-           ":\n  FILES.BBS is read-only. It keeps every line, the moved files' lines too.\n\n";
+std::string EarlyEnd(const RunPlan& plan, const std::vector<PlannedLine>& lines) {
+  if (!plan.ending) return "A run handles every line, then rewrites FILES.BBS.\n\n";
+  const std::string error = ErrorNumber(plan.ending->number);
+  if (plan.endedIn == RunPart::Rewrite) {
+    const std::string why = plan.ending->number == RunErrorNumber::PathFileAccessError
+                                ? "FILES.BBS is read-only"
+                                : std::string(RunErrorText(plan.ending->number));
+    return "A run handles every line, then its rewrite ends the run with " + error + ":\n  " + why +
+           ". It keeps every line, the moved files' lines too.\n\n";
   }
-  if (!plan.endingLine) return "A run handles every line, then rewrites FILES.BBS.\n\n";
-  const PlannedLine& ending = plan.lines[*plan.endingLine];
-  const DeleteRefusal refusal = *ending.endsRun;
-  return "A run ends early, at line " + std::to_string(ending.line.number) + " (" + Shown(ending.entry->nameField) +
-         "):\n  the file is copied and recorded, then its delete ends the run with " +
-         ErrorNumber(DeleteRefusalError(refusal)) + ":\n  " + std::string(DeleteRefusalReason(refusal)) +
-         ".\n  The lines after it are not handled, and FILES.BBS is not rewritten: it keeps\n"
-         "  every line, the moved files' lines too.\n\n";
+  const auto ending = std::ranges::find(lines, LineAction::EndsRun, &PlannedLine::action);
+  std::string text = "A run ends early, at line " + std::to_string(ending->line->number) + " (" +
+                     Shown(ending->entry->nameField) + "):\n  ";
+  if (ending->outcome->recorded) {
+    text += "the file is copied and recorded, then its delete ends the run with " + error + ":\n  " +
+            DeleteEndReason(plan) + ".\n";
+  } else {
+    text += "the file is copied, then writing its record ends the run with " + error + ".\n";
+  }
+  return text + "  The lines after it are not handled, and FILES.BBS is not rewritten: it keeps\n"
+                "  every line, the moved files' lines too.\n\n";
 }
 
 struct PlanCounts {
@@ -157,51 +251,56 @@ struct PlanCounts {
   std::int64_t droppedBytes = 0, readBytes = 0, copiedBytes = 0, keptBytes = 0;
 };
 
-PlanCounts CountPlan(const RunPlan& plan) {
+PlanCounts CountPlan(const RunPlan& plan, const std::vector<PlannedLine>& lines) {
   PlanCounts counts;
-  for (const PlannedLine& planned : plan.lines) {
-    counts.readBytes += static_cast<std::int64_t>(planned.line.fileBytes);
+  const std::size_t width = DescriptionWidth(*plan.arguments);
+  for (const PlannedLine& planned : lines) {
+    counts.readBytes += static_cast<std::int64_t>(planned.line->fileBytes);
     if (planned.entry == nullptr) {
       ++counts.droppedLines;
-      counts.droppedBytes += static_cast<std::int64_t>(planned.line.fileBytes);
+      counts.droppedBytes += static_cast<std::int64_t>(planned.line->fileBytes);
       continue;
     }
     ++counts.entries;
-    bool kept = true;
+    bool copied = false;
     switch (planned.action) {
-      case PlannedAction::Move:
+      case LineAction::Move:
+      case LineAction::CopySourceChanged:
+      case LineAction::EndsRun:
         ++counts.moves;
-        if (planned.recordBreaksLine) ++counts.recordsOnTwoLines;
-        counts.copiedBytes += static_cast<std::int64_t>(planned.size);
-        kept = false;
+        copied = true;
         break;
-      case PlannedAction::CopyOver:
+      case LineAction::CopyOver:
         ++counts.copiesOver;
-        if (planned.recordBreaksLine) ++counts.recordsOnTwoLines;
-        counts.copiedBytes += static_cast<std::int64_t>(planned.size);
-        kept = false;
+        copied = true;
         break;
-      case PlannedAction::SkipOnlyInOutputDir:
-      case PlannedAction::SkipMovedBefore:
+      case LineAction::SkipOnlyInOutputDir:
+      case LineAction::SkipMovedBefore:
         ++counts.skips;
         break;
-      case PlannedAction::LeaveInNeither:
+      case LineAction::LeaveInNeither:
         ++counts.left;
         break;
-      case PlannedAction::RefuseName:
+      case LineAction::RefuseSeparator:
+      case LineAction::RefusePattern:
         ++counts.refused;
         break;
-      case PlannedAction::FailCopy:
+      case LineAction::FailCopy:
         ++counts.failedCopies;
         break;
-      case PlannedAction::NotReached:
+      case LineAction::NotReached:
         ++counts.notReached;
         break;
-      case PlannedAction::Drop:
+      case LineAction::Drop:
         break;
     }
+    if (copied) {
+      const std::uint64_t size = planned.outcome->size;
+      counts.copiedBytes += static_cast<std::int64_t>(size);
+      if (RecordBreaksLine(width, *planned.entry, size)) ++counts.recordsOnTwoLines;
+    }
     // The rewrite's line: the name field, a blank, the description, CR LF.
-    if (kept) {
+    if (planned.outcome == nullptr || !LeavesListing(planned.outcome->fate)) {
       const ListingEntry& entry = *planned.entry;
       counts.keptBytes += static_cast<std::int64_t>(entry.nameField.size() + 1 + entry.description.size() + 2);
     }
@@ -216,8 +315,8 @@ std::string SummaryLine(std::string_view label, const std::string& value) {
   return line + value + "\n";
 }
 
-std::string Summary(const RunPlan& plan) {
-  const PlanCounts counts = CountPlan(plan);
+std::string Summary(const RunPlan& plan, const std::vector<PlannedLine>& lines) {
+  const PlanCounts counts = CountPlan(plan, lines);
   const std::int64_t afterCtrlZ = static_cast<std::int64_t>(plan.listingBytes) - counts.readBytes;
   std::string summary = "\nSummary\n";
   summary += SummaryLine("entries", std::to_string(counts.entries));
@@ -248,11 +347,12 @@ std::string Summary(const RunPlan& plan) {
 
 std::string PlanHeading() { return "Dry run: nothing is created, copied, deleted or written.\n\n"; }
 
-std::string PlanArguments(const RunArguments& arguments, bool masterPresent) {
+std::string PlanArguments(const RunArguments& arguments, const ResolvedPaths& paths) {
   std::string text;
-  text += "INPUTDIR    " + Shown(arguments.INPUTDIR) + "\n";
-  text += "OUTPUTDIR   " + Shown(arguments.OUTPUTDIR) + "\n";
-  text += "READMASTER  " + Shown(arguments.READMASTER) + (masterPresent ? "" : " (not there: a run creates it)") + "\n";
+  text += "INPUTDIR    " + Shown(arguments.INPUTDIR) + "  (" + Shown(paths.input) + ")\n";
+  text += "OUTPUTDIR   " + Shown(arguments.OUTPUTDIR) + "  (" + Shown(paths.output) + ")\n";
+  text += "READMASTER  " + Shown(arguments.READMASTER) + "  (" + Shown(paths.master) +
+          (paths.masterPresent ? "" : "; not there: a run creates it") + ")\n";
   text += "DESCLEN     " + Shown(arguments.DESCLEN) + "\n";
   text += "FILEAREA    " + Shown(arguments.FILEAREA) + "\n\n";
   return text;
@@ -267,12 +367,14 @@ std::string CommandLineFailurePlan(const RunError& error) {
          std::string(error.step) + "\n";
 }
 
-std::string LoadFailurePlan(ActiveReport report, const RunError& error) {
+std::string LoadFailurePlan(ActiveReport report, const RunError& error, bool masterCreated) {
   std::string text = "A run ends while it loads the listing, before any file is moved or recorded";
   if (error.number == RunErrorNumber::SubscriptOutOfRange) text += ":\nthe listing holds more than 1,000 entries";
   if (error.number == RunErrorNumber::OutOfStringSpace) text += ":\nthe listing's names and descriptions exceed 16 MiB";
   text += ". Its report:\n";
   for (const std::string& line : FatalReportLines(report, error.number)) text += WithLfLineEnds(line);
+  // The load opens the master directory file before it reads the listing.
+  if (masterCreated) text += "It leaves the master directory file behind, created empty.\n";
   return text;
 }
 
@@ -287,10 +389,11 @@ std::string HeldDirectoriesPlan() {
 }
 
 std::string PlanText(const RunPlan& plan) {
-  std::string text = EarlyEnd(plan);
+  const std::vector<PlannedLine> lines = PlannedLines(plan);
+  std::string text = EarlyEnd(plan, lines);
   text += " Line  Name field    What a run does\n";
-  for (const PlannedLine& planned : plan.lines) text += PlanLine(planned, plan.RewritesListing());
-  return text + Summary(plan);
+  for (const PlannedLine& planned : lines) text += PlanLine(plan, planned);
+  return text + Summary(plan, lines);
 }
 
 }  // namespace kovalix

@@ -1,27 +1,60 @@
 #pragma once
 
-#include <string>
+// The texts of a dry run's plan: plain text with LF line ends, without bells or screen control;
+// bytes of a listing that are not printable ASCII are shown as \xNN. The plan of a run's lines is
+// made from what the run's own passes did over services that only plan.
 
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "driver/entry_outcome.h"
 #include "driver/fatal_reports.h"
+#include "driver/listing_load.h"
 #include "driver/run_error.h"
-#include "driver/run_plan.h"
 #include "driver/run_state.h"
 
 namespace kovalix {
 
-// The texts of a dry run's plan: plain text with LF line ends, without bells or screen control;
-// bytes of a listing that are not printable ASCII are shown as \xNN.
+// The part of a run that a run error ended.
+enum class RunPart : std::uint8_t { Load, MovePass, Rewrite };
+
+// What a dry run saw its run do after the load.
+struct RunPlan {
+  std::vector<ListingLine> lines;
+  const RunArguments* arguments = nullptr;
+  const EntryTable* entries = nullptr;
+  const std::vector<EntryOutcome>* outcomes = nullptr;
+  std::optional<RunError> ending;     // the run error that ended the run, if one did
+  RunPart endedIn = RunPart::Rewrite;
+  bool endedAtTheListing = false;     // the delete that ended the run was of the listing itself
+  std::uint64_t listingBytes = 0;     // the size of FILES.BBS now
+
+  [[nodiscard]] bool RewritesListing() const { return !ending; }
+};
+
+// Where the three paths of the command line lead on the host: each a host path, or what stops it
+// leading anywhere.
+struct ResolvedPaths {
+  std::string input;
+  std::string output;
+  std::string master;
+  bool masterPresent = true;
+};
 
 // The first line, which says that nothing was changed.
 [[nodiscard]] std::string PlanHeading();
 
-// The run arguments as the command line gave them, one a line.
-[[nodiscard]] std::string PlanArguments(const RunArguments& arguments, bool masterPresent);
+// The run arguments as the command line gave them, one a line, the paths with where they lead.
+[[nodiscard]] std::string PlanArguments(const RunArguments& arguments, const ResolvedPaths& paths);
 
-// A blank command line, a command line a run would end at, a listing a run could not load.
+// A blank command line, a command line a run would end at, a listing a run could not load (and
+// whether the run has created the master directory file by then).
 [[nodiscard]] std::string BlankCommandLinePlan();
 [[nodiscard]] std::string CommandLineFailurePlan(const RunError& error);
-[[nodiscard]] std::string LoadFailurePlan(ActiveReport report, const RunError& error);
+[[nodiscard]] std::string LoadFailurePlan(ActiveReport report, const RunError& error, bool masterCreated);
 
 // Another run holds INPUTDIR or OUTPUTDIR: what a run started now would do instead of the plan.
 [[nodiscard]] std::string HeldDirectoriesPlan();

@@ -84,13 +84,6 @@ TextFile OpenForAppend(TextFileTable& files, std::string_view path) {
   return EnterForAppend(files, slot, handle);
 }
 
-std::optional<TextFile> OpenForAppendIfPresent(TextFileTable& files, std::string_view path) {
-  const TextFile slot = PrepareOpen(files, path);
-  const auto handle = files.dos.OpenFile(path, OpenAccess::ReadWrite);
-  if (!handle && handle.error() == DosError::FileNotFound) return std::nullopt;
-  return EnterForAppend(files, slot, handle);
-}
-
 TextFile OpenForReplacement(TextFileTable& files, std::string_view target) {
   const TextFile slot = PrepareOpen(files, target);
   auto check = files.dos.OpenFile(target, OpenAccess::Write);

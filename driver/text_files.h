@@ -3,7 +3,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -79,10 +78,6 @@ void HoldRunDirectories(TextFileTable& files, std::string_view inputDir, std::st
 // empty; the file is never shortened. The column count starts at 0. 55 when the file is one the
 // driver already holds open.
 [[nodiscard]] TextFile OpenForAppend(TextFileTable& files, std::string_view path);
-
-// OpenForAppend of a file that is there: a missing file is not created, and nothing is opened.
-// Fails as OpenForAppend does in every other way.
-[[nodiscard]] std::optional<TextFile> OpenForAppendIfPresent(TextFileTable& files, std::string_view path);
 
 // Opens for output a new file that is to take the place of the file at target once it is
 // complete (CommitReplacement). Before the new file is made, target is opened for writing,

@@ -42,9 +42,6 @@ class FileServices {
   // (a link, a directory, a device, a pipe, a socket) is refused (AccessDenied).
   [[nodiscard]] virtual DosResult<FileHandle> CreateCopyDestination(std::string_view path, FileHandle source) = 0;
 
-  // Fails as CreateCopyDestination would for path, and creates and removes nothing.
-  [[nodiscard]] virtual DosStatus CheckCopyDestination(std::string_view path) = 0;
-
   // Puts a whole, stamped copy in place under its name, in one step that replaces what is there,
   // with the source's permission bits and the owner's write bit, and the source's owner and group
   // where the program may give them. A failure leaves the name as it was. The handle stays open

@@ -15,6 +15,7 @@
 
 #include "platform/dos_path.h"
 #include "platform/dos_time.h"
+#include "platform/file_refusals.h"
 #include "platform/host_attributes.h"
 #include "platform/host_copy.h"
 #include "platform/path_resolution.h"
@@ -186,6 +187,8 @@ DosResult<FileHandle> HostFiles::CreateFile(std::string_view text, std::uint8_t 
   if ((attribute & ~kCreatableAttributes) != 0) return std::unexpected(DosError::AccessDenied);
   auto entry = checked ? DosResult<HostEntry>(std::move(*checked)) : ResolvePath(index_, *path);
   if (!entry) return std::unexpected(entry.error());
+  // A new file is never made where a link holds the name, in any case: it is refused as a link is.
+  if (!entry->Exists() && NameHeldByDanglingLink(index_, *entry)) return std::unexpected(DosError::AccessDenied);
   auto fd = CreateHostFile(*entry);
   if (!fd) return std::unexpected(fd.error());
   if (auto applied = ApplyCreatedAttributes(*fd, attribute); !applied) {
@@ -203,23 +206,10 @@ DosResult<HostEntry> HostFiles::CopyDestinationEntry(std::string_view text, std:
   auto entry = checked ? DosResult<HostEntry>(std::move(*checked)) : ResolvePath(index_, *path);
   if (!entry) return std::unexpected(entry.error());
   if (entry->name.empty()) return std::unexpected(DosError::AccessDenied);
-  // What the name holds is looked at itself, not where a link leads: the lookup's status is the
-  // name's own unless it found a link, and a link is refused. The copy replaces the file by a
-  // rename, which never writes through a link, whatever takes the name in the meantime.
-  if (entry->nameIsLink) return std::unexpected(DosError::AccessDenied);
-  if (entry->Exists()) {
-    if (!S_ISREG(entry->status->st_mode) || IsReadOnly(*entry->status)) return std::unexpected(DosError::AccessDenied);
-  } else if (HoldsDanglingTwin(*entry)) {
-    return std::unexpected(DosError::AccessDenied);
-  }
+  // What the name holds is looked at itself, not where a link leads. The copy replaces the file by
+  // a rename, which never writes through a link, whatever takes the name in the meantime.
+  if (auto refused = CopyDestinationRefusal(index_, *entry); !refused) return std::unexpected(refused.error());
   return entry;
-}
-
-DosStatus HostFiles::CheckCopyDestination(std::string_view text) {
-  std::string key;
-  auto entry = CopyDestinationEntry(text, key);
-  if (!entry) return std::unexpected(entry.error());
-  return {};
 }
 
 DosResult<FileHandle> HostFiles::CreateCopyDestination(std::string_view text, FileHandle source) {
@@ -306,17 +296,6 @@ void HostFiles::NoteCopyChange(const PendingCopy& pending, const struct stat& be
     return;
   }
   if (!added.empty()) index_.NoteAdded(directory, added);
-}
-
-// A lookup sees through links, and one that leads nowhere looks like no entry at all. A name
-// that matches ignoring case, taken by such a link, would otherwise get a twin beside it.
-bool HostFiles::HoldsDanglingTwin(const HostEntry& entry) {
-  auto names = index_.NamesOf(entry.directory);
-  if (!names) return false;
-  const std::optional<std::string> twin = (*names)->FindIgnoringCase(entry.name);
-  struct stat status{};
-  return twin && ::fstatat(entry.directory.fd, entry.directory.Reach(*twin).c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
-         S_ISLNK(status.st_mode);
 }
 
 void HostFiles::RemoveLeftovers(const HostDirectory& directory) {

@@ -35,7 +35,6 @@ class HostFiles final : public FileServices {
   [[nodiscard]] DosResult<FileHandle> OpenFile(std::string_view path, OpenAccess access) override;
   [[nodiscard]] DosResult<FileHandle> OpenCopySource(std::string_view path, const FileSnapshot* snapshot) override;
   [[nodiscard]] DosResult<FileHandle> CreateCopyDestination(std::string_view path, FileHandle source) override;
-  [[nodiscard]] DosStatus CheckCopyDestination(std::string_view path) override;
   [[nodiscard]] DosStatus PlaceCopy(FileHandle destination) override;
   [[nodiscard]] DosResult<FileHandle> CreateFile(std::string_view path, std::uint8_t attribute) override;
   [[nodiscard]] DosResult<FileHandle> CreateReplacement(std::string_view target) override;
@@ -69,7 +68,6 @@ class HostFiles final : public FileServices {
   [[nodiscard]] std::string NextUniqueName();
   // Removes, once a run, what killed runs left in the directory: leftover copies nobody holds.
   void RemoveLeftovers(const HostDirectory& directory);
-  [[nodiscard]] bool HoldsDanglingTwin(const HostEntry& entry);
   // The entry a copy's destination path names, when a copy may take its name.
   // key is set to the key of its lookup.
   [[nodiscard]] DosResult<HostEntry> CopyDestinationEntry(std::string_view text, std::string& key);

@@ -13,6 +13,7 @@
 #include "platform/host_attributes.h"
 #include "platform/host_errors.h"
 #include "platform/path_resolution.h"
+#include "platform/search_match.h"
 
 namespace kovalix {
 namespace {
@@ -59,27 +60,9 @@ void PutState(TransferArea area, std::optional<SearchState> state) {
   return SearchState{DoubleWordAt(area, kStateSearch), DoubleWordAt(area, kStatePosition)};
 }
 
-// As on DOS, ordinary files always match; hidden, system and directory entries only when the
-// mask holds their bit.
-[[nodiscard]] bool MaskAdmits(std::uint8_t mask, std::uint8_t attributes) {
-  constexpr std::uint8_t kSpecial = kAttributeHidden | kAttributeSystem | kAttributeDirectory;
-  return (attributes & kSpecial & ~mask) == 0;
-}
-
-// Fills the match part of the record: attribute, packed time and date, size, and the name in
-// upper case (cut to the field's 12 characters) ended by a NUL.
 void PutMatch(TransferArea area, std::string_view name, std::uint8_t attributes, const struct stat& status) {
-  area[kTransferAreaAttribute] = attributes;
-  const DosFileStamp stamp = DosStampFromHostTime(status.st_mtim.tv_sec);
-  PutWord(area, kTransferAreaTime, stamp.time);
-  PutWord(area, kTransferAreaDate, stamp.date);
-  const bool hasSize = S_ISREG(status.st_mode);
-  const auto size = static_cast<std::uint64_t>(hasSize ? status.st_size : 0);
-  PutDoubleWord(area, kTransferAreaSize32, static_cast<std::uint32_t>(std::min<std::uint64_t>(size, UINT32_MAX)));
-  const std::span<std::uint8_t> field = area.subspan(kTransferAreaName, kTransferAreaNameSize);
-  std::ranges::fill(field, std::uint8_t{0});
-  const std::string shown = UpperCased(name.substr(0, kTransferAreaNameSize - 1));
-  std::ranges::copy(shown, field.begin());
+  const auto size = static_cast<std::uint64_t>(S_ISREG(status.st_mode) ? status.st_size : 0);
+  PutSearchMatch(area, name, attributes, DosStampFromHostTime(status.st_mtim.tv_sec), size);
 }
 
 // The first of the search's names from position on that still exists and that the mask admits;
@@ -94,7 +77,7 @@ void PutMatch(TransferArea area, std::string_view name, std::uint8_t attributes,
       return std::unexpected(ReportHostError(index.DeviceErrors(), errno, HostCall::Other));
     }
     const std::uint8_t attributes = index.AttributesOf(search.directory, name, status);
-    if (!MaskAdmits(search.attributeMask, attributes)) continue;
+    if (!SearchMaskAdmits(search.attributeMask, attributes)) continue;
     PutMatch(area, name, attributes, status);
     return position;
   }
@@ -119,7 +102,7 @@ DosStatus HostSearch::FindFirst(std::string_view pattern, std::uint8_t attribute
     if (!entry) return std::unexpected(entry.error());
     if (!entry->Exists()) return std::unexpected(DosError::FileNotFound);
     const std::uint8_t attributes = index_.AttributesOf(entry->directory, entry->name, *entry->status);
-    if (!MaskAdmits(attributeMask, attributes)) return std::unexpected(DosError::FileNotFound);
+    if (!SearchMaskAdmits(attributeMask, attributes)) return std::unexpected(DosError::FileNotFound);
     PutMatch(area, entry->name, attributes, *entry->status);
     // A snapshot or check of the same path right after it takes what this lookup found.
     index_.KeepLookup(LookupKey(*path), std::move(*entry));

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "platform/dos_path.h"
+#include "platform/file_refusals.h"
 #include "platform/host_attributes.h"
 #include "platform/host_files.h"
 #include "platform/path_resolution.h"
@@ -61,13 +62,9 @@ DosResult<UnchangedDelete> HostFiles::DeleteUnchangedFile(std::string_view text,
     return std::unexpected(HostError(errno, HostCall::Other));
   }
   if (SnapshotOf(status, directory->status, snapshot.hostName) != snapshot) return UnchangedDelete::FileChanged;
-  // DOS deletes only ordinary files: a directory, a hidden or a system file is not found, and
-  // what is no file at all (a link, a device) is refused.
-  if (S_ISDIR(status.st_mode)) return std::unexpected(DosError::FileNotFound);
-  if (!S_ISREG(status.st_mode)) return std::unexpected(DosError::AccessDenied);
-  const std::uint8_t attributes = index_.AttributesOf(*directory, snapshot.hostName, status);
-  if ((attributes & (kAttributeHidden | kAttributeSystem)) != 0) return std::unexpected(DosError::FileNotFound);
-  if ((attributes & kAttributeReadOnly) != 0) return std::unexpected(DosError::AccessDenied);
+  if (auto refused = DeleteRefusal(status, index_.AttributesOf(*directory, snapshot.hostName, status)); !refused) {
+    return std::unexpected(refused.error());
+  }
   if (::unlinkat(directory->fd, reach.c_str(), 0) != 0) return std::unexpected(HostError(errno, HostCall::Other));
   index_.NoteRemoved(*directory, snapshot.hostName);
   return UnchangedDelete::Deleted;

@@ -24,11 +24,10 @@ using testing::WriteFileBytes;
 
 const std::string kHeading = "Dry run: nothing is created, copied, deleted or written.\n\n";
 const std::string kColumns = " Line  Name field    What a run does\n";
+const std::string kNoFileToCopy =
+    "the name holds no file to copy, or OUTPUTDIR holds under it what no copy replaces (a directory, link, device, "
+    "pipe, socket or read-only file)";
 
-std::string Arguments(const std::string& master, bool masterPresent) {
-  return "INPUTDIR    IN\nOUTPUTDIR   OUT\nREADMASTER  " + master +
-         (masterPresent ? "" : " (not there: a run creates it)") + "\nDESCLEN     46\nFILEAREA    004\n\n";
-}
 
 // The summary of a plan whose run moves one file of this size and then ends.
 std::string OneMoveThenTheEnd(std::size_t size, std::size_t listingBytes) {
@@ -57,6 +56,14 @@ class DryRun : public ::testing::Test {
   fs::path in() const { return root_.path() / "in"; }
   fs::path out() const { return root_.path() / "out"; }
   fs::path Root() const { return root_.path(); }
+  // The arguments as the plan shows them, READMASTER with where it leads on the host.
+  std::string Arguments(const std::string& master, const std::string& masterLeadsTo) const {
+    return "INPUTDIR    IN  (" + in().string() + ")\nOUTPUTDIR   OUT  (" + out().string() + ")\nREADMASTER  " + master +
+           "  (" + masterLeadsTo + ")\nDESCLEN     46\nFILEAREA    004\n\n";
+  }
+  std::string Arguments(const std::string& master, bool masterPresent) const {
+    return Arguments(master, (Root() / master).string() + (masterPresent ? "" : "; not there: a run creates it"));
+  }
   void List(const std::string& listing) const { WriteFileBytes(in() / "files.bbs", listing); }
   static void Make(const fs::path& path, std::size_t size) { WriteFileBytes(path, std::string(size, 'x')); }
 
@@ -124,7 +131,7 @@ TEST_F(DryRun, PlansEveryOutcomeAndTouchesNothing) {
                   "    7  SUB\\ESC.ZIP   refuse: a name field with \\, / or : is no file of INPUTDIR; line kept\n"
                   "    8  WILD?.ZIP     refuse: a pattern is no file of INPUTDIR (Could Not Copy, 258); line kept\n"
                   "    9  MOVE.ZIP      skip: an earlier line moves this file (Major Error); line kept\n"
-                  "   10  SUBDIR        copy fails with 261: it is a directory (Could Not Copy); line kept\n"
+                  "   10  SUBDIR        copy fails with 261: " + kNoFileToCopy + " (Could Not Copy); line kept\n"
                   "   11  dropped by the rewrite: an empty line\n"
                   "   12  LONG.TXT      move, 5 bytes, its record on two lines\n"
                   "\n"
@@ -217,24 +224,23 @@ TEST_F(DryRun, ForeseesTheRewriteOfAReadOnlyListing) {
   EXPECT_EQ(ReadFileBytes(in() / "files.bbs"), listing);
 }
 
-// A name listed twice with its file in both directories: the second copy would replace the first
-// one's, which a run refuses.
-TEST_F(DryRun, ForeseesTheRefusalOfACopyOntoAnEarlierLinesCopy) {
+// A name listed twice with its file in both directories: the second copy replaces the first one's
+// with the same file, and both lines leave the listing.
+TEST_F(DryRun, PlansANameListedTwiceInBothDirectoriesAsTwoCopies) {
   Make(in() / "both.zip", 20);
   Make(out() / "both.zip", 99);
   List("BOTH.ZIP     First\r\nBOTH.ZIP     Again\r\n");
   const std::string plan = DryRunOf().standardOutput;
   EXPECT_NE(plan.find("    1  BOTH.ZIP      copy over OUTPUTDIR's file, keep the source, 20 bytes\n"
-                      "    2  BOTH.ZIP      copy fails with 288: the destination is the copy of an earlier line, which "
-                      "no copy replaces (Could Not Copy); line kept\n"),
+                      "    2  BOTH.ZIP      copy over OUTPUTDIR's file, keep the source, 20 bytes\n"),
             std::string::npos)
       << plan;
 
   testing::RunOptions options;
   options.workingDirectory = Root();
   const auto run = testing::RunKovalix({"in", "out", "master.dir", "46", "004"}, options);
-  EXPECT_EQ(run.standardError, " 288 \r\n");
-  EXPECT_EQ(ReadFileBytes(in() / "files.bbs"), "BOTH.ZIP     AGAIN\r\n");
+  EXPECT_EQ(run.standardError, "");
+  EXPECT_EQ(ReadFileBytes(in() / "files.bbs"), "");
 }
 
 // What is no regular file under a listed name, in INPUTDIR or in OUTPUTDIR, and a read-only file
@@ -250,9 +256,8 @@ TEST_F(DryRun, ForeseesTheRefusalOfWhatIsNoFileToCopyOrReplace) {
   fs::permissions(out() / "guarded.zip", fs::perms::owner_read);
   List("LINK.ZIP     A link\r\nPIPE.ZIP     A pipe\r\nONPIPE.ZIP   Onto a pipe\r\nGUARDED.ZIP  Onto a read-only file\r\n");
   const std::string plan = DryRunOf().standardOutput;
-  const std::string source = "it is a link, device, pipe or socket, no file to copy (Could Not Copy); line kept\n";
-  const std::string destination =
-      "OUTPUTDIR holds a link, device, pipe, socket or read-only file under the name (Could Not Copy); line kept\n";
+  const std::string source = kNoFileToCopy + " (Could Not Copy); line kept\n";
+  const std::string destination = source;
   EXPECT_NE(plan.find("    1  LINK.ZIP      copy fails with 261: " + source + "    2  PIPE.ZIP      copy fails with 261: " +
                       source + "    3  ONPIPE.ZIP    copy fails with 261: " + destination +
                       "    4  GUARDED.ZIP   copy fails with 261: " + destination),
@@ -311,7 +316,7 @@ TEST_F(DryRun, ForeseesEveryDeleteThatEndsTheRun) {
     List(listing);
     const auto run = DryRunOf("in/master.dir");
     EXPECT_EQ(run.standardOutput,
-              kHeading + Arguments("IN/MASTER.DIR", true) + "A run ends early, at line 1 (" + c.nameField +
+              kHeading + Arguments("IN/MASTER.DIR", (in() / "MASTER.DIR").string()) + "A run ends early, at line 1 (" + c.nameField +
                   "):\n  the file is copied and recorded, then its delete ends the run with " + c.error + ":\n  " +
                   c.reason +
                   ".\n  The lines after it are not handled, and FILES.BBS is not rewritten: it keeps\n"
@@ -327,14 +332,14 @@ TEST_F(DryRun, ForeseesEveryDeleteThatEndsTheRun) {
 TEST_F(DryRun, ShowsTheReportOfARunThatCannotLoadItsListing) {
   const auto noListing = DryRunOf();
   EXPECT_EQ(noListing.standardOutput,
-            kHeading + Arguments("MASTER.DIR", true) +
+            kHeading + Arguments("MASTER.DIR", false) +
                 "A run ends while it loads the listing, before any file is moved or recorded. Its report:\n"
                 "Oops, Catastrophic Error!  Error # 53\n  In Reading The Files.Bbs File.\n  Program Aborted.\n");
 
   List("A.ZIP        An entry\r\n");
   const auto noMasterDirectory = DryRunOf("nowhere/master.dir");
   EXPECT_EQ(noMasterDirectory.standardOutput,
-            kHeading + Arguments("NOWHERE/MASTER.DIR", true) +
+            kHeading + Arguments("NOWHERE/MASTER.DIR", std::string("its directory is not there")) +
                 "A run ends while it loads the listing, before any file is moved or recorded. Its report:\n"
                 "Oops, Catastrophic Error!  Error # 76\n  In Writing To Master.Dir File.\n  Program Aborted.\n");
 
@@ -343,10 +348,11 @@ TEST_F(DryRun, ShowsTheReportOfARunThatCannotLoadItsListing) {
   List(many);
   const auto tooMany = DryRunOf();
   EXPECT_EQ(tooMany.standardOutput,
-            kHeading + Arguments("MASTER.DIR", true) +
+            kHeading + Arguments("MASTER.DIR", false) +
                 "A run ends while it loads the listing, before any file is moved or recorded:\n"
                 "the listing holds more than 1,000 entries. Its report:\n"
-                "Oops, Catastrophic Error!  Error # 9\n  In Reading The Files.Bbs File.\n  Program Aborted.\n");
+                "Oops, Catastrophic Error!  Error # 9\n  In Reading The Files.Bbs File.\n  Program Aborted.\n"
+                "It leaves the master directory file behind, created empty.\n");
 }
 
 TEST_F(DryRun, SaysWhatARunDoesWithACommandLineItCannotTake) {

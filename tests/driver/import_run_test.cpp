@@ -212,18 +212,19 @@ TEST_F(ImportRun, TheSameDirectoryForInputAndOutputLeavesEveryFileIntact) {
   EXPECT_EQ(Master(), "");
 }
 
-// The second copy would write over the file the first has just put in OUTPUTDIR: refused as a copy
-// onto a file held open is, and its line stays.
-TEST_F(ImportRun, TheSameNameTwiceInBothDirectoriesIsCopiedOnce) {
+// A name listed twice whose one file is in both directories: the second copy replaces the first
+// one's with the same file, so both entries are copied and recorded, as on DOS, and nothing is lost.
+TEST_F(ImportRun, TheSameNameTwiceInBothDirectoriesIsCopiedTwice) {
   Make(in() / "twice.zip", 30);
   Make(out() / "twice.zip", 99);
   List("TWICE.ZIP    FIRST\r\nTWICE.ZIP    SECOND\r\n");
   const auto run = Import();
   EXPECT_EQ(run.standardOutput, "Moving: TWICE.ZIP   , File Already Existed, Not Errased.\r\n"
-                                "\aCould Not Copy TWICE.ZIP   , File Not Moved!");
-  EXPECT_EQ(run.standardError, " 288 \r\n");
-  EXPECT_EQ(Master(), MasterRecord("TWICE.ZIP   ", "     30", "FIRST" + Blanks(39)));
-  EXPECT_EQ(Listing(), "TWICE.ZIP    SECOND\r\n");
+                                "Moving: TWICE.ZIP   , File Already Existed, Not Errased.\r\n");
+  EXPECT_EQ(run.standardError, "");
+  EXPECT_EQ(Master(), MasterRecord("TWICE.ZIP   ", "     30", "FIRST" + Blanks(39)) +
+                          MasterRecord("TWICE.ZIP   ", "     30", "SECOND" + Blanks(38)));
+  EXPECT_EQ(Listing(), "");
   EXPECT_EQ(ReadFileBytes(in() / "twice.zip"), std::string(30, 'x'));
   EXPECT_EQ(ReadFileBytes(out() / "twice.zip"), std::string(30, 'x'));
 }

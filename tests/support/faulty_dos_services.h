@@ -25,7 +25,6 @@ enum class DosCall : std::uint8_t {
   OpenFile,
   OpenCopySource,
   CreateCopyDestination,
-  CheckCopyDestination,
   PlaceCopy,
   CreateFile,
   CreateReplacement,
@@ -161,9 +160,6 @@ class FaultyFiles : public FileServices {
   }
   DosResult<FileHandle> CreateCopyDestination(std::string_view path, FileHandle source) override {
     return rules_.Pass(DosCall::CreateCopyDestination, [&] { return target_.CreateCopyDestination(path, source); });
-  }
-  DosStatus CheckCopyDestination(std::string_view path) override {
-    return rules_.Pass(DosCall::CheckCopyDestination, [&] { return target_.CheckCopyDestination(path); });
   }
   DosStatus PlaceCopy(FileHandle destination) override {
     return rules_.Pass(DosCall::PlaceCopy, [&] { return target_.PlaceCopy(destination); });

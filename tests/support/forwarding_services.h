@@ -42,7 +42,6 @@ class ForwardingFiles : public FileServices {
   DosResult<FileHandle> CreateCopyDestination(std::string_view path, FileHandle source) override {
     return target_.CreateCopyDestination(path, source);
   }
-  DosStatus CheckCopyDestination(std::string_view path) override { return target_.CheckCopyDestination(path); }
   DosStatus PlaceCopy(FileHandle destination) override { return target_.PlaceCopy(destination); }
   DosResult<FileHandle> CreateFile(std::string_view path, std::uint8_t attribute) override {
     return target_.CreateFile(path, attribute);

@@ -1,0 +1,49 @@
+#include "platform/file_refusals.h"
+
+#include <fcntl.h>
+
+#include <string_view>
+#include <optional>
+#include <string>
+
+#include "platform/dos_types.h"
+#include "platform/host_attributes.h"
+
+namespace kovalix {
+namespace {
+
+[[nodiscard]] bool IsLink(const HostDirectory& directory, std::string_view name) {
+  struct stat status{};
+  return ::fstatat(directory.fd, directory.Reach(name).c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(status.st_mode);
+}
+
+}  // namespace
+
+bool NameHeldByDanglingLink(DirectoryIndex& index, const HostEntry& entry) {
+  if (IsLink(entry.directory, entry.name)) return true;
+  auto names = index.NamesOf(entry.directory);
+  if (!names) return false;
+  const std::optional<std::string> twin = (*names)->FindIgnoringCase(entry.name);
+  return twin && IsLink(entry.directory, *twin);
+}
+
+DosStatus CopyDestinationRefusal(DirectoryIndex& index, const HostEntry& entry) {
+  // The lookup's status is the name's own unless it found a link, and a link is refused.
+  if (entry.nameIsLink) return std::unexpected(DosError::AccessDenied);
+  if (entry.Exists()) {
+    if (!S_ISREG(entry.status->st_mode) || IsReadOnly(*entry.status)) return std::unexpected(DosError::AccessDenied);
+    return {};
+  }
+  if (NameHeldByDanglingLink(index, entry)) return std::unexpected(DosError::AccessDenied);
+  return {};
+}
+
+DosStatus DeleteRefusal(const struct stat& named, std::uint8_t attributes) {
+  if (S_ISDIR(named.st_mode)) return std::unexpected(DosError::FileNotFound);
+  if (!S_ISREG(named.st_mode)) return std::unexpected(DosError::AccessDenied);
+  if ((attributes & (kAttributeHidden | kAttributeSystem)) != 0) return std::unexpected(DosError::FileNotFound);
+  if ((attributes & kAttributeReadOnly) != 0) return std::unexpected(DosError::AccessDenied);
+  return {};
+}
+
+}  // namespace kovalix

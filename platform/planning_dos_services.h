@@ -1,0 +1,54 @@
+#pragma once
+
+// The services a dry run is handed: the run's own passes, over files and a search that plan
+// instead of act, a console that shows nothing, and the host's memory and clock. Nothing the
+// run does with them changes the host.
+
+#include <string>
+#include <string_view>
+
+#include "platform/console_services.h"
+#include "platform/dos_services.h"
+#include "platform/host_dos_services.h"
+#include "platform/planning_files.h"
+#include "platform/planning_overlay.h"
+#include "platform/planning_search.h"
+
+namespace kovalix {
+
+// A console that shows nothing: the plan is made from what the run did, not
+// from what it wrote.
+class SilentConsole final : public ConsoleServices {
+ public:
+  void PrintString(std::string_view) override {}
+  void WriteConsoleByte(std::uint8_t) override {}
+  void ClearDisplay() override {}
+  void PlaceDisplayCursor(int, int) override {}
+  void WriteDisplayText(std::string_view) override {}
+};
+
+struct PlanningDosServices {
+  explicit PlanningDosServices(HostDosServices& host)
+      : host_(host), overlay(host.index), files(overlay, host.files, host.deviceErrors, host.expandedMemory), search(overlay, host.search) {}
+  PlanningDosServices(const PlanningDosServices&) = delete;
+  PlanningDosServices& operator=(const PlanningDosServices&) = delete;
+
+  [[nodiscard]] DosServices Services() {
+    return DosServices{console, files, search, host_.memory, host_.expandedMemory, host_.clock, host_.deviceErrors};
+  }
+
+  // The host path that a DOS path text names, as the run would look it up: of the entry found, or
+  // of the name a new one would get. Empty, with the error, when the path leads nowhere.
+  [[nodiscard]] DosResult<std::string> HostPathOf(std::string_view text);
+
+ private:
+  HostDosServices& host_;
+
+ public:
+  PlanningOverlay overlay;
+  SilentConsole console;
+  PlanningFiles files;
+  PlanningSearch search;
+};
+
+}  // namespace kovalix
