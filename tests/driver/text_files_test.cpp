@@ -5,15 +5,14 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <iterator>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "driver/run_error.h"
 #include "platform/host_dos_services.h"
+#include "tests/support/change_time.h"
 #include "tests/support/faulty_dos_services.h"
 #include "tests/support/host_entries.h"
 #include "tests/support/test_support.h"
@@ -292,7 +291,7 @@ TEST_F(TextFiles, DeletesTheFileOfTheSnapshotOnlyWhileItIsUnchanged) {
     std::filesystem::create_directory(dir.path() / "in");
     WriteFileBytes(dir.path() / "in" / "up.zip", "copied");
     // A change time moves in clock ticks: the change below must come in a later tick than the write.
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    testing::WaitForANewChangeTime(dir.path() / "in" / "up.zip");
     const std::string path = Path("IN\\UP.ZIP");
     const FileSnapshot snapshot = Snapshot(path);
     c.change(dir.path() / "in");

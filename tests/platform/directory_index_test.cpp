@@ -9,6 +9,7 @@
 #include "platform/host_expanded_memory.h"
 #include "platform/host_files.h"
 #include "platform/host_search.h"
+#include "tests/support/change_time.h"
 #include "tests/support/drive_c.h"
 #include "tests/support/named_delete.h"
 
@@ -29,18 +30,6 @@ timespec AnHourLate() {
   timespec now = DirectoryIndex::HostRealTime();
   now.tv_sec += 3600;
   return now;
-}
-
-// Waits until the clock that stamps changes has passed the directory's change time, so that a
-// change made now gives the directory a change time of its own. The wait is one tick at most.
-void WaitForTheFileClockToPass(const std::filesystem::path& directory) {
-  struct stat status{};
-  ASSERT_EQ(::stat(directory.c_str(), &status), 0);
-  timespec now{};
-  do {
-    clock_gettime(CLOCK_REALTIME_COARSE, &now);
-  } while (now.tv_sec < status.st_ctim.tv_sec ||
-           (now.tv_sec == status.st_ctim.tv_sec && now.tv_nsec <= status.st_ctim.tv_nsec));
 }
 
 // The index is only visible through what lookups find, so these tests change a directory and
@@ -84,10 +73,10 @@ TEST_F(DirectoryIndexJustRead, SeesAChangeMadeRightAfterTheDirectoryWasRead) {
 TEST_F(DirectoryIndexUse, SeesAChangeMadeLaterByAnotherProgram) {
   ASSERT_TRUE(Finds("C:\\IN\\FIRST.TXT"));
   ASSERT_FALSE(Finds("C:\\IN\\SECOND.TXT"));
-  WaitForTheFileClockToPass(drive_ / "in");
+  testing::WaitForANewChangeTime(drive_ / "in");
   drive_.Put("in/second.txt");
   EXPECT_TRUE(Finds("C:\\IN\\SECOND.TXT"));
-  WaitForTheFileClockToPass(drive_ / "in");
+  testing::WaitForANewChangeTime(drive_ / "in");
   std::filesystem::rename(drive_ / "in/second.txt", drive_ / "in/third.txt");
   EXPECT_FALSE(Finds("C:\\IN\\SECOND.TXT"));
   EXPECT_TRUE(Finds("C:\\IN\\THIRD.TXT"));
@@ -106,7 +95,7 @@ TEST_F(DirectoryIndexUse, KeepsUpWithTheProgramsOwnChanges) {
   EXPECT_FALSE(Finds("C:\\IN\\F*.*"));
 
   // A change by another program after one of the program's own is still seen.
-  WaitForTheFileClockToPass(drive_ / "in");
+  testing::WaitForANewChangeTime(drive_ / "in");
   drive_.Put("in/later.txt");
   EXPECT_TRUE(Finds("C:\\IN\\LATER.TXT"));
 }

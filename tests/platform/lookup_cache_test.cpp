@@ -2,13 +2,18 @@
 
 #include <sys/xattr.h>
 
+#include <time.h>
+
 #include <array>
-#include <chrono>
 #include <filesystem>
 #include <string>
-#include <thread>
 
-#include "platform/host_dos_services.h"
+#include "platform/device_error.h"
+#include "platform/directory_index.h"
+#include "platform/host_expanded_memory.h"
+#include "platform/host_files.h"
+#include "platform/host_search.h"
+#include "tests/support/change_time.h"
 #include "tests/support/drive_c.h"
 #include "tests/support/named_delete.h"
 
@@ -16,6 +21,16 @@ namespace kovalix {
 namespace {
 
 using testing::DriveC;
+using testing::WaitForANewChangeTime;
+
+// The index's clock: every read began an hour after the changes before it, so that what a read
+// finds counts as current at once. A change by another program that the cache must notice is then
+// made once the directory or file can take a new change time (WaitForANewChangeTime).
+timespec AnHourLate() {
+  timespec now = DirectoryIndex::HostRealTime();
+  now.tv_sec += 3600;
+  return now;
+}
 
 // One run of the platform keeps what it resolved: which host directory each DOS directory path
 // names (held open), and the names each directory holds. Another program changes the tree
@@ -24,26 +39,26 @@ using testing::DriveC;
 // component is resolved ignoring case.
 class LookupCache : public ::testing::Test {
  protected:
-  LookupCache() { host_.search.SetTransferArea(record_); }
+  LookupCache() { search_.SetTransferArea(record_); }
 
-  [[nodiscard]] bool Finds(const std::string& dosPath) { return host_.search.FindFirst(dosPath, 63).has_value(); }
+  [[nodiscard]] bool Finds(const std::string& dosPath) { return search_.FindFirst(dosPath, 63).has_value(); }
 
   // The bytes of the file a DOS path opens, or "" when it does not open.
   [[nodiscard]] std::string Opened(const std::string& dosPath) {
-    const auto handle = host_.files.OpenFile(dosPath, OpenAccess::Read);
+    const auto handle = files_.OpenFile(dosPath, OpenAccess::Read);
     if (!handle) return "";
     std::array<std::uint8_t, 64> bytes{};
-    const auto count = host_.files.ReadFile(*handle, bytes);
-    (void)host_.files.CloseFile(*handle);
+    const auto count = files_.ReadFile(*handle, bytes);
+    (void)files_.CloseFile(*handle);
     return count ? std::string(bytes.begin(), bytes.begin() + *count) : "";
   }
 
-  // Past the clock ticks in which a change need not move a directory's change time, so that the
-  // names read before count as current.
-  static void LetTheNamesSettle() { std::this_thread::sleep_for(std::chrono::milliseconds(50)); }
-
   DriveC drive_;
-  HostDosServices host_;
+  DeviceErrorNotification deviceErrors_;
+  DirectoryIndex index_{deviceErrors_, AnHourLate};
+  HostExpandedMemory noManager_;
+  HostFiles files_{index_, deviceErrors_, noManager_};
+  HostSearch search_{index_, deviceErrors_};
   std::array<std::uint8_t, kTransferAreaSize> record_{};
 };
 
@@ -68,10 +83,10 @@ TEST_F(LookupCache, KeepsWorkingInTheDirectoriesItResolvedUntilOneIsRemoved) {
 TEST_F(LookupCache, NoticesNamesAddedRemovedAndATwinMadeWhileTheNamesWereCurrent) {
   drive_.Put("in/readme.txt", "lower");
   drive_.Put("in/gone.txt");
-  LetTheNamesSettle();
   ASSERT_FALSE(Finds("C:\\IN\\NEW.TXT"));  // reads the names, which are current from here on
   ASSERT_EQ(Opened("C:\\IN\\README.TXT"), "lower");
 
+  WaitForANewChangeTime(drive_ / "in");
   drive_.Put("in/new.txt");
   std::filesystem::remove(drive_ / "in/gone.txt");
   drive_.Put("in/README.TXT", "exact");
@@ -84,21 +99,21 @@ TEST_F(LookupCache, NoticesNamesAddedRemovedAndATwinMadeWhileTheNamesWereCurrent
 // names twice in different cases, must leave exactly the names the directory has.
 TEST_F(LookupCache, KeepsTheNamesOfManyOwnCreatesAndDeletes) {
   drive_.Put("out/keep.dat");
-  LetTheNamesSettle();
   ASSERT_TRUE(Finds("C:\\OUT\\KEEP.DAT"));
   constexpr int kFiles = 300;
   for (int i = 0; i < kFiles; ++i) {
-    const auto handle = host_.files.CreateFile("C:\\OUT\\F" + std::to_string(i) + ".DAT", 0);
+    const auto handle = files_.CreateFile("C:\\OUT\\F" + std::to_string(i) + ".DAT", 0);
     ASSERT_TRUE(handle.has_value());
-    ASSERT_TRUE(host_.files.CloseFile(*handle).has_value());
+    ASSERT_TRUE(files_.CloseFile(*handle).has_value());
   }
-  for (int i = 0; i < kFiles; i += 2) ASSERT_TRUE(testing::DeleteNamedFile(host_.files, "C:\\OUT\\F" + std::to_string(i) + ".DAT"));
+  for (int i = 0; i < kFiles; i += 2) ASSERT_TRUE(testing::DeleteNamedFile(files_, "C:\\OUT\\F" + std::to_string(i) + ".DAT"));
+  WaitForANewChangeTime(drive_ / "out");
   drive_.Put("out/Keep.dat");  // another program's twin of a name the program holds
   for (int i = 0; i < kFiles; ++i) {
     EXPECT_EQ(Finds("C:\\OUT\\F" + std::to_string(i) + ".DAT"), i % 2 == 1) << i;
   }
   int matches = 0;
-  for (DosStatus step = host_.search.FindFirst("C:\\OUT\\*.DAT", 63); step; step = host_.search.FindNext()) ++matches;
+  for (DosStatus step = search_.FindFirst("C:\\OUT\\*.DAT", 63); step; step = search_.FindNext()) ++matches;
   EXPECT_EQ(matches, kFiles / 2 + 2);
 }
 
@@ -106,31 +121,31 @@ TEST_F(LookupCache, KeepsTheNamesOfManyOwnCreatesAndDeletes) {
 // program writing the attribute moves that time, and the next lookup reads it again.
 TEST_F(LookupCache, NoticesAFileMadeHiddenAndVisibleAgainByAnotherProgram) {
   const auto file = drive_.Put("in/secret.txt");
-  LetTheNamesSettle();
   constexpr std::uint8_t kOrdinaryOnly = 0;
-  ASSERT_TRUE(host_.search.FindFirst("C:\\IN\\SECRET.TXT", kOrdinaryOnly).has_value());
-  ASSERT_TRUE(host_.search.FindFirst("C:\\IN\\SECRET.TXT", kOrdinaryOnly).has_value());
+  ASSERT_TRUE(search_.FindFirst("C:\\IN\\SECRET.TXT", kOrdinaryOnly).has_value());
+  ASSERT_TRUE(search_.FindFirst("C:\\IN\\SECRET.TXT", kOrdinaryOnly).has_value());
 
+  WaitForANewChangeTime(file);
   ASSERT_EQ(::setxattr(file.c_str(), "user.DOSATTRIB", "0x22", 4, 0), 0);
-  EXPECT_FALSE(host_.search.FindFirst("C:\\IN\\SECRET.TXT", kOrdinaryOnly).has_value());
-  EXPECT_EQ(testing::DeleteNamedFile(host_.files, "C:\\IN\\SECRET.TXT").error(), DosError::FileNotFound);
+  EXPECT_FALSE(search_.FindFirst("C:\\IN\\SECRET.TXT", kOrdinaryOnly).has_value());
+  EXPECT_EQ(testing::DeleteNamedFile(files_, "C:\\IN\\SECRET.TXT").error(), DosError::FileNotFound);
 
-  LetTheNamesSettle();
+  WaitForANewChangeTime(file);
   ASSERT_EQ(::setxattr(file.c_str(), "user.DOSATTRIB", "0x20", 4, 0), 0);
-  EXPECT_TRUE(host_.search.FindFirst("C:\\IN\\SECRET.TXT", kOrdinaryOnly).has_value());
-  EXPECT_TRUE(testing::DeleteNamedFile(host_.files, "C:\\IN\\SECRET.TXT").has_value());
+  EXPECT_TRUE(search_.FindFirst("C:\\IN\\SECRET.TXT", kOrdinaryOnly).has_value());
+  EXPECT_TRUE(testing::DeleteNamedFile(files_, "C:\\IN\\SECRET.TXT").has_value());
 }
 
 // A check of a path and the call right after it on the same path share one resolution; any use
 // of the file system between them makes the call resolve afresh and see what changed meanwhile.
 TEST_F(LookupCache, ACallAfterAnotherUseResolvesAfresh) {
   drive_.Put("in/readme.txt", "lower");
-  ASSERT_TRUE(host_.files.IdentifyPath("C:\\IN\\README.TXT").has_value());
+  ASSERT_TRUE(files_.IdentifyPath("C:\\IN\\README.TXT").has_value());
   drive_.Put("in/README.TXT", "exact");
   ASSERT_TRUE(Finds("C:\\IN\\README.TXT"));
-  const auto created = host_.files.CreateFile("C:\\IN\\README.TXT", 0);
+  const auto created = files_.CreateFile("C:\\IN\\README.TXT", 0);
   ASSERT_TRUE(created.has_value());
-  ASSERT_TRUE(host_.files.CloseFile(*created).has_value());
+  ASSERT_TRUE(files_.CloseFile(*created).has_value());
   EXPECT_EQ(testing::ReadFileBytes(drive_ / "in/README.TXT"), "");
   EXPECT_EQ(testing::ReadFileBytes(drive_ / "in/readme.txt"), "lower");
 }

@@ -1,0 +1,28 @@
+#pragma once
+
+// Waiting for the host's file clock to pass a file's change time, so that a change a test makes
+// next shows in that time.
+
+#include <sys/stat.h>
+#include <time.h>
+
+#include <filesystem>
+#include <stdexcept>
+
+namespace kovalix::testing {
+
+// Returns once the clock that stamps changes on the host has passed the change time of the file
+// or directory at path, so that a change made to it from now on gives it a change time of its
+// own: that clock moves in ticks, and two changes in one tick may show the same time. It waits
+// for that condition, not for a length of time, and never longer than a tick (a few milliseconds).
+inline void WaitForANewChangeTime(const std::filesystem::path& path) {
+  struct stat status{};
+  if (::stat(path.c_str(), &status) != 0) throw std::runtime_error("cannot stat " + path.string());
+  timespec now{};
+  do {
+    clock_gettime(CLOCK_REALTIME_COARSE, &now);
+  } while (now.tv_sec < status.st_ctim.tv_sec ||
+           (now.tv_sec == status.st_ctim.tv_sec && now.tv_nsec <= status.st_ctim.tv_nsec));
+}
+
+}  // namespace kovalix::testing
