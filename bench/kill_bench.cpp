@@ -1,15 +1,19 @@
-// Kills whole imports of 300 files of mixed sizes with SIGKILL at random instants, many times, and
-// checks after each kill and after a second run that nothing was lost (tests/support/kill_trials.h
-// says what is checked). Prints how the kills fell, what a later run made of them, and every
-// failed check; the exit code is 1 when a check failed.
+// Kills whole imports of 300 files of mixed sizes with SIGKILL at points drawn from a seed, many
+// times, and checks after each kill and after a second run that nothing was lost
+// (tests/support/kill_trials.h says what is checked). Prints the seed, how the kills fell, what a
+// later run made of them, and every failed check; the exit code is 1 when a check failed. The same
+// seed, trial count and options replay the same kills.
 //
-//   build/bench/kill_bench [TRIALS [OPTION...]]   e.g. kill_bench 300 --sync
+//   build/bench/kill_bench [--seed N] [TRIALS [OPTION...]]   e.g. kill_bench 300 --sync
 //
-// The trees lie in the system's temporary directory (TMPDIR) and are removed at the end.
+// Without --seed a fresh seed is drawn. The trees lie in the system's temporary directory (TMPDIR)
+// and are removed at the end.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <random>
 #include <string>
+#include <string_view>
 
 #include "tests/support/kill_trials.h"
 
@@ -17,18 +21,25 @@ int main(int argc, char** argv) {
   kovalix::testing::KillTrialSettings settings;
   settings.binary = KOVALIX_BINARY;
   settings.workDirectory = std::filesystem::temp_directory_path();
-  settings.trials = argc > 1 ? std::atoi(argv[1]) : 150;
-  for (int i = 2; i < argc; ++i) settings.options.emplace_back(argv[i]);
+  settings.seed = std::random_device{}();
+  int next = 1;
+  if (argc > next + 1 && std::string_view(argv[next]) == "--seed") {
+    settings.seed = std::strtoull(argv[next + 1], nullptr, 10);
+    next += 2;
+  }
+  settings.trials = argc > next ? std::atoi(argv[next]) : 150;
+  for (int i = next + 1; i < argc; ++i) settings.options.emplace_back(argv[i]);
   if (settings.trials < 1) {
-    std::fprintf(stderr, "usage: kill_bench [TRIALS [OPTION...]]\n");
+    std::fprintf(stderr, "usage: kill_bench [--seed N] [TRIALS [OPTION...]]\n");
     return 2;
   }
 
   const kovalix::testing::KillTrialFigures figures = kovalix::testing::RunKillTrials(settings);
   std::string options;
   for (const std::string& option : settings.options) options += " " + option;
-  std::printf("%d kills of imports of %d listed files%s, uninterrupted run (median) %.1f ms\n", figures.trials,
-              settings.listedFiles, options.c_str(), figures.fullRunSeconds * 1e3);
+  std::printf("%d kills of imports of %d listed files%s, seed %llu, uninterrupted run %llu stops\n", figures.trials,
+              settings.listedFiles, options.c_str(), static_cast<unsigned long long>(figures.seed),
+              static_cast<unsigned long long>(figures.fullRunStops));
   std::printf("  kills before the run had ended              %6d\n", figures.killedInFlight);
   std::printf("  after the kills:\n");
   std::printf("    files moved (gone from INPUTDIR)          %6d\n", figures.movedBeforeKill);

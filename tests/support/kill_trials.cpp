@@ -9,16 +9,17 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <random>
 #include <set>
 #include <stdexcept>
-#include <thread>
+#include <string_view>
 #include <utility>
 
 #include "platform/copy_destination.h"
+#include "tests/support/traced_run.h"
 
 namespace kovalix::testing {
 namespace {
@@ -226,8 +227,12 @@ void PrepareTree(const Tree& tree, const TreePlan& plan) {
   WriteHostFile(tree.master(), plan.oldMaster, kOldOutputTime);
 }
 
+// Whether a run is traced: stopped before it starts the binary, then at each of its system calls
+// that may change the host.
+enum class Trace { No, Yes };
+
 // One run of the binary on the tree, standard output and error into the console file.
-pid_t StartRun(const KillTrialSettings& settings, const Tree& tree, const fs::path& console) {
+pid_t StartRun(const KillTrialSettings& settings, const Tree& tree, const fs::path& console, Trace trace) {
   std::vector<std::string> words{settings.binary.string()};
   words.insert(words.end(), settings.options.begin(), settings.options.end());
   for (const fs::path& path : {tree.in(), tree.out(), tree.master()}) words.push_back(path.string());
@@ -236,6 +241,19 @@ pid_t StartRun(const KillTrialSettings& settings, const Tree& tree, const fs::pa
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
+  // A sanitized binary's leak check stops the program's threads with ptrace at its exit, which a
+  // program traced already cannot do: traced runs go without it (untraced ones keep it).
+  std::vector<std::string> variables;
+  for (char** variable = environ; *variable != nullptr; ++variable) {
+    if (trace == Trace::No || !std::string_view(*variable).starts_with("ASAN_OPTIONS=")) variables.emplace_back(*variable);
+  }
+  if (trace == Trace::Yes) {
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    variables.push_back(std::string("ASAN_OPTIONS=") + (asan != nullptr ? std::string(asan) + ":" : "") + "detect_leaks=0");
+  }
+  std::vector<char*> envp;
+  for (std::string& variable : variables) envp.push_back(variable.data());
+  envp.push_back(nullptr);
   const pid_t child = ::fork();
   if (child < 0) Fail("fork failed");
   if (child == 0) {
@@ -245,7 +263,8 @@ pid_t StartRun(const KillTrialSettings& settings, const Tree& tree, const fs::pa
     ::dup2(input, STDIN_FILENO);
     ::dup2(output, STDOUT_FILENO);
     ::dup2(output, STDERR_FILENO);
-    ::execv(argv[0], argv.data());
+    if (trace == Trace::Yes && !BecomeTracedChild()) ::_exit(125);
+    ::execve(argv[0], argv.data(), envp.data());
     ::_exit(127);
   }
   return child;
@@ -259,10 +278,11 @@ int Reap(pid_t child) {
   return status;
 }
 
+[[nodiscard]] bool EndedWell(int status) { return WIFEXITED(status) && WEXITSTATUS(status) == 0; }
+
 // A whole run; false when it did not end with exit code 0.
 bool RunToEnd(const KillTrialSettings& settings, const Tree& tree, const fs::path& console) {
-  const int status = Reap(StartRun(settings, tree, console));
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return EndedWell(Reap(StartRun(settings, tree, console, Trace::No)));
 }
 
 struct HostFile {
@@ -602,39 +622,34 @@ KillTrialFigures RunKillTrials(const KillTrialSettings& settings) {
   const Tree tree{work / "tree"};
   const fs::path console = work / "console";
   KillTrialFigures figures;
+  figures.seed = settings.seed;
   TrialLog log(figures);
 
-  std::vector<double> runSeconds;
-  for (int run = 1; run <= 3; ++run) {
-    PrepareTree(tree, plan);
-    const auto start = std::chrono::steady_clock::now();
-    const bool ended = RunToEnd(settings, tree, console);
-    runSeconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    TreeCheck check(plan, tree, RunEnd::Ended, plan.listing, plan.oldMaster);
-    check.CheckAll();
-    auto failures = check.Failures();
-    if (!ended) failures.emplace_back("uninterrupted run", "did not end with exit code 0");
-    if (!check.ListingRewritten()) failures.emplace_back("uninterrupted run", "FILES.BBS not rewritten");
-    log.Take("uninterrupted run " + std::to_string(run), "after it", failures);
-  }
+  PrepareTree(tree, plan);
+  const TracedEnd full = FollowTracedRun(StartRun(settings, tree, console, Trace::Yes), std::nullopt);
+  TreeCheck check(plan, tree, RunEnd::Ended, plan.listing, plan.oldMaster);
+  check.CheckAll();
+  auto failures = check.Failures();
+  if (!EndedWell(full.status)) failures.emplace_back("uninterrupted run", "did not end with exit code 0");
+  if (!check.ListingRewritten()) failures.emplace_back("uninterrupted run", "FILES.BBS not rewritten");
+  log.Take("seed " + std::to_string(settings.seed) + ", uninterrupted run", "after it", failures);
 
-  std::ranges::sort(runSeconds);
-  figures.fullRunSeconds = runSeconds[1];
-  // A little past the usual end, so that kills also find the listing's replacement, the run's
-  // last step; a kill that comes after the end finds a finished run, which must pass the checks too.
-  std::mt19937 random(std::random_device{}());
-  std::uniform_real_distribution<double> instant(0, 1.05 * figures.fullRunSeconds);
+  // A little past the uninterrupted run's last stop, so that kills also find the listing's
+  // replacement, the run's last step; a kill that comes after the end finds a finished run, which
+  // must pass the checks too. (A run may also make a few stops fewer than another on the same tree,
+  // as what it meets on the host's clock varies.)
+  figures.fullRunStops = full.stops;
+  std::mt19937_64 random(settings.seed);
+  std::uniform_int_distribution<std::uint64_t> stop(1, full.stops + full.stops / 20 + 1);
   for (int trial = 1; trial <= settings.trials; ++trial) {
     PrepareTree(tree, plan);
-    const double delay = instant(random);
-    const pid_t child = StartRun(settings, tree, console);
-    std::this_thread::sleep_for(std::chrono::duration<double>(delay));
-    ::kill(child, SIGKILL);
-    const int status = Reap(child);
-    const bool killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+    const std::uint64_t killAt = stop(random);
+    const TracedEnd end = FollowTracedRun(StartRun(settings, tree, console, Trace::Yes), killAt);
+    const bool killed = WIFSIGNALED(end.status) && WTERMSIG(end.status) == SIGKILL;
     if (killed) ++figures.killedInFlight;
-    char name[64];
-    std::snprintf(name, sizeof name, "trial %d (killed at %.1f ms%s)", trial, delay * 1e3, killed ? "" : ", had ended");
+    const std::string name = "seed " + std::to_string(settings.seed) + ", trial " + std::to_string(trial) +
+                             " (killed at stop " + std::to_string(killAt) + " of " +
+                             std::to_string(figures.fullRunStops) + (killed ? ")" : ", had ended)");
     ++figures.trials;
 
     TreeCheck afterKill(plan, tree, killed ? RunEnd::Killed : RunEnd::Ended, plan.listing, plan.oldMaster);

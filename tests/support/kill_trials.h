@@ -1,14 +1,16 @@
 #pragma once
 
 // Kill trials: imports of a few hundred files of mixed sizes through the real binary, each killed
-// with SIGKILL at a random instant and then run again to its end on the same tree. After the kill
+// with SIGKILL at a point drawn from a seed and then run again to its end on the same tree. The
+// point is a system call that may change the host (the run is traced and held at each one, see
+// traced_run.h), not an instant, so that a seed replays its trials. After the kill
 // and after the second run the tree is checked for what a kill must never cost: a file's bytes, a
 // partial or unstamped file under a listed name, a moved file without exactly one whole record, a
 // master directory file that ends inside a record, a stray file, a listing that is neither the old
 // one nor the complete new one. The one name a kill may leave is the program's own leftover name of
 // a file caught as it took another's place; the second run must remove it. Used by the test suite
 // (a few trials) and by a benchmark-like program run by hand (many). Needs nothing beyond the
-// standard library and POSIX.
+// standard library, POSIX and Linux's ptrace.
 
 #include <cstdint>
 #include <filesystem>
@@ -25,15 +27,16 @@ struct KillTrialSettings {
   int trials = 10;
   int listedFiles = 300;  // listed files waiting in INPUTDIR alone
   int largeFiles = 4;     // of them, files of 6 to 10 MiB, so that kills find copies in flight
-  std::uint32_t seed = 1991;
+  std::uint64_t seed = 1991;  // draws the tree and the kill points
 };
 
-// What the trials found. A failure names the trial, the kill's instant, the stage (after the kill
-// or after the second run), the check and what it saw.
+// What the trials found. A failure names the seed, the trial, the kill's stop, the stage (after
+// the kill or after the second run), the check and what it saw.
 struct KillTrialFigures {
+  std::uint64_t seed = 0;
   int trials = 0;
   int killedInFlight = 0;         // the kill came before the run had ended
-  double fullRunSeconds = 0;      // the median of the uninterrupted runs, which sets the kill instants
+  std::uint64_t fullRunStops = 0; // the stops of the uninterrupted run, which set the kill points
   // After the kills, summed over the trials.
   int movedBeforeKill = 0;        // files gone from INPUTDIR, each with its record
   int placedNotDeleted = 0;       // whole copies in OUTPUTDIR whose source was still in INPUTDIR
@@ -48,8 +51,8 @@ struct KillTrialFigures {
   std::map<std::string, int> failuresByCheck;
 };
 
-// Runs the trials: first three uninterrupted runs, whose median time bounds the kill instants,
-// then settings.trials kills at instants drawn evenly from zero to a little past that time.
+// Runs the trials: first an uninterrupted run, traced, whose stops bound the kill points, then
+// settings.trials kills at stops drawn evenly from the first to a little past that run's last.
 [[nodiscard]] KillTrialFigures RunKillTrials(const KillTrialSettings& settings);
 
 }  // namespace kovalix::testing

@@ -1,0 +1,119 @@
+#include "tests/support/traced_run.h"
+
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/ptrace.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstddef>
+#include <stdexcept>
+
+namespace kovalix::testing {
+namespace {
+
+// The calls a run makes that change nothing a kill could leave behind: reads and looks at the
+// host, and the process's own memory, signals, clocks and descriptors (a descriptor, a lock or a
+// lease ends with the process). Every other call holds the run.
+constexpr std::array kCallsThatChangeNothing = {
+    SYS_read,          SYS_pread64,      SYS_readv,       SYS_preadv,     SYS_lseek,          SYS_fstat,
+    SYS_newfstatat,    SYS_statx,        SYS_getdents64,  SYS_getxattr,   SYS_lgetxattr,      SYS_fgetxattr,
+    SYS_listxattr,     SYS_llistxattr,   SYS_flistxattr,  SYS_readlinkat, SYS_faccessat,      SYS_close,
+    SYS_flock,         SYS_fcntl,        SYS_ioctl,       SYS_mmap,       SYS_munmap,         SYS_mprotect,
+    SYS_brk,           SYS_madvise,      SYS_mremap,      SYS_futex,      SYS_rt_sigaction,   SYS_rt_sigprocmask,
+    SYS_getpid,        SYS_gettid,       SYS_getrandom,   SYS_clock_gettime, SYS_clock_getres, SYS_gettimeofday,
+    SYS_prlimit64,     SYS_set_tid_address, SYS_set_robust_list, SYS_rseq, SYS_uname,         SYS_sched_yield,
+#ifdef SYS_stat
+    SYS_stat,          SYS_lstat,        SYS_access,      SYS_readlink,   SYS_arch_prctl,
+#endif
+};
+
+#if defined(__x86_64__)
+constexpr std::uint32_t kArchitecture = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+constexpr std::uint32_t kArchitecture = AUDIT_ARCH_AARCH64;
+#else
+constexpr std::uint32_t kArchitecture = 0;  // unknown here: every call holds the run
+#endif
+
+// The seccomp program: a call of another architecture's numbering, or not in the list, is handed
+// to the tracer; the listed ones go ahead.
+struct CallFilter {
+  static constexpr std::size_t kSize = 4 + kCallsThatChangeNothing.size() + 2;
+  std::array<sock_filter, kSize> code{};
+
+  constexpr CallFilter() {
+    constexpr auto kAllowAt = kSize - 1;
+    constexpr auto kTraceAt = kSize - 2;
+    std::size_t at = 0;
+    code[at++] = BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch));
+    code[at] = BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kArchitecture, 1, 0);
+    code[at + 1] = BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_TRACE);
+    at += 2;
+    code[at++] = BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr));
+    for (const long call : kCallsThatChangeNothing) {
+      code[at] = BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<std::uint32_t>(call),
+                          static_cast<std::uint8_t>(kAllowAt - at - 1), 0);
+      ++at;
+    }
+    code[kTraceAt] = BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_TRACE);
+    code[kAllowAt] = BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW);
+  }
+};
+
+int Reap(pid_t child) {
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0) {
+    if (errno != EINTR) throw std::runtime_error("traced run: waitpid failed");
+  }
+  return status;
+}
+
+}  // namespace
+
+bool BecomeTracedChild() {
+  static constexpr CallFilter kFilter;
+  sock_fprog program{static_cast<unsigned short>(kFilter.code.size()), const_cast<sock_filter*>(kFilter.code.data())};
+  return ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) == 0 && ::raise(SIGSTOP) == 0 &&
+         ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+         ::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &program) == 0;
+}
+
+TracedEnd FollowTracedRun(pid_t child, std::optional<std::uint64_t> killAt) {
+  int status = Reap(child);
+  if (!WIFSTOPPED(status)) throw std::runtime_error("traced run: the child did not stop before its exec");
+  if (::ptrace(PTRACE_SETOPTIONS, child, nullptr, PTRACE_O_TRACESECCOMP | PTRACE_O_TRACEEXEC | PTRACE_O_EXITKILL) != 0) {
+    throw std::runtime_error("traced run: ptrace cannot trace the child");
+  }
+  TracedEnd end;
+  bool started = false;  // past the exec: the calls are the program's
+  int signal = 0;
+  for (;;) {
+    if (::ptrace(PTRACE_CONT, child, nullptr, signal) != 0) throw std::runtime_error("traced run: ptrace lost the child");
+    signal = 0;
+    status = Reap(child);
+    if (WIFEXITED(status) || WIFSIGNALED(status)) break;
+    const int event = status >> 16;
+    if (event == PTRACE_EVENT_SECCOMP) {
+      if (started && ++end.stops == killAt) {
+        ::kill(child, SIGKILL);
+        status = Reap(child);
+        break;
+      }
+    } else if (event == PTRACE_EVENT_EXEC) {
+      started = true;
+    } else if (event == 0) {
+      signal = WSTOPSIG(status);
+    }
+  }
+  end.status = status;
+  return end;
+}
+
+}  // namespace kovalix::testing

@@ -1,0 +1,31 @@
+#pragma once
+
+// A child process traced with ptrace and held at each system call that may change the host, so
+// that a kill at its nth such call leaves the host as such a kill leaves it every time.
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <optional>
+
+namespace kovalix::testing {
+
+// Called in a forked child before it execs the program: asks to be traced by its parent, stops
+// until the parent has set the trace up (FollowTracedRun does), and from the exec on lets the
+// parent hold it at every system call but those that only read the host or manage the process's
+// own memory, signals and clocks. False when the host refuses any of it.
+[[nodiscard]] bool BecomeTracedChild();
+
+// How a traced run ended, and at how many stops (system calls that may change the host, each
+// counted as it is entered) it had been held by then.
+struct TracedEnd {
+  int status = 0;  // as waitpid gives it
+  std::uint64_t stops = 0;
+};
+
+// Lets the traced child run from its exec to its end; with killAt it is killed with SIGKILL while
+// held at that stop (counted from 1), before that call is made. Signals meant for the program
+// reach it as they would untraced.
+[[nodiscard]] TracedEnd FollowTracedRun(pid_t child, std::optional<std::uint64_t> killAt);
+
+}  // namespace kovalix::testing
