@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <array>
-#include <string>
 #include <span>
+#include <string>
 #include <utility>
 
 #include "driver/text_files_internal.h"
@@ -33,6 +33,17 @@ bool ByteWaiting(TextFileTable& files, TextFile file) {
   return true;
 }
 
+// Starts the reading again at the file's beginning.
+void Rewind(TextFileTable& files, TextFile file) {
+  OpenTextFile& open = FileInSlot(files, file);
+  if (const auto start = files.dos.SeekFile(open.handle, 0, SeekOrigin::Start); !start) {
+    GiveUpFile(files, file, start.error(), kReadStep);
+  }
+  open.readNext = 0;
+  open.readEnd = 0;
+  open.endOfText = false;
+}
+
 }  // namespace
 
 void ChooseLineEnds(TextFileTable& files, TextFile file) {
@@ -48,20 +59,13 @@ void ChooseLineEnds(TextFileTable& files, TextFile file) {
     }
     open.readNext = static_cast<std::size_t>(found - open.readBuffer.begin());
   }
-  if (const auto start = files.dos.SeekFile(open.handle, 0, SeekOrigin::Start); !start) {
-    GiveUpFile(files, file, start.error(), kReadStep);
-  }
-  open.readNext = 0;
-  open.readEnd = 0;
-  open.endOfText = false;
+  Rewind(files, file);
   open.lfEndsLines = !crMet;
 }
 
 std::string ReadAllBytes(TextFileTable& files, TextFile file) {
-  OpenTextFile& open = FileInSlot(files, file);
-  if (const auto start = files.dos.SeekFile(open.handle, 0, SeekOrigin::Start); !start) {
-    GiveUpFile(files, file, start.error(), kReadStep);
-  }
+  const OpenTextFile& open = FileInSlot(files, file);
+  Rewind(files, file);
   std::string bytes;
   std::array<std::uint8_t, kReadBufferSize> chunk{};
   while (true) {
@@ -70,12 +74,7 @@ std::string ReadAllBytes(TextFileTable& files, TextFile file) {
     if (*read == 0) break;
     bytes.append(reinterpret_cast<const char*>(chunk.data()), *read);
   }
-  if (const auto start = files.dos.SeekFile(open.handle, 0, SeekOrigin::Start); !start) {
-    GiveUpFile(files, file, start.error(), kReadStep);
-  }
-  open.readNext = 0;
-  open.readEnd = 0;
-  open.endOfText = false;
+  Rewind(files, file);
   return bytes;
 }
 

@@ -25,9 +25,6 @@
 namespace kovalix {
 namespace {
 
-// DOS moves at most 65,535 bytes in one read or write.
-constexpr std::size_t kLargestTransfer = 65535;
-
 // Ordinary files get every permission the umask leaves, as any host program's files do.
 constexpr mode_t kNewFileMode = 0666;
 

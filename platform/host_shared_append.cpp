@@ -18,8 +18,6 @@
 namespace kovalix {
 namespace {
 
-constexpr std::size_t kLargestTransfer = 65535;
-
 // How far back from a file's end a Ctrl-Z ends a DOS text file.
 constexpr off_t kCtrlZSearchSize = 128;
 constexpr std::uint8_t kCtrlZ = 0x1A;
@@ -116,6 +114,54 @@ struct Stored {
   return flags >= 0 && ::fcntl(fd, F_SETFL, on ? flags | O_APPEND : flags & ~O_APPEND) == 0;
 }
 
+// The append itself, made while the file is locked.
+DosResult<std::uint16_t> AppendLocked(OpenedFile& file, std::span<const std::uint8_t> data, const auto& hostError) {
+  const int fd = file.fd;
+  struct stat status{};
+  if (::fstat(fd, &status) != 0) return std::unexpected(hostError(errno));
+  const off_t size = status.st_size;
+  off_t point = size;
+  if (file.lastAppend && file.lastAppend->fileSize == size) {
+    point = file.lastAppend->end;
+  } else {
+    const auto textEnd = TextEnd(fd, size, hostError);
+    if (!textEnd) return std::unexpected(textEnd.error());
+    point = *textEnd;
+  }
+  const auto overwritten = BytesFrom(fd, point, size, hostError);
+  if (!overwritten) return std::unexpected(overwritten.error());
+
+  // At the true end the host places the write, so that a program that appends without the lock
+  // is not written over either; over a Ctrl-Z it goes where the Ctrl-Z is.
+  const bool atTrueEnd = point == size;
+  if (atTrueEnd && !SetAppendMode(fd, true)) return std::unexpected(hostError(errno));
+  const Stored stored = WriteAll(fd, data, atTrueEnd ? std::nullopt : std::optional(point));
+  const off_t reached = atTrueEnd ? ::lseek(fd, 0, SEEK_CUR) : point + static_cast<off_t>(stored.count);
+  const int seekError = errno;
+  if (atTrueEnd) (void)SetAppendMode(fd, false);
+  file.writtenSinceStamp = true;
+  file.lastAppend = std::nullopt;
+  if (reached < 0) return std::unexpected(hostError(seekError));
+  if (stored.count == data.size()) {
+    file.lastAppend = OpenedFile::AppendEnd{reached, std::max(size, reached)};
+    return static_cast<std::uint16_t>(stored.count);
+  }
+
+  // Taken off again: the bytes written over are put back (the disk held them before), and the
+  // file is cut back to where it ended, while it ends with these bytes.
+  const off_t start = reached - static_cast<off_t>(stored.count);
+  const off_t formerEnd = atTrueEnd ? start : size;
+  const std::size_t overlap = std::min(stored.count, overwritten->size());
+  const auto* back = reinterpret_cast<const std::uint8_t*>(overwritten->data());
+  bool restored = overlap == 0 || WriteAll(fd, std::span(back, overlap), start).count == overlap;
+  if (restored && reached > formerEnd) {
+    struct stat after{};
+    restored = ::fstat(fd, &after) == 0 && after.st_size == reached && ::ftruncate(fd, formerEnd) == 0;
+  }
+  if (stored.error != 0) return std::unexpected(hostError(stored.error));
+  return static_cast<std::uint16_t>(restored ? 0 : stored.count);
+}
+
 }  // namespace
 
 DosResult<std::uint16_t> HostFiles::AppendWhole(FileHandle handle, std::span<const std::uint8_t> data) {
@@ -125,54 +171,9 @@ DosResult<std::uint16_t> HostFiles::AppendWhole(FileHandle handle, std::span<con
   if (!file->CanWrite()) return std::unexpected(DosError::AccessDenied);
   data = data.first(std::min(data.size(), kLargestTransfer));
   if (data.empty()) return 0;
-  const int fd = file->fd;
-  const auto hostError = [this](int error) { return HostError(error, HostCall::Write); };
-  if (!LockForAppend(fd)) return std::unexpected(DosError::LockViolation);
-
-  const auto appended = [&]() -> DosResult<std::uint16_t> {
-    struct stat status{};
-    if (::fstat(fd, &status) != 0) return std::unexpected(hostError(errno));
-    const off_t size = status.st_size;
-    off_t point = size;
-    if (file->lastAppend && file->lastAppend->fileSize == size) {
-      point = file->lastAppend->end;
-    } else {
-      const auto textEnd = TextEnd(fd, size, hostError);
-      if (!textEnd) return std::unexpected(textEnd.error());
-      point = *textEnd;
-    }
-    const auto overwritten = BytesFrom(fd, point, size, hostError);
-    if (!overwritten) return std::unexpected(overwritten.error());
-
-    // At the true end the host places the write, so that a program that appends without the lock
-    // is not written over either; over a Ctrl-Z it goes where the Ctrl-Z is.
-    const bool atTrueEnd = point == size;
-    if (atTrueEnd && !SetAppendMode(fd, true)) return std::unexpected(hostError(errno));
-    const Stored stored = WriteAll(fd, data, atTrueEnd ? std::nullopt : std::optional(point));
-    const off_t reached = atTrueEnd ? ::lseek(fd, 0, SEEK_CUR) : point + static_cast<off_t>(stored.count);
-    if (atTrueEnd) (void)SetAppendMode(fd, false);
-    file->writtenSinceStamp = true;
-    const off_t start = reached - static_cast<off_t>(stored.count);
-    if (stored.count == data.size()) {
-      file->lastAppend = OpenedFile::AppendEnd{reached, std::max(size, reached)};
-      return static_cast<std::uint16_t>(stored.count);
-    }
-
-    // Taken off again: the bytes written over are put back (the disk held them before), and the
-    // file is cut back to where it ended, while it ends with these bytes.
-    file->lastAppend = std::nullopt;
-    const off_t formerEnd = atTrueEnd ? start : size;
-    const std::size_t overlap = std::min(stored.count, overwritten->size());
-    const auto* back = reinterpret_cast<const std::uint8_t*>(overwritten->data());
-    bool restored = overlap == 0 || WriteAll(fd, std::span(back, overlap), start).count == overlap;
-    if (restored && reached > formerEnd) {
-      struct stat after{};
-      restored = ::fstat(fd, &after) == 0 && after.st_size == reached && ::ftruncate(fd, formerEnd) == 0;
-    }
-    if (stored.error != 0) return std::unexpected(hostError(stored.error));
-    return static_cast<std::uint16_t>(restored ? 0 : stored.count);
-  }();
-  Unlock(fd);
+  if (!LockForAppend(file->fd)) return std::unexpected(DosError::LockViolation);
+  const auto appended = AppendLocked(*file, data, [this](int error) { return HostError(error, HostCall::Write); });
+  Unlock(file->fd);
   return appended;
 }
 

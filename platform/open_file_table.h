@@ -12,6 +12,9 @@
 
 namespace kovalix {
 
+// DOS moves at most 65,535 bytes in one read or write.
+inline constexpr std::size_t kLargestTransfer = 65535;
+
 // What a DOS handle stands for.
 struct OpenedFile {
   int fd = -1;  // host file descriptor; -1 for the expanded-memory manager's device
