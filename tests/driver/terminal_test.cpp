@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -31,8 +31,8 @@ struct TerminalSize {
   unsigned short columns = 0;
 };
 
-// Runs kovalix with standard output on a raw pseudo-terminal and collects what reaches it. The
-// test holds the terminal open itself, so reading never meets a hang-up before the child opens it.
+// Runs kovalix with standard output on a raw pseudo-terminal and collects what reaches it, until
+// the terminal hangs up: once the child, which holds it from the fork on, has ended.
 TerminalRun RunKovalixOnTerminal(const std::vector<std::string>& arguments, const std::filesystem::path& directory,
                                  TerminalSize size = {}) {
   TerminalRun run;
@@ -60,23 +60,19 @@ TerminalRun RunKovalixOnTerminal(const std::vector<std::string>& arguments, cons
     ::_exit(127);
   }
 
-  int status = 0;
-  bool ended = false;
-  for (;;) {
-    pollfd ready{master, POLLIN, 0};
-    if (::poll(&ready, 1, ended ? 0 : 50) > 0) {
-      char buffer[4096];
-      const ssize_t n = ::read(master, buffer, sizeof buffer);
-      if (n > 0) {
-        run.output.append(buffer, static_cast<std::size_t>(n));
-        continue;
-      }
-    }
-    if (ended) break;
-    ended = ::waitpid(child, &status, WNOHANG) == child;
-  }
   ::close(terminal);
+  for (;;) {
+    char buffer[4096];
+    const ssize_t n = ::read(master, buffer, sizeof buffer);
+    if (n > 0) {
+      run.output.append(buffer, static_cast<std::size_t>(n));
+    } else if (n == 0 || errno != EINTR) {
+      break;  // the hang-up (EIO), after everything the child wrote
+    }
+  }
   ::close(master);
+  int status = 0;
+  ::waitpid(child, &status, 0);
   run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return run;
 }
