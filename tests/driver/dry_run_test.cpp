@@ -355,6 +355,39 @@ TEST_F(DryRun, ShowsTheReportOfARunThatCannotLoadItsListing) {
                 "It leaves the master directory file behind, created empty.\n");
 }
 
+// The header shows where each path leads on the host: an empty OUTPUTDIR (two blanks in a row)
+// to the root directory, a drive letter to its mapped directory, or why a path leads nowhere.
+TEST_F(DryRun, ShowsWhereEachPathLeadsOnTheHost) {
+  struct PathCase {
+    std::vector<std::string> arguments;
+    std::string header;
+  };
+  const std::string root = Root().string();
+  const PathCase cases[] = {
+      {{"in", "", "master.dir", "46", "004"},
+       "INPUTDIR    IN  (" + root + "/in)\nOUTPUTDIR     (/)\nREADMASTER  MASTER.DIR  (" + root +
+           "/MASTER.DIR; not there: a run creates it)\n"},
+      {{"C:\\IN", "C:OUT", "C:\\MASTER.DIR", "46", "004"},
+       "INPUTDIR    C:\\IN  (" + root + "/in)\nOUTPUTDIR   C:OUT  (" + root + "/out)\nREADMASTER  C:\\MASTER.DIR  (" + root +
+           "/MASTER.DIR; not there: a run creates it)\n"},
+      {{"in", "Q:\\OUT", "nowhere/master.dir", "46", "004"},
+       "INPUTDIR    IN  (" + root + "/in)\nOUTPUTDIR   Q:\\OUT  (its drive has no mapping)\n"
+       "READMASTER  NOWHERE/MASTER.DIR  (its directory is not there)\n"},
+  };
+  const std::string before = testing::TreeSnapshot(Root());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments[1]);
+    std::vector<std::string> arguments = c.arguments;
+    arguments.insert(arguments.begin(), "--dry-run");
+    testing::RunOptions options;
+    options.workingDirectory = Root();
+    options.environment = {{"KOVALIX_DRIVE_C", root}};
+    const std::string plan = testing::RunKovalix(arguments, options).standardOutput;
+    EXPECT_EQ(plan.substr(0, kHeading.size() + c.header.size()), kHeading + c.header);
+  }
+  EXPECT_EQ(testing::TreeSnapshot(Root()), before);
+}
+
 TEST_F(DryRun, SaysWhatARunDoesWithACommandLineItCannotTake) {
   struct CommandCase {
     std::vector<std::string> arguments;
