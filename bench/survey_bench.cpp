@@ -1,9 +1,12 @@
 // The presence survey of 1,000 listing entries against two directories of 1,000, 100,000 and
-// 1,000,000 names each, beside `ls -f` of both directories, taking turns in one run. The survey
+// 1,000,000 names each (or of the sizes given), beside `ls -f` of both directories, taking turns
+// in one run. The survey
 // runs in a process of its own (this program started again with --survey), so that its time is
 // that of a whole process like the two `ls -f`, and its peak memory its own. The directories are
 // surveyed through their paths in upper case, as the driver gets them from the command line, so
 // that every directory of the path is looked up ignoring case.
+//
+// Usage: survey_bench [NAMES...]   (names in each directory; 1000 100000 1000000 by default)
 //
 // The directories lie in the system's temporary directory (TMPDIR) and are removed at the end.
 
@@ -15,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "bench/process_timing.h"
 #include "driver/import_run.h"
@@ -34,7 +38,8 @@ struct Scale {
   int names;  // in each directory
   int rounds;
 };
-constexpr Scale kScales[] = {{1'000, 21}, {100'000, 11}, {1'000'000, 5}};
+// Fewer rounds for larger directories, which take long to make and to read.
+int RoundsFor(int names) { return names <= 10'000 ? 21 : names <= 100'000 ? 11 : 5; }
 
 // INPUTDIR holds numbers 0 to names - 1 and OUTPUTDIR names / 2 to names * 3 / 2 - 1; the entries
 // spread over 0 to 2 x names - 1, so a quarter lie only in INPUTDIR, a quarter in both, a quarter
@@ -124,9 +129,12 @@ int main(int argc, char** argv) {
   const fs::path root = kovalix::bench::MakeLowerCaseTempRoot("kovalix-survey-bench");
   std::printf("survey of %d entries against two directories; medians of interleaved runs\n", kEntries);
   std::printf("%10s %12s %12s %9s %12s\n", "names each", "survey ms", "2 x ls -f ms", "ratio", "survey MiB");
-  for (const Scale& scale : kScales) MeasureScale(root, scale);
+  std::vector<int> sizes;
+  for (int i = 1; i < argc; ++i) sizes.push_back(std::atoi(argv[i]));
+  if (sizes.empty()) sizes = {1'000, 100'000, 1'000'000};
+  for (const int names : sizes) MeasureScale(root, Scale{names, RoundsFor(names)});
   fs::remove_all(root);
   std::printf("targets: ratio at most 2 at 1,000 names, at most 1.4 at 1,000,000; peak memory under 8 MiB at "
-              "100,000 names, under 48 MiB at 1,000,000\n");
+              "100,000 names, under 32 MiB at 1,000,000\n");
   return 0;
 }
