@@ -5,7 +5,7 @@ namespace kovalix {
 HostDosServices::HostDosServices()
     : index(deviceErrors),
       files(index, deviceErrors, expandedMemory),
-      search(index, deviceErrors) {}
+      search(index) {}
 
 std::string BuildCommandTail(int argc, const char* const* argv) {
   std::string tail;

@@ -14,8 +14,8 @@ namespace kovalix {
 // Directory search on a POSIX host, through the directory index it shares with the files.
 class HostSearch final : public SearchServices {
  public:
-  HostSearch(DirectoryIndex& index, DeviceErrorNotification& deviceErrors)
-      : index_(index), deviceErrors_(deviceErrors), transferArea_(defaultTransferArea_) {}
+  // Host errors go to the index's device-error notification.
+  explicit HostSearch(DirectoryIndex& index) : index_(index), transferArea_(defaultTransferArea_) {}
   HostSearch(const HostSearch&) = delete;
   HostSearch& operator=(const HostSearch&) = delete;
 
@@ -25,7 +25,6 @@ class HostSearch final : public SearchServices {
 
  private:
   DirectoryIndex& index_;
-  DeviceErrorNotification& deviceErrors_;
   DirectorySearches searches_;
   // Until the program sets one, searches use an area of the platform's own, as DOS uses one in
   // the program's prefix.

@@ -50,7 +50,7 @@ class DirectoryIndexUse : public ::testing::Test {
   DirectoryIndex index_;
   HostExpandedMemory noManager_;
   HostFiles files_{index_, deviceErrors_, noManager_};
-  HostSearch search_{index_, deviceErrors_};
+  HostSearch search_{index_};
   std::array<std::uint8_t, kTransferAreaSize> record_{};
 };
 

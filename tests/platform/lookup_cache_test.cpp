@@ -58,7 +58,7 @@ class LookupCache : public ::testing::Test {
   DirectoryIndex index_{deviceErrors_, AnHourLate};
   HostExpandedMemory noManager_;
   HostFiles files_{index_, deviceErrors_, noManager_};
-  HostSearch search_{index_, deviceErrors_};
+  HostSearch search_{index_};
   std::array<std::uint8_t, kTransferAreaSize> record_{};
 };
 
