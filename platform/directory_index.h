@@ -93,7 +93,9 @@ class DirectoryIndex {
   [[nodiscard]] static timespec HostRealTime();
 
   // Failures to read a directory are reported to deviceErrors. clock tells when each read begins,
-  // which decides whether a change made just before it may be missing from what it read.
+  // which decides whether a change made just before it may be missing from what it read. The
+  // program keeps the host's; a test hands a clock of its own, so that whether a read counts as
+  // current does not depend on how fast the test runs.
   explicit DirectoryIndex(DeviceErrorNotification& deviceErrors, Clock clock = HostRealTime)
       : deviceErrors_(deviceErrors), clock_(clock) {}
   ~DirectoryIndex();
