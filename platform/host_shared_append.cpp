@@ -133,12 +133,15 @@ DosResult<std::uint16_t> AppendLocked(OpenedFile& file, std::span<const std::uin
 
   // At the true end the host places the write, so that a program that appends without the lock
   // is not written over either; over a Ctrl-Z it goes where the Ctrl-Z is.
+  // The descriptor stays in the mode of its last append, which is nearly always at the end.
   const bool atTrueEnd = point == size;
-  if (atTrueEnd && !SetAppendMode(fd, true)) return std::unexpected(hostError(errno));
+  if (file.appendMode != atTrueEnd) {
+    if (!SetAppendMode(fd, atTrueEnd)) return std::unexpected(hostError(errno));
+    file.appendMode = atTrueEnd;
+  }
   const Stored stored = WriteAll(fd, data, atTrueEnd ? std::nullopt : std::optional(point));
   const off_t reached = atTrueEnd ? ::lseek(fd, 0, SEEK_CUR) : point + static_cast<off_t>(stored.count);
   const int seekError = errno;
-  if (atTrueEnd) (void)SetAppendMode(fd, false);
   file.writtenSinceStamp = true;
   file.lastAppend = std::nullopt;
   if (reached < 0) return std::unexpected(hostError(seekError));

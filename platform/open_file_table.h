@@ -38,6 +38,8 @@ struct OpenedFile {
     off_t fileSize = 0;
   };
   std::optional<AppendEnd> lastAppend = std::nullopt;
+  // Whether the descriptor is in append mode (O_APPEND), as AppendWhole leaves it for the end.
+  bool appendMode = false;
   // For a copy's destination: where it goes when it is placed, or is discarded at the close.
   std::optional<PendingCopy> pendingCopy = std::nullopt;
   // For a copy's destination: the DOS path it is placed under, as the index keys a lookup.
