@@ -98,13 +98,16 @@ std::string DryRunPlan(HostDosServices& host, std::string_view commandTail) {
     return plan + CommandLineFailurePlan(error);
   }
   const RunArguments& arguments = run.arguments;
-  const ResolvedPaths paths{ResolvedPath(planning, arguments.INPUTDIR, PathKind::Directory),
-                            ResolvedPath(planning, arguments.OUTPUTDIR, PathKind::Directory),
-                            ResolvedPath(planning, arguments.READMASTER, PathKind::File),
-                            // A master directory file that no path leads to is never created.
-                            !planning.HostPathOf(arguments.READMASTER) || NamesAFile(planning, arguments.READMASTER)};
-  plan += PlanArguments(arguments, paths);
-  plan += PlanThePasses(run, planning, paths.masterPresent);
+  ResolvedPaths paths{ResolvedPath(planning, arguments.INPUTDIR, PathKind::Directory),
+                      ResolvedPath(planning, arguments.OUTPUTDIR, PathKind::Directory),
+                      ResolvedPath(planning, arguments.READMASTER, PathKind::File)};
+  // A master directory file that no path leads to is not there to be created either.
+  const bool masterThere = !planning.HostPathOf(arguments.READMASTER) || NamesAFile(planning, arguments.READMASTER);
+  const std::string passes = PlanThePasses(run, planning, masterThere);
+  paths.masterFile = masterThere                                     ? MasterFile::There
+                     : NamesAFile(planning, arguments.READMASTER) ? MasterFile::MadeByTheRun
+                                                                  : MasterFile::NotMade;
+  plan += PlanArguments(arguments, paths) + passes;
   CloseFiles(run);
   return plan;
 }

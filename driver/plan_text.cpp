@@ -343,6 +343,18 @@ std::string Summary(const RunPlan& plan, const std::vector<PlannedLine>& lines) 
   return summary;
 }
 
+std::string_view MasterFileNote(MasterFile master) {
+  switch (master) {
+    case MasterFile::There:
+      return "";
+    case MasterFile::MadeByTheRun:
+      return "; not there: a run creates it";
+    case MasterFile::NotMade:
+      return "; not there, and a run does not create it";
+  }
+  std::unreachable();
+}
+
 }  // namespace
 
 std::string PlanHeading() { return "Dry run: nothing is created, copied, deleted or written.\n\n"; }
@@ -352,7 +364,7 @@ std::string PlanArguments(const RunArguments& arguments, const ResolvedPaths& pa
   text += "INPUTDIR    " + Shown(arguments.INPUTDIR) + "  (" + Shown(paths.input) + ")\n";
   text += "OUTPUTDIR   " + Shown(arguments.OUTPUTDIR) + "  (" + Shown(paths.output) + ")\n";
   text += "READMASTER  " + Shown(arguments.READMASTER) + "  (" + Shown(paths.master) +
-          (paths.masterPresent ? "" : "; not there: a run creates it") + ")\n";
+          std::string(MasterFileNote(paths.masterFile)) + ")\n";
   text += "DESCLEN     " + Shown(arguments.DESCLEN) + "\n";
   text += "FILEAREA    " + Shown(arguments.FILEAREA) + "\n\n";
   return text;

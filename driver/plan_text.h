@@ -35,13 +35,17 @@ struct RunPlan {
   [[nodiscard]] bool RewritesListing() const { return !ending; }
 };
 
+// Whether the master directory file is there before the run, or the run makes it, or neither (a
+// run that ends before it, or is refused it).
+enum class MasterFile : std::uint8_t { There, MadeByTheRun, NotMade };
+
 // Where the three paths of the command line lead on the host: each a host path, or what stops it
 // leading anywhere.
 struct ResolvedPaths {
   std::string input;
   std::string output;
   std::string master;
-  bool masterPresent = true;
+  MasterFile masterFile = MasterFile::There;
 };
 
 // The first line, which says that nothing was changed.

@@ -332,7 +332,7 @@ TEST_F(DryRun, ForeseesEveryDeleteThatEndsTheRun) {
 TEST_F(DryRun, ShowsTheReportOfARunThatCannotLoadItsListing) {
   const auto noListing = DryRunOf();
   EXPECT_EQ(noListing.standardOutput,
-            kHeading + Arguments("MASTER.DIR", false) +
+            kHeading + Arguments("MASTER.DIR", (Root() / "MASTER.DIR").string() + "; not there, and a run does not create it") +
                 "A run ends while it loads the listing, before any file is moved or recorded. Its report:\n"
                 "Oops, Catastrophic Error!  Error # 53\n  In Reading The Files.Bbs File.\n  Program Aborted.\n");
 
@@ -363,6 +363,7 @@ TEST_F(DryRun, ShowsWhereEachPathLeadsOnTheHost) {
     std::string header;
   };
   const std::string root = Root().string();
+  List("-- no entries\r\n");
   const PathCase cases[] = {
       {{"in", "", "master.dir", "46", "004"},
        "INPUTDIR    IN  (" + root + "/in)\nOUTPUTDIR     (/)\nREADMASTER  MASTER.DIR  (" + root +

@@ -101,15 +101,14 @@ Prediction Predict(const std::string& plan, std::uint64_t listingSizeBefore) {
   Prediction predicted;
   predicted.console = testing::kBanner;
   predicted.listingSize = listingSizeBefore;
-  predicted.masterThere = plan.find("; not there: a run creates it)") == std::string::npos;
+  predicted.masterThere =
+      plan.find("; not there") == std::string::npos || plan.find("; not there: a run creates it)") != std::string::npos;
   if (const std::string report = After(plan, "before any file is moved or recorded"); !report.empty()) {
     const std::string lines = After(report, "Its report:\n");
     const std::size_t end = lines.find("Program Aborted.\n") + 17;
     predicted.console += WithCrLf(lines.substr(0, end));
-    predicted.masterThere = predicted.masterThere || lines.find("It leaves the master directory file") != std::string::npos;
     return predicted;
   }
-  predicted.masterThere = true;
   const std::vector<std::string> lines = LinesOf(plan);
   auto line = std::find(lines.begin(), lines.end(), " Line  Name field    What a run does");
   for (++line; line != lines.end() && !line->empty(); ++line) {
