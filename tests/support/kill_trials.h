@@ -10,7 +10,7 @@
 // one nor the complete new one. The one name a kill may leave is the program's own leftover name of
 // a file caught as it took another's place; the second run must remove it. Used by the test suite
 // (a few trials) and by a benchmark-like program run by hand (many). Needs nothing beyond the
-// standard library, POSIX and Linux's ptrace.
+// standard library, POSIX and Linux's ptrace and seccomp.
 
 #include <cstdint>
 #include <filesystem>

@@ -20,17 +20,24 @@ namespace {
 
 // The calls a run makes that change nothing a kill could leave behind: reads and looks at the
 // host, and the process's own memory, signals, clocks and descriptors (a descriptor, a lock or a
-// lease ends with the process). Every other call holds the run.
+// lease ends with the process). Every other call holds the run, ioctl among them, as some (a
+// clone of a file's blocks) write.
 constexpr std::array kCallsThatChangeNothing = {
-    SYS_read,          SYS_pread64,      SYS_readv,       SYS_preadv,     SYS_lseek,          SYS_fstat,
-    SYS_newfstatat,    SYS_statx,        SYS_getdents64,  SYS_getxattr,   SYS_lgetxattr,      SYS_fgetxattr,
-    SYS_listxattr,     SYS_llistxattr,   SYS_flistxattr,  SYS_readlinkat, SYS_faccessat,      SYS_close,
-    SYS_flock,         SYS_fcntl,        SYS_ioctl,       SYS_mmap,       SYS_munmap,         SYS_mprotect,
-    SYS_brk,           SYS_madvise,      SYS_mremap,      SYS_futex,      SYS_rt_sigaction,   SYS_rt_sigprocmask,
-    SYS_getpid,        SYS_gettid,       SYS_getrandom,   SYS_clock_gettime, SYS_clock_getres, SYS_gettimeofday,
-    SYS_prlimit64,     SYS_set_tid_address, SYS_set_robust_list, SYS_rseq, SYS_uname,         SYS_sched_yield,
+    // reads and looks at the host
+    SYS_read, SYS_pread64, SYS_readv, SYS_preadv, SYS_lseek, SYS_fstat, SYS_newfstatat, SYS_statx, SYS_getdents64,
+    SYS_getxattr, SYS_lgetxattr, SYS_fgetxattr, SYS_listxattr, SYS_llistxattr, SYS_flistxattr, SYS_readlinkat,
+    SYS_faccessat,
 #ifdef SYS_stat
-    SYS_stat,          SYS_lstat,        SYS_access,      SYS_readlink,   SYS_arch_prctl,
+    SYS_stat, SYS_lstat, SYS_access, SYS_readlink,
+#endif
+    // descriptors and locks
+    SYS_close, SYS_flock, SYS_fcntl,
+    // memory, signals, clocks and the process itself
+    SYS_mmap, SYS_munmap, SYS_mprotect, SYS_brk, SYS_madvise, SYS_mremap, SYS_futex, SYS_rt_sigaction,
+    SYS_rt_sigprocmask, SYS_getpid, SYS_gettid, SYS_getrandom, SYS_clock_gettime, SYS_clock_getres,
+    SYS_gettimeofday, SYS_prlimit64, SYS_set_tid_address, SYS_set_robust_list, SYS_rseq, SYS_uname, SYS_sched_yield,
+#ifdef SYS_arch_prctl
+    SYS_arch_prctl,
 #endif
 };
 
