@@ -83,6 +83,31 @@ TEST_F(TextFiles, AppendsAtTheFirstCtrlZOfTheLast128BytesAndNeverShortens) {
   }
 }
 
+// Each write is placed as the file is when it is made. Alone, a run's writes follow one another
+// from the first Ctrl-Z, as on DOS, even over bytes behind it; once another program has changed
+// the file's size, the next write goes to the file's end as that program left it.
+TEST_F(TextFiles, AppendsFollowOneAnotherUntilAnotherProgramChangesTheFile) {
+  const struct {
+    const char* what;
+    std::string between;  // appended by another program after the first write
+    std::string after;
+  } cases[] = {
+      {"alone", "", "OLDABCD3456789"},
+      {"another program's line with a Ctrl-Z", "X\x1A", "OLDAB123456789XCD"},
+      {"another program's line", "X", "OLDAB123456789XCD"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFileBytes(Path("MASTER.DIR"), "OLD\x1A" "0123456789");
+    const TextFile master = OpenForAppend(files, Path("MASTER.DIR"));
+    WriteWholeText(files, master, "AB");
+    WriteFileBytes(Path("MASTER.DIR"), ReadFileBytes(Path("MASTER.DIR")) + c.between);
+    WriteWholeText(files, master, "CD");
+    CloseTextFile(files, master);
+    EXPECT_EQ(ReadFileBytes(Path("MASTER.DIR")), c.after);
+  }
+}
+
 TEST_F(TextFiles, AppendCreatesAMissingFileEmpty) {
   const TextFile master = OpenForAppend(files, Path("MASTER.DIR"));
   CloseTextFile(files, master);
