@@ -5,7 +5,6 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <cstdio>
 
 #include <algorithm>
 #include <cerrno>
@@ -49,17 +48,6 @@ constexpr std::size_t kDirectoryReadBytes = 1 << 20;
     return 2 * Nanoseconds(resolution);
   }();
   return uncertainty;
-}
-
-// The path that reaches the directory's entry name through the directory's descriptor, for the
-// calls that take no descriptor (getxattr); its whole path when no descriptor is held or the host
-// has no /proc.
-[[nodiscard]] std::string PathThrough(const HostDirectory& directory, std::string_view name) {
-  static const bool haveProc = ::access("/proc/self/fd", X_OK) == 0;
-  if (directory.fd == AT_FDCWD || !haveProc) return JoinHostPath(directory.path, name);
-  char prefix[40];
-  std::snprintf(prefix, sizeof prefix, "/proc/self/fd/%d", directory.fd);
-  return JoinHostPath(prefix, name);
 }
 
 }  // namespace
@@ -164,25 +152,24 @@ void DirectoryNames::Insert(Reference reference) {
 }
 
 // A table a quarter empty or more, so that a probe meets an empty slot soon; removed slots are
-// dropped. Before the first table, every stored name is live.
+// dropped. Before the first table, every stored name is live, and the names are taken straight
+// from their blocks, so that a large directory's table is built without a second list of them.
 void DirectoryNames::Rehash(std::size_t expectedNames) {
-  std::vector<Reference> live;
-  live.reserve(liveNames_);
-  if (slots_.empty()) {
+  std::vector<std::uint32_t> previous = std::move(slots_);
+  slots_.assign(std::max<std::size_t>(8, expectedNames + expectedNames / 3 + 1), kEmptySlot);
+  usedSlots_ = 0;
+  if (previous.empty()) {
     for (std::size_t block = 0; block < blocks_.size(); ++block) {
       for (std::uint32_t offset = 0; offset < blockUsed_[block];) {
-        live.push_back(static_cast<Reference>(block << 16 | offset));
+        Insert(static_cast<Reference>(block << 16 | offset));
         offset += 1 + static_cast<unsigned char>(blocks_[block][offset]);
       }
     }
-  } else {
-    for (const std::uint32_t held : slots_) {
-      if (held != kEmptySlot && held != kRemovedSlot) live.push_back(held - 1);
-    }
+    return;
   }
-  slots_.assign(std::max<std::size_t>(8, expectedNames + expectedNames / 3 + 1), kEmptySlot);
-  usedSlots_ = 0;
-  for (const Reference reference : live) Insert(reference);
+  for (const std::uint32_t held : previous) {
+    if (held != kEmptySlot && held != kRemovedSlot) Insert(held - 1);
+  }
 }
 
 void DirectoryNames::Add(std::string_view name) {
@@ -271,8 +258,9 @@ DosResult<const DirectoryNames*> DirectoryIndex::Reread(const HostDirectory& dir
   }
   ::close(fd);
   if (readError != 0) return std::unexpected(ReportHostError(deviceErrors_, readError, HostCall::Read));
-  // Room for the run's own creates in the directory before the table must grow.
-  names.Rehash(names.liveNames_ + names.liveNames_ / 4 + 1024);
+  // Room for the run's own creates in the directory (a listing holds at most 1,000 entries) before
+  // the table must grow.
+  names.Rehash(names.liveNames_ + names.liveNames_ / 64 + 1024);
 
   const auto previous = cache_.find(Key{status.st_dev, status.st_ino});
   if (previous != cache_.end()) {
@@ -376,7 +364,7 @@ std::uint8_t DirectoryIndex::AttributesOf(const HostDirectory& directory, std::s
     return StatusAttributes(status) | kept->second.hiddenAndSystem;
   }
   const timespec readStart = clock_();
-  const std::uint8_t hiddenAndSystem = ReadHiddenAndSystem(PathThrough(directory, name));
+  const std::uint8_t hiddenAndSystem = ReadHiddenAndSystem(directory.Through(name));
   if (Nanoseconds(status.st_ctim) + TimestampUncertainty() < Nanoseconds(readStart)) {
     if (attributes_.size() >= kKeptAttributes) attributes_.clear();
     attributes_[key] = KeptAttributes{status.st_ctim, hiddenAndSystem};

@@ -23,6 +23,10 @@ struct HostDirectory {
   // What a call relative to fd names the entry name by: the name itself, or its whole path when
   // no descriptor is held. The entry's directory itself is ".".
   [[nodiscard]] std::string Reach(std::string_view name) const;
+  // A path that reaches the entry name through the held descriptor from anywhere, for the calls
+  // that take no descriptor (getxattr, realpath): its whole path when no descriptor is held or the
+  // host has no /proc.
+  [[nodiscard]] std::string Through(std::string_view name) const;
 };
 
 // What a DOS path names on the host: an existing entry, or the name a new one would get.

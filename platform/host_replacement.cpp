@@ -24,7 +24,9 @@ DosResult<FileHandle> HostFiles::CreateReplacement(std::string_view text) {
 
   // The file itself, wherever links lead: it is replaced in its own directory, and a link that
   // leads to it goes on leading there.
-  const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(entry->path.c_str(), nullptr), &std::free);
+  // Reached through the directory the run holds, which may have been renamed since.
+  const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(entry->directory.Through(entry->name).c_str(), nullptr),
+                                                             &std::free);
   if (resolved == nullptr) return std::unexpected(HostError(errno, HostCall::Create));
   const std::string file = resolved.get();
   struct stat target{};

@@ -220,6 +220,52 @@ TEST_F(ImportFaults, ATwinMadeBeforeTheCopyLosesNeitherFile) {
   EXPECT_EQ(ReadFileBytes(in() / "FILES.BBS"), "NEW.ZIP      LISTED\r\n");
 }
 
+// Another program that renames INPUTDIR and OUTPUTDIR away once the first copy has its name, and
+// makes new directories under their names, the new INPUTDIR with a file of the next listed name.
+class DirectoriesRenamedAfterTheFirstCopy : public testing::ForwardingFiles {
+ public:
+  DirectoriesRenamedAfterTheFirstCopy(FileServices& target, fs::path in, fs::path out)
+      : ForwardingFiles(target), in_(std::move(in)), out_(std::move(out)) {}
+
+  DosStatus PlaceCopy(FileHandle destination) override {
+    const DosStatus placed = ForwardingFiles::PlaceCopy(destination);
+    if (!renamed_) {
+      renamed_ = true;
+      fs::rename(in_, in_.string() + ".old");
+      fs::rename(out_, out_.string() + ".old");
+      fs::create_directory(in_);
+      fs::create_directory(out_);
+      WriteFileBytes(in_ / "next.zip", "not the listed file");
+    }
+    return placed;
+  }
+
+ private:
+  fs::path in_;
+  fs::path out_;
+  bool renamed_ = false;
+};
+
+// A run works on the directories it resolved at its start: renamed away, they are still where it
+// moves from and to, and the directories made under their names are left alone.
+TEST_F(ImportFaults, DirectoriesRenamedDuringTheRunDoNotRedirectIt) {
+  WriteFileBytes(in() / "first.zip", "first");
+  WriteFileBytes(in() / "next.zip", "next");
+  WriteFileBytes(in() / "FILES.BBS", "FIRST.ZIP    ONE\r\nNEXT.ZIP     TWO\r\nGONE.ZIP     THREE\r\n");
+  DirectoriesRenamedAfterTheFirstCopy renamer(host_.files, in(), out());
+
+  ImportThrough(testing::WithFiles(host_.Services(), renamer));
+  EXPECT_EQ(ConsoleAfterBanner(), "Moving: FIRST.ZIP   , Errased.\r\nMoving: NEXT.ZIP    , Errased.\r\n[CURSOR 25,1]");
+  const fs::path movedIn = in().string() + ".old";
+  const fs::path movedOut = out().string() + ".old";
+  EXPECT_EQ(testing::NamesIn(movedIn), std::vector<std::string>{"FILES.BBS"});
+  EXPECT_EQ(ReadFileBytes(movedIn / "FILES.BBS"), "GONE.ZIP     THREE\r\n");
+  EXPECT_EQ(ReadFileBytes(movedOut / "FIRST.ZIP"), "first");
+  EXPECT_EQ(ReadFileBytes(movedOut / "NEXT.ZIP"), "next");
+  EXPECT_EQ(testing::NamesIn(in()), std::vector<std::string>{"next.zip"});
+  EXPECT_TRUE(testing::NamesIn(out()).empty());
+}
+
 // The disk fills just as the whole copy is to take its name (its directory has no room for the
 // entry): the name keeps the file it held, no other name is left, and the entry stays listed.
 TEST_F(ImportFaults, ADiskThatFillsAsTheCopyTakesItsNameLeavesOutputDirAsItWas) {
