@@ -2,8 +2,11 @@
 
 #include <new>
 #include <optional>
+#include <utility>
 
+#include "driver/exit_status.h"
 #include "driver/import_run.h"
+#include "driver/listing_lines.h"
 #include "driver/listing_load.h"
 #include "driver/listing_rewrite.h"
 #include "driver/move_pass.h"
@@ -55,9 +58,11 @@ bool EndedAtTheListing(ImportRun& run) {
   return file && listing && *file == *listing;
 }
 
-// The run's passes, one after another as a run takes them, and what they did.
-std::string PlanThePasses(ImportRun& run, PlanningDosServices& planning, bool masterPresent) {
+// The run's passes, one after another as a run takes them, and what they did; ending says how the
+// run ends.
+std::string PlanThePasses(ImportRun& run, PlanningDosServices& planning, bool masterPresent, RunEnding& ending) {
   RunPlan plan;
+  plan.keepsLines = run.choices.keepLines;
   plan.arguments = &run.arguments;
   plan.entries = &run.entries;
   plan.outcomes = &run.outcomes;
@@ -78,24 +83,33 @@ std::string PlanThePasses(ImportRun& run, PlanningDosServices& planning, bool ma
   } catch (const std::bad_alloc&) {
     plan.ending = kTextStorageExhausted;
   }
+  ending = plan.ending ? RunEnding::EndedByReport : RunEnding::Complete;
   if (plan.ending && part == RunPart::Load) {
     return LoadFailurePlan(run.report, *plan.ending, !masterPresent && NamesAFile(planning, run.arguments.READMASTER));
   }
   plan.endedIn = part;
   plan.endedAtTheListing = plan.ending && part == RunPart::MovePass && !run.outcomes.empty() && EndedAtTheListing(run);
+  if (plan.keepsLines) plan.keptLines = KeptLines(run.heldLines, run.entries);
   return held + PlanText(plan);
 }
 
 }  // namespace
 
-std::string DryRunPlan(HostDosServices& host, std::string_view commandTail) {
+DryRun DryRunPlan(HostDosServices& host, std::string_view commandTail, RunChoices choices) {
   PlanningDosServices planning(host);
-  ImportRun run(planning.Services());
+  choices.log = nullptr;
+  const bool exitStatus = choices.exitStatus;
+  ImportRun run(planning.Services(), std::move(choices));
+  const auto planned = [&](std::string plan, RunEnding ending) {
+    return DryRun{std::move(plan), exitStatus ? ExitStatus(ending, run.outcomes) : 0};
+  };
   std::string plan = PlanHeading();
   try {
-    if (StartUp(run, commandTail) == StartUpOutcome::UsageShown) return plan + BlankCommandLinePlan();
+    if (StartUp(run, commandTail) == StartUpOutcome::UsageShown) {
+      return planned(plan + BlankCommandLinePlan(), RunEnding::UsageShown);
+    }
   } catch (const RunError& error) {
-    return plan + CommandLineFailurePlan(error);
+    return planned(plan + CommandLineFailurePlan(error), RunEnding::CommandLineRefused);
   }
   const RunArguments& arguments = run.arguments;
   ResolvedPaths paths{ResolvedPath(planning, arguments.INPUTDIR, PathKind::Directory),
@@ -103,13 +117,14 @@ std::string DryRunPlan(HostDosServices& host, std::string_view commandTail) {
                       ResolvedPath(planning, arguments.READMASTER, PathKind::File)};
   // A master directory file that no path leads to is not there to be created either.
   const bool masterThere = !planning.HostPathOf(arguments.READMASTER) || NamesAFile(planning, arguments.READMASTER);
-  const std::string passes = PlanThePasses(run, planning, masterThere);
+  RunEnding ending = RunEnding::Complete;
+  const std::string passes = PlanThePasses(run, planning, masterThere, ending);
   paths.masterFile = masterThere                                     ? MasterFile::There
                      : NamesAFile(planning, arguments.READMASTER) ? MasterFile::MadeByTheRun
                                                                   : MasterFile::NotMade;
   plan += PlanArguments(arguments, paths) + passes;
   CloseFiles(run);
-  return plan;
+  return planned(std::move(plan), ending);
 }
 
 }  // namespace kovalix

@@ -6,14 +6,22 @@
 #include <string>
 #include <string_view>
 
+#include "driver/run_choices.h"
 #include "platform/host_dos_services.h"
 
 namespace kovalix {
 
+struct DryRun {
+  std::string plan;
+  // The exit status the run would end with, as far as the plan foresees; 0 but with --exit-status.
+  int exitStatus = 0;
+};
+
 // The plan of the run that the DOS command tail would start: the start-up, the load, the survey,
 // the move pass and the rewrite, each as the run does it, over the host as it is and what the
 // run's earlier steps would have changed. Nothing on the host is created, copied, deleted or
-// written, and nothing goes to the console: the caller writes the plan where it belongs.
-[[nodiscard]] std::string DryRunPlan(HostDosServices& host, std::string_view commandTail);
+// written, and nothing goes to the console: the caller writes the plan where it belongs. The
+// choices are the run's (a dry run keeps no log, so theirs is not used).
+[[nodiscard]] DryRun DryRunPlan(HostDosServices& host, std::string_view commandTail, RunChoices choices);
 
 }  // namespace kovalix

@@ -1,11 +1,15 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "driver/entry_outcome.h"
 #include "driver/fatal_reports.h"
+#include "driver/listing_lines.h"
+#include "driver/run_choices.h"
 #include "driver/run_state.h"
 #include "driver/text_files.h"
 #include "platform/dos_services.h"
@@ -16,11 +20,13 @@ namespace kovalix {
 // end. RunImport makes one and hands it to each pass in turn; a dry run makes one for the passes
 // up to the survey.
 struct ImportRun {
-  explicit ImportRun(const DosServices& services) : dos(services), files(services.files, services.deviceErrors) {}
+  explicit ImportRun(const DosServices& services, RunChoices runChoices = {})
+      : dos(services), choices(std::move(runChoices)), files(services.files, services.deviceErrors) {}
   ImportRun(const ImportRun&) = delete;
   ImportRun& operator=(const ImportRun&) = delete;
 
   DosServices dos;
+  RunChoices choices;
   RunArguments arguments;
   EntryTable entries;
   TextFileTable files;
@@ -28,6 +34,8 @@ struct ImportRun {
   // rewrite sees what another program has done to it since.
   HostFileIdentity listingIdentity;
   std::string listingBytes;
+  // Each line the load read, in those bytes, when the rewrite keeps lines.
+  std::vector<HeldLine> heldLines;
   // The master directory file, open for appending from the listing load on.
   TextFile master;
   // The files this run's copies have put in OUTPUTDIR, each with the source it was copied from: no
@@ -36,6 +44,8 @@ struct ImportRun {
   // What the move pass did with each entry the survey found, in listing order.
   std::vector<EntryOutcome> outcomes;
   ActiveReport report = ActiveReport::None;
+  // The host's words for the first log write that failed; nothing is logged after it.
+  std::optional<std::string> logFailure;
 };
 
 }  // namespace kovalix

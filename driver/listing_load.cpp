@@ -34,12 +34,17 @@ void ReadEntries(ImportRun& run, TextFile listing, std::vector<ListingLine>* lin
   auto& rows = run.entries.rows;
   rows.reserve(kEntryTableRows);
   std::size_t textHeld = 0;
+  std::size_t offset = 0;
   while (!AtEndOfText(run.files, listing)) {
     // A line may be one byte longer than the room left, as its separator is not kept.
     TextLine line = ReadTextLine(run.files, listing, kListingTextBudget - textHeld + 1);
     if (lines != nullptr) {
       lines->push_back(ListingLine{lines->size() + 1, line.bytes.substr(0, kListingLineStart), line.fileBytes, false});
     }
+    if (run.choices.keepLines) {
+      run.heldLines.push_back(HeldLine{offset, line.fileBytes, 0, IsContinuationLine(line.bytes)});
+    }
+    offset += line.fileBytes;
     UpperCaseText(line.bytes);
     if (!IsAccepted(line.bytes)) continue;
     if (lines != nullptr) lines->back().isEntry = true;
@@ -49,6 +54,7 @@ void ReadEntries(ImportRun& run, TextFile listing, std::vector<ListingLine>* lin
     textHeld += entry.nameField.size() + entry.description.size();
     if (!line.whole || textHeld > kListingTextBudget) throw RunError{RunErrorNumber::OutOfStringSpace, kLoadStep};
     rows.push_back(std::move(entry));
+    if (run.choices.keepLines) run.heldLines.back().row = rows.size();
   }
 }
 

@@ -1,7 +1,10 @@
 #include "driver/listing_rewrite.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "driver/listing_load.h"
 #include "driver/text_files.h"
@@ -34,6 +37,34 @@ std::optional<std::string> AppendedSinceLoad(ImportRun& run) {
   return now.substr(run.listingBytes.size());
 }
 
+// The DOS program's new listing: the entries still unplaced, each as the load holds it, upper-cased,
+// with a blank in the separator's place and CR LF.
+std::string UnplacedEntries(const ImportRun& run) {
+  std::string text;
+  for (const ListingEntry& entry : run.entries.rows) {
+    if (entry.mark != EntryMark::Unplaced) continue;
+    text += entry.nameField + " " + entry.description + "\r\n";
+  }
+  return text;
+}
+
+// With --keep-lines: every line the load read, byte for byte, but the moved entries' and their
+// continuation lines, and then the Ctrl-Z that ended the text, with every byte behind it.
+std::string KeptListingLines(const ImportRun& run) {
+  const std::string_view loaded = run.listingBytes;
+  const std::vector<bool> kept = KeptLines(run.heldLines, run.entries);
+  std::string text;
+  std::size_t linesEnd = 0;
+  for (std::size_t i = 0; i < run.heldLines.size(); ++i) {
+    const HeldLine& line = run.heldLines[i];
+    // The lines were read from the file after its bytes were, so another program may have added
+    // some in between: those are carried over as appended, with what it adds later.
+    if (kept[i] && line.offset < loaded.size()) text += loaded.substr(line.offset, line.size);
+    linesEnd = line.offset + line.size;
+  }
+  return text + std::string(loaded.substr(std::min(linesEnd, loaded.size())));
+}
+
 }  // namespace
 
 // The new listing is written beside FILES.BBS and put in its place only once it is whole on the
@@ -44,6 +75,7 @@ std::optional<std::string> AppendedSinceLoad(ImportRun& run) {
 void RewriteListing(ImportRun& run) {
   TextFileTable& files = run.files;
   CloseEveryFile(files);
+  const std::string newLines = run.choices.keepLines ? KeptListingLines(run) : UnplacedEntries(run);
   if (WhatPathNames(files, ListingPath(run.arguments), run.listingIdentity) == PathNames::AnotherFile) {
     LeaveChangedListing(run);
     return;
@@ -54,13 +86,7 @@ void RewriteListing(ImportRun& run) {
     run.listingIdentity = *madeAgain;
     run.listingBytes.clear();
   }
-  for (const ListingEntry& entry : run.entries.rows) {
-    if (entry.mark != EntryMark::Unplaced) continue;
-    WriteText(files, listing, entry.nameField);
-    WriteText(files, listing, " ");
-    WriteText(files, listing, entry.description);
-    WriteText(files, listing, "\r\n");
-  }
+  WriteText(files, listing, newLines);
   // Looked at again as late as can be, right before the new listing takes its place.
   const std::optional<std::string> appended = AppendedSinceLoad(run);
   if (!appended) {

@@ -9,6 +9,7 @@
 #include "driver/master_record.h"
 #include "driver/routine_path.h"
 #include "driver/run_error.h"
+#include "driver/run_log.h"
 #include "driver/text_files.h"
 #include "fileutil/buffered_copy.h"
 #include "fileutil/console_text.h"
@@ -131,7 +132,11 @@ void MoveEntry(ImportRun& run, std::size_t descriptionWidth, std::size_t row, Li
 void MoveListedFiles(ImportRun& run) {
   const std::size_t descriptionWidth = DescriptionWidth(run.arguments);
   std::vector<ListingEntry>& rows = run.entries.rows;
-  for (std::size_t i = 0; i < rows.size(); ++i) MoveEntry(run, descriptionWidth, i + 1, rows[i]);
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const std::size_t outcomesBefore = run.outcomes.size();
+    MoveEntry(run, descriptionWidth, i + 1, rows[i]);
+    if (run.outcomes.size() != outcomesBefore) LogEntryOutcome(run, run.outcomes.back());
+  }
 }
 
 }  // namespace kovalix

@@ -67,6 +67,7 @@ struct PlannedLine {
   const ListingEntry* entry = nullptr;      // the line's row, for an entry
   const EntryOutcome* outcome = nullptr;    // what the move pass did with it, when it did anything
   LineAction action = LineAction::Drop;
+  bool kept = false;                        // kept by a rewrite that keeps lines
 };
 
 LineAction ActionOf(const ListingEntry& entry, const EntryOutcome* outcome) {
@@ -103,6 +104,7 @@ std::vector<PlannedLine> PlannedLines(const RunPlan& plan) {
   std::size_t row = 0;
   for (const ListingLine& line : plan.lines) {
     PlannedLine& entryLine = planned.emplace_back(PlannedLine{&line});
+    if (plan.keepsLines) entryLine.kept = plan.keptLines[planned.size() - 1];
     if (!line.isEntry) continue;
     ++row;
     entryLine.entry = &rows[row - 1];
@@ -201,8 +203,11 @@ std::string EntryAction(const RunPlan& plan, const PlannedLine& planned) {
   return {};
 }
 
-std::string DroppedLine(const PlannedLine& planned, bool rewritten) {
-  std::string text = rewritten ? "dropped by the rewrite: " : "no entry, kept as FILES.BBS is not rewritten: ";
+std::string LineOfNoEntry(const RunPlan& plan, const PlannedLine& planned) {
+  std::string text = !plan.RewritesListing() ? "no entry, kept as FILES.BBS is not rewritten: "
+                     : !plan.keepsLines      ? "dropped by the rewrite: "
+                     : planned.kept          ? "no entry, kept by the rewrite: "
+                                             : "dropped by the rewrite, as it continues a moved entry: ";
   const std::string_view start = planned.line->start;
   if (start.empty()) return text + "an empty line";
   text += "\"" + Shown(start.substr(0, kShownLineBytes)) + "\"";
@@ -216,13 +221,17 @@ std::string PlanLine(const RunPlan& plan, const PlannedLine& planned) {
   char number[16];
   std::snprintf(number, sizeof number, "%5zu  ", planned.line->number);
   std::string line = number;
-  if (planned.entry == nullptr) return line + DroppedLine(planned, plan.RewritesListing()) + "\n";
+  if (planned.entry == nullptr) return line + LineOfNoEntry(plan, planned) + "\n";
   std::string name = Shown(planned.entry->nameField);
   if (name.size() < kNameColumnWidth) name.resize(kNameColumnWidth, ' ');
   return line + name + "  " + EntryAction(plan, planned) + "\n";
 }
 
 std::string EarlyEnd(const RunPlan& plan, const std::vector<PlannedLine>& lines) {
+  if (!plan.ending && plan.keepsLines) {
+    return "A run handles every line, then rewrites FILES.BBS, keeping every line but\n"
+           "the moved entries' and their continuation lines.\n\n";
+  }
   if (!plan.ending) return "A run handles every line, then rewrites FILES.BBS.\n\n";
   const std::string error = ErrorNumber(plan.ending->number);
   if (plan.endedIn == RunPart::Rewrite) {
@@ -255,10 +264,16 @@ PlanCounts CountPlan(const RunPlan& plan, const std::vector<PlannedLine>& lines)
   PlanCounts counts;
   const std::size_t width = DescriptionWidth(*plan.arguments);
   for (const PlannedLine& planned : lines) {
-    counts.readBytes += static_cast<std::int64_t>(planned.line->fileBytes);
+    const auto lineBytes = static_cast<std::int64_t>(planned.line->fileBytes);
+    counts.readBytes += lineBytes;
+    // A rewrite that keeps lines keeps them as they stand, and drops the moved entries' lines,
+    // which the plan counts as moves, and their continuation lines.
+    if (plan.keepsLines && planned.kept) counts.keptBytes += lineBytes;
     if (planned.entry == nullptr) {
-      ++counts.droppedLines;
-      counts.droppedBytes += static_cast<std::int64_t>(planned.line->fileBytes);
+      if (!planned.kept) {
+        ++counts.droppedLines;
+        counts.droppedBytes += lineBytes;
+      }
       continue;
     }
     ++counts.entries;
@@ -300,7 +315,7 @@ PlanCounts CountPlan(const RunPlan& plan, const std::vector<PlannedLine>& lines)
       if (RecordBreaksLine(width, *planned.entry, size)) ++counts.recordsOnTwoLines;
     }
     // The rewrite's line: the name field, a blank, the description, CR LF.
-    if (planned.outcome == nullptr || !LeavesListing(planned.outcome->fate)) {
+    if (!plan.keepsLines && (planned.outcome == nullptr || !LeavesListing(planned.outcome->fate))) {
       const ListingEntry& entry = *planned.entry;
       counts.keptBytes += static_cast<std::int64_t>(entry.nameField.size() + 1 + entry.description.size() + 2);
     }
@@ -336,10 +351,12 @@ std::string Summary(const RunPlan& plan, const std::vector<PlannedLine>& lines) 
   }
   std::string dropped = std::to_string(counts.droppedLines) + (counts.droppedLines == 1 ? " line, " : " lines, ") +
                         Bytes(counts.droppedBytes);
-  if (afterCtrlZ > 0) dropped += ", and " + Bytes(afterCtrlZ) + " from a Ctrl-Z on";
+  // A rewrite that keeps lines keeps the Ctrl-Z too, with every byte after it.
+  if (afterCtrlZ > 0 && !plan.keepsLines) dropped += ", and " + Bytes(afterCtrlZ) + " from a Ctrl-Z on";
+  const std::int64_t after = counts.keptBytes + (plan.keepsLines ? std::max<std::int64_t>(afterCtrlZ, 0) : 0);
   summary += SummaryLine("dropped by the rewrite", dropped);
-  summary += SummaryLine("FILES.BBS", Bytes(static_cast<std::int64_t>(plan.listingBytes)) + " now, " +
-                                          Bytes(counts.keptBytes) + " after the rewrite");
+  summary += SummaryLine("FILES.BBS", Bytes(static_cast<std::int64_t>(plan.listingBytes)) + " now, " + Bytes(after) +
+                                          " after the rewrite");
   return summary;
 }
 

@@ -31,6 +31,8 @@ struct RunPlan {
   RunPart endedIn = RunPart::Rewrite;
   bool endedAtTheListing = false;     // the delete that ended the run was of the listing itself
   std::uint64_t listingBytes = 0;     // the size of FILES.BBS now
+  bool keepsLines = false;            // the rewrite keeps lines (--keep-lines)
+  std::vector<bool> keptLines;        // then, for each line, whether it keeps it
 
   [[nodiscard]] bool RewritesListing() const { return !ending; }
 };

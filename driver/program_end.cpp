@@ -30,13 +30,14 @@ void NormalEnd(ImportRun& run) {
 }
 
 // CloseEveryFile closes every file before it throws, so one failure report ends the closing.
-int EndRun(ConsoleServices& console, TextFileTable& files) {
+std::optional<RunError> EndRun(ConsoleServices& console, TextFileTable& files) {
   try {
     CloseEveryFile(files);
   } catch (const RunError& error) {
     StandardErrorReport(console, error);
+    return error;
   }
-  return 0;
+  return std::nullopt;
 }
 
 }  // namespace kovalix

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <optional>
+
 #include "driver/import_run.h"
+#include "driver/run_error.h"
 #include "driver/text_files.h"
 #include "platform/console_services.h"
 
@@ -10,8 +13,8 @@ namespace kovalix {
 // operating system refuses twice) and puts the cursor at row 25, column 1. EndRun follows.
 void NormalEnd(ImportRun& run);
 
-// Closes every file the program holds, writing out what is buffered, and gives exit code 0. A run
-// error raised while closing is answered with the standard error report once every file is closed.
-[[nodiscard]] int EndRun(ConsoleServices& console, TextFileTable& files);
+// Closes every file the program holds, writing out what is buffered. A run error raised while
+// closing is answered with the standard error report once every file is closed, and given back.
+[[nodiscard]] std::optional<RunError> EndRun(ConsoleServices& console, TextFileTable& files);
 
 }  // namespace kovalix

@@ -1,7 +1,9 @@
 #include "driver/run_import.h"
 
 #include <new>
+#include <utility>
 
+#include "driver/exit_status.h"
 #include "driver/fatal_reports.h"
 #include "driver/import_run.h"
 #include "driver/listing_load.h"
@@ -10,26 +12,54 @@
 #include "driver/presence_survey.h"
 #include "driver/program_end.h"
 #include "driver/run_error.h"
+#include "driver/run_log.h"
 #include "driver/startup.h"
 
 namespace kovalix {
+namespace {
 
-int RunImport(const DosServices& dos, std::string_view commandTail) {
-  ImportRun run(dos);
+void AnswerAndLog(ImportRun& run, const RunError& error) {
+  AnswerRunError(run.dos.console, run.report, error);
+  // The entry the run ended at, with what it had done by then.
+  if (!run.outcomes.empty() && run.outcomes.back().fate == EntryFate::RunEnded) {
+    LogEntryOutcome(run, run.outcomes.back());
+  }
+  LogRunError(run, run.report, error);
+}
+
+}  // namespace
+
+RunResult RunImport(const DosServices& dos, std::string_view commandTail, RunChoices choices) {
+  ImportRun run(dos, std::move(choices));
+  LogRunStart(run);
+  // How the run ends if a run error ends it: refused at its command line, or after it.
+  RunEnding ending = RunEnding::CommandLineRefused;
+  bool rewritten = false;
   try {
     if (StartUp(run, commandTail) == StartUpOutcome::ArgumentsTaken) {
+      ending = RunEnding::EndedByReport;
       LoadListing(run);
       SurveyPresence(run);
       MoveListedFiles(run);
       RewriteListing(run);
+      rewritten = true;
       NormalEnd(run);
+      ending = RunEnding::Complete;
+    } else {
+      ending = RunEnding::UsageShown;
     }
   } catch (const RunError& error) {
-    AnswerRunError(run.dos.console, run.report, error);
+    AnswerAndLog(run, error);
   } catch (const std::bad_alloc&) {
-    AnswerRunError(run.dos.console, run.report, kTextStorageExhausted);
+    AnswerAndLog(run, kTextStorageExhausted);
   }
-  return EndRun(run.dos.console, run.files);
+  if (const auto closing = EndRun(run.dos.console, run.files)) {
+    LogRunError(run, ActiveReport::None, *closing);
+    ending = RunEnding::EndedByReport;
+  }
+  const int status = run.choices.exitStatus ? ExitStatus(ending, run.outcomes) : 0;
+  LogRunEnd(run, ending, rewritten, status);
+  return RunResult{status, run.logFailure};
 }
 
 }  // namespace kovalix

@@ -1,13 +1,23 @@
 #pragma once
 
+#include <optional>
+#include <string>
 #include <string_view>
 
+#include "driver/run_choices.h"
 #include "platform/dos_services.h"
 
 namespace kovalix {
 
+struct RunResult {
+  int exitStatus = 0;
+  // The host's words for the log write that failed, after which the run logged nothing more.
+  std::optional<std::string> logFailure;
+};
+
 // One whole import run on the given DOS command tail with these services, from the start-up to
-// the end of the run. Gives the exit code, which is 0 on every path.
-[[nodiscard]] int RunImport(const DosServices& dos, std::string_view commandTail);
+// the end of the run, as the choices ask. The exit status is 0 on every path but with
+// --exit-status.
+[[nodiscard]] RunResult RunImport(const DosServices& dos, std::string_view commandTail, RunChoices choices = {});
 
 }  // namespace kovalix

@@ -10,6 +10,9 @@ constexpr ToolOptionWord kToolOptionWords[] = {
     {"--help", 'h', &ToolOptions::help, "show this help and exit"},
     {"--dry-run", 'n', &ToolOptions::dryRun, "show what a run would do, and change nothing"},
     {"--sync", '\0', &ToolOptions::sync, "make each move durable before its source is deleted"},
+    {"--keep-lines", '\0', &ToolOptions::keepLines, "keep every line of FILES.BBS but the moved entries'"},
+    {"--exit-status", '\0', &ToolOptions::exitStatus, "end with a status that tells how the run went"},
+    {"--log", '\0', nullptr, "append a line with the time for each event to FILE", "FILE", &ToolOptions::logFile},
     {"--version", 'V', &ToolOptions::version, "show the version and exit"},
 };
 
@@ -28,19 +31,35 @@ const ToolOptionWord* FindOptionWord(std::string_view argument) {
 
 std::span<const ToolOptionWord> ToolOptionWords() { return kToolOptionWords; }
 
-std::expected<ToolOptionsReading, std::string> ReadToolOptions(int argc, const char* const* argv) {
+std::expected<ToolOptionsReading, ToolOptionsError> ReadToolOptions(int argc, const char* const* argv) {
   ToolOptionsReading reading;
-  for (; reading.firstDosArgument < argc; ++reading.firstDosArgument) {
-    const std::string_view argument = argv[reading.firstDosArgument];
+  for (int& next = reading.firstDosArgument; next < argc; ++next) {
+    std::string_view argument = argv[next];
     if (argument == kEndOfOptions) {
-      ++reading.firstDosArgument;
+      ++next;
       break;
+    }
+    // "--log=FILE" is "--log" with its value in the same argument.
+    std::optional<std::string_view> attachedValue;
+    if (const auto equals = argument.find('='); argument.starts_with("--") && equals != std::string_view::npos) {
+      attachedValue = argument.substr(equals + 1);
+      argument = argument.substr(0, equals);
     }
     const ToolOptionWord* word = FindOptionWord(argument);
     // Any other argument that begins with one dash, or with none, is the first DOS argument.
     if (word == nullptr && !argument.starts_with("--")) break;
-    if (word == nullptr) return std::unexpected(std::string(argument));
-    reading.options.*(word->flag) = true;
+    if (word == nullptr || (attachedValue && word->value == nullptr)) {
+      return std::unexpected(ToolOptionsError{argv[next]});
+    }
+    if (word->value == nullptr) {
+      reading.options.*(word->flag) = true;
+    } else if (attachedValue) {
+      reading.options.*(word->value) = std::string(*attachedValue);
+    } else if (next + 1 < argc) {
+      reading.options.*(word->value) = std::string(argv[++next]);
+    } else {
+      return std::unexpected(ToolOptionsError{argv[next], word});
+    }
   }
   return reading;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <expected>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -13,15 +14,21 @@ struct ToolOptions {
   bool version = false;
   bool dryRun = false;
   bool sync = false;
+  bool exitStatus = false;
+  bool keepLines = false;
+  std::optional<std::string> logFile;
 };
 
-// One option word: its long form, its short form ('\0' for none), the flag it sets and its line in
-// the help text.
+// One option word: its long form, its short form ('\0' for none), what it sets and its line in the
+// help text. An option sets its flag, or, when it takes a value (its valueName, as the help text
+// shows it), stores the value.
 struct ToolOptionWord {
   std::string_view longForm;
   char shortForm;
   bool ToolOptions::*flag;
   std::string_view help;
+  std::string_view valueName = {};
+  std::optional<std::string> ToolOptions::*value = nullptr;
 };
 
 // Every option the tool knows, in the order the help text lists them.
@@ -35,9 +42,17 @@ struct ToolOptionsReading {
 
 // Reads the options from the leading arguments: each argument that begins with "--" and the short
 // forms "-h", "-n" and "-V" exactly, until the first other argument or "--", which ends them and
-// is skipped. Everything from there on is the DOS command line, untouched, so a command line
-// without options reads as no options at all. Gives the first argument that is no known option
-// as the error.
-[[nodiscard]] std::expected<ToolOptionsReading, std::string> ReadToolOptions(int argc, const char* const* argv);
+// is skipped. An option that takes a value takes the next argument, whatever it is, or the text
+// after "=" in the same argument ("--log=FILE"). Everything after the options is the DOS command
+// line, untouched, so a command line without options reads as no options at all. Gives the first
+// argument that is no known option, or an option whose value is missing, as the error.
+// The argument that is no known option, or the option at the end of the arguments without the
+// value it takes.
+struct ToolOptionsError {
+  std::string argument;
+  const ToolOptionWord* valueMissingOf = nullptr;
+};
+
+[[nodiscard]] std::expected<ToolOptionsReading, ToolOptionsError> ReadToolOptions(int argc, const char* const* argv);
 
 }  // namespace kovalix

@@ -1,7 +1,5 @@
 #include "driver/tool_texts.h"
 
-#include "driver/tool_options.h"
-
 namespace kovalix {
 namespace {
 
@@ -30,17 +28,23 @@ constexpr std::string_view kHelpTail =
     "    kovalix 'C:\\TICTEMP' 'C:\\FILE' 'C:\\MSTRDIR\\MASTER.DIR' 46 004\n"
     "\n"
     "Without options a run is the DOS program's, byte for byte. The exit status is\n"
-    "0 for every run, whatever its console says, and 2 for an unknown option.\n"
+    "0 for every run, whatever its console says, and 2 for an unknown option or a\n"
+    "log that cannot be opened. With --exit-status it tells how the run went:\n"
+    "  0  every entry found in INPUTDIR or OUTPUTDIR was moved or copied\n"
+    "  1  the run ended normally, but an entry was not (not found, not copied)\n"
+    "  2  no command line, or one the run cannot take (the usage errors)\n"
+    "  3  a fatal error report ended the run\n"
     "Manual page: man kovalix (in the source tree: man -l docs/kovalix.1).\n";
 
 // The column where an option's help line begins.
-constexpr std::size_t kOptionHelpColumn = 19;
+constexpr std::size_t kOptionHelpColumn = 21;
 
 std::string OptionLine(const ToolOptionWord& word) {
   std::string line = "  ";
   line += word.shortForm != '\0' ? std::string{'-', word.shortForm, ','} : std::string("   ");
   line += ' ';
   line += word.longForm;
+  if (!word.valueName.empty()) line += " " + std::string(word.valueName);
   line.append(line.size() < kOptionHelpColumn ? kOptionHelpColumn - line.size() : 1, ' ');
   line += word.help;
   line += '\n';
@@ -62,8 +66,20 @@ std::string VersionText() {
          "License MIT: <https://opensource.org/licenses/MIT>\n";
 }
 
-std::string UnknownOptionText(std::string_view option) {
-  return "kovalix: unknown option '" + std::string(option) + "'; try 'kovalix --help'\n";
+std::string OptionErrorText(const ToolOptionsError& error) {
+  const std::string said = error.valueMissingOf == nullptr
+                               ? "unknown option '" + error.argument + "'"
+                               : "option '" + error.argument + "' needs its " + std::string(error.valueMissingOf->valueName);
+  return "kovalix: " + said + "; try 'kovalix --help'\n";
+}
+
+std::string LogOpenFailureText(std::string_view path, std::string_view reason) {
+  return "kovalix: cannot open the log '" + std::string(path) + "': " + std::string(reason) + "\n";
+}
+
+std::string LogWriteFailureText(std::string_view path, std::string_view reason) {
+  return "kovalix: cannot write to the log '" + std::string(path) + "': " + std::string(reason) +
+         "; the run's later lines are not in it\n";
 }
 
 }  // namespace kovalix

@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "driver/tool_options.h"
+
 namespace kovalix {
 
 // The Linux tool's own texts, with LF line ends; none of them is part of the DOS console.
@@ -14,7 +16,14 @@ namespace kovalix {
 // Name, version and licence for --version.
 [[nodiscard]] std::string VersionText();
 
-// The one line on standard error for an option the tool does not know.
-[[nodiscard]] std::string UnknownOptionText(std::string_view option);
+// The one line on standard error for an option the tool does not know, or one without its value.
+[[nodiscard]] std::string OptionErrorText(const ToolOptionsError& error);
+
+// The one line on standard error for a log that cannot be opened, with the host's words for why.
+[[nodiscard]] std::string LogOpenFailureText(std::string_view path, std::string_view reason);
+
+// The one line on standard error after a run whose log could not be written to, from the failed
+// write on.
+[[nodiscard]] std::string LogWriteFailureText(std::string_view path, std::string_view reason);
 
 }  // namespace kovalix

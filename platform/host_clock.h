@@ -4,10 +4,12 @@
 
 namespace kovalix {
 
-// The system date from the host's clock, in local time.
+// The system date and time from the host's clock, in local time (the TZ environment variable's
+// zone, or the host's).
 class HostClock final : public ClockServices {
  public:
   [[nodiscard]] DosDate GetSystemDate() override;
+  [[nodiscard]] LocalTime GetLocalTime() override;
 };
 
 }  // namespace kovalix

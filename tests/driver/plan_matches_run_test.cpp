@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdint>
 #include <filesystem>
@@ -41,6 +42,7 @@ struct PlannedTree {
   std::string readMaster = "master.dir";
   std::string outputDir = "out";
   std::string descLen = "46";
+  std::vector<std::string> options = {};  // before the arguments, for the plan and the run alike
 };
 
 std::string Lowered(std::string name) {
@@ -208,18 +210,21 @@ class PlanMatchesRun : public ::testing::Test {
     const std::optional<fs::path> masterBeforeRun = masterFile();
     const std::string masterBefore =
         masterBeforeRun && fs::is_regular_file(*masterBeforeRun) ? ReadFileBytes(*masterBeforeRun) : "";
-    const std::vector<std::string> arguments{"in", tree.outputDir, tree.readMaster, tree.descLen, "004"};
+    std::vector<std::string> arguments = tree.options;
+    arguments.insert(arguments.end(), {"in", tree.outputDir, tree.readMaster, tree.descLen, "004"});
     testing::RunOptions options;
     options.workingDirectory = root.path();
 
     std::vector<std::string> dryRun = arguments;
     dryRun.insert(dryRun.begin(), "--dry-run");
     const std::string before = testing::TreeSnapshot(root.path());
-    const std::string plan = testing::RunKovalix(dryRun, options).standardOutput;
+    const testing::ProgramRun planned = testing::RunKovalix(dryRun, options);
+    const std::string& plan = planned.standardOutput;
     ASSERT_EQ(testing::TreeSnapshot(root.path()), before) << plan;
     const Prediction predicted = Predict(plan, tree.listing.size());
 
     const testing::ProgramRun run = testing::RunKovalix(arguments, options);
+    EXPECT_EQ(run.exitCode, planned.exitCode) << plan;
     EXPECT_EQ(run.standardOutput, predicted.console) << plan;
     EXPECT_EQ(run.standardError, predicted.numbers) << plan;
     const std::optional<fs::path> masterAfter = masterFile();
@@ -306,8 +311,10 @@ TEST_F(PlanMatchesRun, InEachTreeOfTheTable) {
 }
 
 // Trees drawn from a few names, each in one, both or neither directory, in either case, and now
-// and then no file but a directory or a read-only one, listed in any order, some twice.
-PlannedTree GeneratedTree(std::uint32_t seed) {
+// and then no file but a directory or a read-only one, listed in any order, some twice. With the
+// sysop's options, the plan and the run keep lines and tell their exit status, and the listing
+// has continuation lines and a Ctrl-Z tail now and then.
+PlannedTree GeneratedTree(std::uint32_t seed, bool sysopOptions = false) {
   std::mt19937 random(seed);
   const auto chance = [&](int percent) { return static_cast<int>(random() % 100) < percent; };
   const auto pick = [&](const auto& choices) { return choices[random() % std::size(choices)]; };
@@ -332,6 +339,11 @@ PlannedTree GeneratedTree(std::uint32_t seed) {
   for (int i = 0; i < lines; ++i) {
     if (chance(10)) tree.listing += "-- a header line\r\n";
     tree.listing += Line(pick(listed), std::string(random() % 50, 'd'));
+    if (sysopOptions && chance(30)) tree.listing += pick(std::array{" continued\r\n", "\tcontinued\r\n", "| more\r\n"});
+  }
+  if (sysopOptions) {
+    tree.options = {"--keep-lines", "--exit-status"};
+    if (chance(20)) tree.listing += "\x1a old tail\r\n";
   }
   const char* const masters[] = {"master.dir", "in/master.dir", "out/master.dir", "out/a.zip"};
   tree.readMaster = pick(masters);
@@ -343,6 +355,15 @@ TEST_F(PlanMatchesRun, InGeneratedTrees) {
   constexpr std::uint32_t kTrees = 120;
   for (std::uint32_t seed = 1; seed <= kTrees; ++seed) {
     const PlannedTree tree = GeneratedTree(seed);
+    Check(tree);
+    if (HasFailure()) break;
+  }
+}
+
+TEST_F(PlanMatchesRun, InGeneratedTreesWithLinesKeptAndTheExitStatus) {
+  constexpr std::uint32_t kTrees = 60;
+  for (std::uint32_t seed = 1; seed <= kTrees; ++seed) {
+    const PlannedTree tree = GeneratedTree(seed, true);
     Check(tree);
     if (HasFailure()) break;
   }

@@ -114,9 +114,9 @@ TEST_F(NormalEndTest, RefusedTwiceIsOutOfMemory) {
   EXPECT_EQ(console.log, "") << "the cursor stays where the run left it";
 }
 
-TEST_F(RunEnd, EndRunGivesExitCodeZero) {
+TEST_F(RunEnd, EndRunWithNothingOpenHasNothingToReport) {
   TextFileTable files(host_.files, host_.deviceErrors);
-  EXPECT_EQ(EndRun(console, files), 0);
+  EXPECT_FALSE(EndRun(console, files).has_value());
   EXPECT_EQ(console.log, "");
 }
 

@@ -59,7 +59,7 @@ TEST(ToolOptions, AreReadFromTheLeadingArgumentsOnly) {
     const auto reading = ReadToolOptions(static_cast<int>(argv.size()), argv.data());
     if (c.unknown) {
       ASSERT_FALSE(reading.has_value());
-      EXPECT_EQ(reading.error(), *c.unknown);
+      EXPECT_EQ(reading.error().argument, *c.unknown);
       continue;
     }
     ASSERT_TRUE(reading.has_value());
@@ -85,6 +85,45 @@ TEST(ToolOptions, SyncIsReadInItsLongFormOnly) {
   EXPECT_EQ(dos->firstDosArgument, 1);
 }
 
+TEST(ToolOptions, TheLogTakesItsFileFromTheNextArgumentOrAfterAnEqualsSign) {
+  struct ValueCase {
+    std::vector<const char*> arguments;  // after the program's name
+    std::optional<std::string> logFile;
+    int firstDosArgument;
+  };
+  const ValueCase cases[] = {
+      {{"--log", "run.log", "IN"}, "run.log", 3},
+      {{"--log=run.log", "IN"}, "run.log", 2},
+      {{"--log", "--exit-status", "IN"}, "--exit-status", 3},
+      {{"--log", "a.log", "--log", "b.log"}, "b.log", 5},
+      {{"--log="}, "", 2},
+      {{"--", "--log", "run.log"}, std::nullopt, 2},
+  };
+  for (const auto& c : cases) {
+    std::vector<const char*> argv{"kovalix"};
+    argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+    const auto reading = ReadToolOptions(static_cast<int>(argv.size()), argv.data());
+    ASSERT_TRUE(reading.has_value());
+    EXPECT_EQ(reading->options.logFile, c.logFile);
+    EXPECT_EQ(reading->firstDosArgument, c.firstDosArgument);
+  }
+  const char* flags[] = {"kovalix", "--keep-lines", "--exit-status", "IN"};
+  const auto both = ReadToolOptions(4, flags);
+  ASSERT_TRUE(both.has_value());
+  EXPECT_TRUE(both->options.keepLines);
+  EXPECT_TRUE(both->options.exitStatus);
+  EXPECT_FALSE(both->options.logFile.has_value());
+
+  const auto missing = RunKovalix({"--exit-status", "--log"});
+  EXPECT_EQ(missing.exitCode, 2);
+  EXPECT_EQ(missing.standardError, "kovalix: option '--log' needs its FILE; try 'kovalix --help'\n");
+  for (const char* flag : {"--keep-lines=yes", "--exit-status=1"}) {
+    const auto valued = RunKovalix({flag});
+    EXPECT_EQ(valued.exitCode, 2);
+    EXPECT_EQ(valued.standardError, "kovalix: unknown option '" + std::string(flag) + "'; try 'kovalix --help'\n");
+  }
+}
+
 TEST(ToolOptions, HelpShowsTheLinuxUsageOnStandardOutput) {
   for (const char* option : {"--help", "-h"}) {
     SCOPED_TRACE(option);
@@ -101,7 +140,9 @@ TEST(ToolOptions, HelpShowsTheLinuxUsageOnStandardOutput) {
   }
   for (const ToolOptionWord& word : ToolOptionWords()) {
     const std::string shortForm = word.shortForm != '\0' ? std::string{'-', word.shortForm, ','} : "   ";
-    EXPECT_NE(help.find("  " + shortForm + " " + std::string(word.longForm) + " "), std::string::npos) << word.longForm;
+    const std::string value = word.valueName.empty() ? "" : " " + std::string(word.valueName);
+    EXPECT_NE(help.find("  " + shortForm + " " + std::string(word.longForm) + value + " "), std::string::npos)
+        << word.longForm;
   }
   std::istringstream lines(help);
   for (std::string line; std::getline(lines, line);) {
@@ -135,6 +176,12 @@ TEST(ToolOptions, EveryOptionIsDocumented) {
     // roff writes each dash of an option as \-.
     std::string roff;
     for (const char c : word.longForm) roff += c == '-' ? std::string("\\-") : std::string(1, c);
+    if (!word.valueName.empty()) {
+      const std::string value(word.valueName);
+      EXPECT_NE(options.find(".BI " + roff + " \" " + value + "\"\n"), std::string::npos);
+      EXPECT_NE(readme.find("| `" + std::string(word.longForm) + " " + value + "` |"), std::string::npos);
+      continue;
+    }
     if (word.shortForm == '\0') {
       EXPECT_NE(options.find(".B " + roff + "\n"), std::string::npos);
       EXPECT_NE(readme.find("| `" + std::string(word.longForm) + "` |"), std::string::npos);

@@ -22,7 +22,8 @@ std::string ImportTree::RunInProcess(const DosServices& services) const {
   std::vector<std::string> words = KovalixCommand(Arguments(master.string()));
   std::vector<char*> argv = ExecArguments(words);
   ConsoleRecorder console(services.console);
-  EXPECT_EQ(RunImport(WithConsole(services, console), BuildCommandTail(static_cast<int>(argv.size()) - 1, argv.data())),
+  EXPECT_EQ(RunImport(WithConsole(services, console), BuildCommandTail(static_cast<int>(argv.size()) - 1, argv.data()))
+                .exitStatus,
             0);
   return console.log;
 }

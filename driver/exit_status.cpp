@@ -1,0 +1,23 @@
+#include "driver/exit_status.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace kovalix {
+
+int ExitStatus(RunEnding ending, std::span<const EntryOutcome> outcomes) {
+  switch (ending) {
+    case RunEnding::Complete:
+      return std::ranges::all_of(outcomes, [](const EntryOutcome& outcome) { return LeavesListing(outcome.fate); })
+                 ? kEveryEntryMovedStatus
+                 : kEntryLeftStatus;
+    case RunEnding::UsageShown:
+    case RunEnding::CommandLineRefused:
+      return kUsageErrorStatus;
+    case RunEnding::EndedByReport:
+      return kRunEndedByReportStatus;
+  }
+  std::unreachable();
+}
+
+}  // namespace kovalix

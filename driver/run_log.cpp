@@ -1,0 +1,121 @@
+#include "driver/run_log.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace kovalix {
+namespace {
+
+std::string Plain(std::string_view bytes) {
+  std::string plain;
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte < 0x7F) {
+      plain += c;
+    } else {
+      char escape[5];
+      std::snprintf(escape, sizeof escape, "\\x%02X", byte);
+      plain += escape;
+    }
+  }
+  return plain;
+}
+
+void LogEvent(ImportRun& run, std::string_view event) {
+  RunLogServices* const log = run.choices.log;
+  if (log == nullptr || run.logFailure) return;
+  const std::string line = Iso8601Text(run.dos.clock.GetLocalTime()) + " kovalix[" + std::to_string(log->ProcessId()) +
+                           "]: " + std::string(event) + "\n";
+  if (const auto appended = log->AppendLine(line); !appended) run.logFailure = appended.error();
+}
+
+std::string NameOf(const EntryOutcome& outcome) {
+  const std::string& field = outcome.nameField;
+  return Plain(field.substr(0, field.find_last_not_of(' ') + 1));
+}
+
+std::string Bytes(std::uint64_t size) { return std::to_string(size) + (size == 1 ? " byte" : " bytes"); }
+
+constexpr std::string_view kLineLeaves = "line leaves FILES.BBS";
+constexpr std::string_view kLineStays = "line stays in FILES.BBS";
+
+std::string OutcomeText(const EntryOutcome& outcome) {
+  const std::string name = NameOf(outcome);
+  const std::string copied = name + ", " + Bytes(outcome.size) + ": recorded, ";
+  switch (outcome.fate) {
+    case EntryFate::Moved:
+      return "moved " + copied + "source deleted, " + std::string(kLineLeaves);
+    case EntryFate::CopiedOverExisting:
+      return "copied over " + copied + "OUTPUTDIR's file replaced, source kept, " + std::string(kLineLeaves);
+    case EntryFate::CopiedSourceChanged:
+      return "copied " + copied + "source changed since its copy and kept, " + std::string(kLineLeaves);
+    case EntryFate::NotFound:
+      return "not found " + name + ": not in INPUTDIR, " + std::string(kLineStays);
+    case EntryFate::CopyFailed:
+      return "not copied " + name + ": copy result " + std::to_string(outcome.copyResult) + ", source kept, " +
+             std::string(kLineStays);
+    case EntryFate::RunEnded:
+      return "run ended at " + name + ", " + Bytes(outcome.size) + ": copied, " +
+             (outcome.recorded ? "recorded" : "not recorded") + ", source kept, " + std::string(kLineStays);
+  }
+  std::unreachable();
+}
+
+}  // namespace
+
+std::string Iso8601Text(const LocalTime& time) {
+  const int offsetMinutes = std::abs(time.utcOffsetSeconds) / 60;
+  char text[48];
+  std::snprintf(text, sizeof text, "%04u-%02u-%02uT%02u:%02u:%02u%c%02d:%02d", unsigned{time.date.year},
+                unsigned{time.date.month}, unsigned{time.date.day}, unsigned{time.hour}, unsigned{time.minute},
+                unsigned{time.second}, time.utcOffsetSeconds < 0 ? '-' : '+', offsetMinutes / 60, offsetMinutes % 60);
+  return text;
+}
+
+void LogRunStart(ImportRun& run) {
+  LogEvent(run, "start:" + (run.choices.arguments.empty() ? std::string() : " " + Plain(run.choices.arguments)));
+}
+
+void LogEntryOutcome(ImportRun& run, const EntryOutcome& outcome) { LogEvent(run, OutcomeText(outcome)); }
+
+void LogRunError(ImportRun& run, ActiveReport report, const RunError& error) {
+  if (report == ActiveReport::None) {
+    LogEvent(run, "report: " + std::string(RunErrorText(error.number)) + " in " + std::string(error.step));
+    return;
+  }
+  // The second line of the report, without its leading blanks and its line end.
+  const std::string place = FatalReportLines(report, error.number)[1];
+  LogEvent(run, "fatal report: Error # " + std::to_string(static_cast<int>(error.number)) + " (" +
+                    std::string(RunErrorText(error.number)) + ") " + place.substr(2, place.size() - 4));
+}
+
+void LogRunEnd(ImportRun& run, RunEnding ending, bool listingRewritten, int exitStatus) {
+  std::string event = "end: ";
+  switch (ending) {
+    case RunEnding::UsageShown:
+      event += "no command line, the usage shown";
+      break;
+    case RunEnding::CommandLineRefused:
+      event += "the command line refused";
+      break;
+    case RunEnding::Complete:
+    case RunEnding::EndedByReport: {
+      const auto count = [&run](EntryFate fate, std::string_view what) {
+        return std::to_string(std::ranges::count(run.outcomes, fate, &EntryOutcome::fate)) + " " + std::string(what);
+      };
+      using enum EntryFate;
+      event += std::to_string(run.outcomes.size()) + (run.outcomes.size() == 1 ? " entry" : " entries") +
+               " handled: " + count(Moved, "moved") + ", " + count(CopiedOverExisting, "copied over") + ", " +
+               count(CopiedSourceChanged, "copied from a changed source") + ", " + count(NotFound, "not found") +
+               ", " + count(CopyFailed, "not copied") + "; FILES.BBS " + (listingRewritten ? "rewritten" : "not rewritten");
+      break;
+    }
+  }
+  LogEvent(run, event + "; exit status " + std::to_string(exitStatus));
+}
+
+}  // namespace kovalix

@@ -1,0 +1,37 @@
+#pragma once
+
+// The run log (--log FILE): each event of a run as one plain line, written as it happens, so that
+// the log of a run that is killed shows what it did. A line is the local time (ISO 8601, with its
+// offset from UTC), "kovalix[PID]:" and the event, with an LF; bytes that are not printable ASCII
+// are shown as \xNN, so a line holds no line end, bell or screen control of its own. Without a
+// log each procedure does nothing; after a failed write nothing more is logged, and the run keeps
+// the host's words for the failure.
+
+#include <string>
+
+#include "driver/entry_outcome.h"
+#include "driver/exit_status.h"
+#include "driver/fatal_reports.h"
+#include "driver/import_run.h"
+#include "driver/run_error.h"
+
+namespace kovalix {
+
+// "start: " and the program's arguments as given.
+void LogRunStart(ImportRun& run);
+
+// What the move pass did with one entry: its name without the padding, its size once copied, and
+// what became of its source and its line.
+void LogEntryOutcome(ImportRun& run, const EntryOutcome& outcome);
+
+// The report that answered a run error: a fatal report's number, text and place, or the standard
+// error report's words.
+void LogRunError(ImportRun& run, ActiveReport report, const RunError& error);
+
+// "end: " with the count of each outcome, whether FILES.BBS was rewritten, and the exit status.
+void LogRunEnd(ImportRun& run, RunEnding ending, bool listingRewritten, int exitStatus);
+
+// The ISO 8601 text of a local time, to the second, with its offset: 2026-12-24T03:15:00+01:00.
+[[nodiscard]] std::string Iso8601Text(const LocalTime& time);
+
+}  // namespace kovalix

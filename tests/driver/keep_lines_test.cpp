@@ -1,0 +1,127 @@
+// --keep-lines through the real binary: the rewrite keeps every line of FILES.BBS byte for byte, but
+// each moved entry's line and the continuation lines right after it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/import_tree.h"
+#include "tests/support/test_support.h"
+
+namespace kovalix {
+namespace {
+
+using testing::ReadFileBytes;
+using testing::WriteFileBytes;
+
+struct KeptCase {
+  const char* what;
+  std::string listing;
+  std::vector<const char*> uploads;  // the files in INPUTDIR, each moved by the run
+  std::string rewritten;
+};
+
+// One run with --keep-lines on a fresh tree; gives FILES.BBS afterwards.
+std::string RewriteKeepingLines(const KeptCase& c) {
+  testing::ImportTree tree;
+  WriteFileBytes(tree.Listing(), c.listing);
+  for (const char* upload : c.uploads) WriteFileBytes(tree.in / upload, "data");
+  std::vector<std::string> arguments{"--keep-lines"};
+  for (const std::string& argument : tree.Arguments(tree.master.string())) arguments.push_back(argument);
+  const auto run = testing::RunKovalix(arguments);
+  EXPECT_EQ(run.exitCode, 0);
+  for (const char* upload : c.uploads) EXPECT_FALSE(std::filesystem::exists(tree.in / upload)) << upload;
+  return ReadFileBytes(tree.Listing());
+}
+
+TEST(KeepLines, TheRewriteDropsOnlyTheMovedEntriesAndTheirContinuationLines) {
+  using namespace std::string_literals;
+  const KeptCase cases[] = {
+      {"a header, blank lines, and continuation lines of moved and of kept entries",
+       "==== New uploads ====\r\n"
+       "\r\n"
+       "a.zip        First upload\r\n"
+       "             continued with blanks\r\n"
+       "\tcontinued with a tab\r\n"
+       "|  continued with a bar\r\n"
+       "b.zip        Never sent\r\n"
+       " continued, of a kept entry\r\n"
+       "\r\n"
+       "C.ZIP        Third\r\n"
+       "| more of the third\r\n"
+       "-- end --\r\n",
+       {"a.zip", "c.zip"},
+       "==== New uploads ====\r\n"
+       "\r\n"
+       "b.zip        Never sent\r\n"
+       " continued, of a kept entry\r\n"
+       "\r\n"
+       "-- end --\r\n"},
+      {"a blank line ends the continuation",
+       "A.ZIP        One\r\n  its own\r\n\r\n  after the blank line\r\n", {"a.zip"},
+       "\r\n  after the blank line\r\n"},
+      {"an entry right after a moved one is no continuation", "A.ZIP        One\r\nB.ZIP        Two\r\n", {"a.zip"},
+       "B.ZIP        Two\r\n"},
+      {"a listing with LF line ends only, its last line without one",
+       "# uploads\na.zip        One\n  more of one\nb.zip        Two\n  more of two", {"a.zip"},
+       "# uploads\nb.zip        Two\n  more of two"},
+      {"a lone CR ends a line; an LF on its own in a CR listing is part of it",
+       "A.ZIP        One\rB.ZIP        Two\nstill line two\r\nC.ZIP        Three\n  inside C's line\r\n",
+       {"a.zip", "c.zip"}, "B.ZIP        Two\nstill line two\r\n"},
+      {"a Ctrl-Z tail is kept with every byte behind it",
+       "A.ZIP        One\r\nB.ZIP        Two\r\n\x1aold bytes\r\n\x1a", {"a.zip"},
+       "B.ZIP        Two\r\n\x1aold bytes\r\n\x1a"},
+      {"NULs stay in the lines kept; a line is read without them",
+       "A.ZIP        One\r\n\0 continued after a NUL\r\nb\0.zip        Two\0\r\n"s, {"a.zip"},
+       "b\0.zip        Two\0\r\n"s},
+      {"every entry moved leaves the other lines", "== Header ==\r\nA.ZIP        One\r\n", {"a.zip"},
+       "== Header ==\r\n"},
+  };
+  for (const KeptCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(RewriteKeepingLines(c), c.rewritten);
+  }
+}
+
+// The option changes the rewrite and nothing else: the console text is the DOS program's.
+TEST(KeepLines, TheConsoleIsThatOfARunWithout) {
+  const std::string listing = "== Header ==\r\nA.ZIP        One\r\n  more\r\nMISSING.ZIP  Never sent\r\n";
+  std::string consoles[2];
+  for (const bool keep : {false, true}) {
+    testing::ImportTree tree;
+    WriteFileBytes(tree.Listing(), listing);
+    WriteFileBytes(tree.in / "a.zip", "data");
+    std::vector<std::string> arguments = tree.Arguments("MASTER.DIR");
+    if (keep) arguments.insert(arguments.begin(), "--keep-lines");
+    testing::RunOptions here;
+    here.workingDirectory = tree.root.path();
+    consoles[keep] = testing::RunKovalix(arguments, here).standardOutput;
+  }
+  EXPECT_NE(consoles[false].find("Moving: A.ZIP       , Errased.\r\n"), std::string::npos);
+  EXPECT_EQ(consoles[true], consoles[false]);
+}
+
+// The dry run shows the rewrite that keeps lines: each line it keeps or drops, and the listing's
+// size after it, which the run then leaves.
+TEST(KeepLines, TheDryRunShowsTheLinesKept) {
+  testing::ImportTree tree;
+  WriteFileBytes(tree.Listing(), "== Header ==\r\nA.ZIP        One\r\n  more of one\r\nB.ZIP        Two\r\n\x1a");
+  WriteFileBytes(tree.in / "a.zip", "data");
+  std::vector<std::string> arguments{"--keep-lines"};
+  for (const std::string& argument : tree.Arguments(tree.master.string())) arguments.push_back(argument);
+  std::vector<std::string> dryRun = arguments;
+  dryRun.insert(dryRun.begin(), "--dry-run");
+  const std::string plan = testing::RunKovalix(dryRun).standardOutput;
+  for (const char* shown : {"    1  no entry, kept by the rewrite: \"== Header ==\"\n",
+                            "    3  dropped by the rewrite, as it continues a moved entry: \"  more of one\"\n",
+                            "  dropped by the rewrite  1 line, 15 bytes\n",
+                            "  FILES.BBS               66 bytes now, 33 bytes after the rewrite\n"}) {
+    EXPECT_NE(plan.find(shown), std::string::npos) << shown << "\nin the plan:\n" << plan;
+  }
+  EXPECT_EQ(testing::RunKovalix(arguments).exitCode, 0);
+  EXPECT_EQ(ReadFileBytes(tree.Listing()), "== Header ==\r\nB.ZIP        Two\r\n\x1a");
+}
+
+}  // namespace
+}  // namespace kovalix

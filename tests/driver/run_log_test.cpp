@@ -1,0 +1,205 @@
+// --log FILE through the real binary: the lines of whole runs, a fatal one among them, two runs
+// that share one log, a log that cannot be written to.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/import_tree.h"
+#include "tests/support/test_support.h"
+
+namespace kovalix {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ReadFileBytes;
+using testing::WriteFileBytes;
+
+// One line of the log, taken apart.
+struct LogLine {
+  std::string time;
+  std::string pid;
+  std::string event;
+};
+
+// Every line of the log, each checked to be whole: a time, the process, an event and an LF.
+std::vector<LogLine> LogLines(const fs::path& log) {
+  static const std::regex kLine(R"((\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d) kovalix\[(\d+)\]: ([ -~]+))");
+  const std::string bytes = ReadFileBytes(log);
+  EXPECT_TRUE(bytes.empty() || bytes.back() == '\n');
+  std::vector<LogLine> lines;
+  std::istringstream stream(bytes);
+  for (std::string line; std::getline(stream, line);) {
+    std::smatch parts;
+    if (!std::regex_match(line, parts, kLine)) {
+      ADD_FAILURE() << "not a whole log line: " << line;
+      continue;
+    }
+    lines.push_back(LogLine{parts[1], parts[2], parts[3]});
+  }
+  return lines;
+}
+
+std::vector<std::string> Events(const std::vector<LogLine>& lines) {
+  std::vector<std::string> events;
+  for (const LogLine& line : lines) events.push_back(line.event);
+  return events;
+}
+
+std::string Joined(const std::vector<std::string>& words) {
+  std::string joined;
+  for (const std::string& word : words) joined += (joined.empty() ? "" : " ") + word;
+  return joined;
+}
+
+class RunLog : public ::testing::Test {
+ protected:
+  // The run's arguments: the options, then the tree's five.
+  std::vector<std::string> Arguments(std::vector<std::string> options) const {
+    for (const std::string& argument : tree_.Arguments(tree_.master.string())) options.push_back(argument);
+    return options;
+  }
+
+  testing::ImportTree tree_;
+  const fs::path log_ = tree_.root.path() / "kovalix.log";
+};
+
+TEST_F(RunLog, HasALineForEachEventOfARun) {
+  WriteFileBytes(tree_.in / "a.zip", "12345");
+  WriteFileBytes(tree_.in / "b.zip", "bb");
+  WriteFileBytes(tree_.out / "b.zip", "older b");
+  WriteFileBytes(tree_.out / "old.zip", "old");
+  fs::create_symlink("/dev/zero", tree_.in / "zero.zip");
+  WriteFileBytes(tree_.Listing(),
+                 "Uploads\r\nA.ZIP        One\r\nB.ZIP        Two\r\nOLD.ZIP      Moved before\r\n"
+                 "ZERO.ZIP     A link\r\nGONE.ZIP     In neither directory\r\n");
+  const std::vector<std::string> arguments = Arguments({"--exit-status", "--sync", "--log", log_.string()});
+  testing::RunOptions zone;
+  // Half an hour off a whole hour, so that the offset's minutes show; no time zone data needed.
+  zone.environment = {{"TZ", "<+0530>-5:30"}};
+  const auto run = testing::RunKovalix(arguments, zone);
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.standardError, " 261 \r\n") << "the console is unchanged";
+
+  const std::vector<LogLine> lines = LogLines(log_);
+  EXPECT_EQ(Events(lines), (std::vector<std::string>{
+                               "start: " + Joined(arguments),
+                               "moved A.ZIP, 5 bytes: recorded, source deleted, line leaves FILES.BBS",
+                               "copied over B.ZIP, 2 bytes: recorded, OUTPUTDIR's file replaced, source kept, line "
+                               "leaves FILES.BBS",
+                               "not found OLD.ZIP: not in INPUTDIR, line stays in FILES.BBS",
+                               "not copied ZERO.ZIP: copy result 261, source kept, line stays in FILES.BBS",
+                               "end: 4 entries handled: 1 moved, 1 copied over, 0 copied from a changed source, 1 not "
+                               "found, 1 not copied; FILES.BBS rewritten; exit status 1",
+                           }));
+  for (const LogLine& line : lines) {
+    EXPECT_EQ(line.pid, lines.front().pid);
+    EXPECT_TRUE(line.time.ends_with("+05:30")) << line.time;
+  }
+}
+
+TEST_F(RunLog, AFatalReportIsLoggedWithTheEntryItEndedAt) {
+  WriteFileBytes(tree_.in / "a.zip", "a");
+  WriteFileBytes(tree_.in / "ro.zip", "ro");
+  fs::permissions(tree_.in / "ro.zip", fs::perms::owner_read);
+  WriteFileBytes(tree_.Listing(), "A.ZIP        One\r\nRO.ZIP       Read-only\r\nC.ZIP        Not reached\r\n");
+  const std::vector<std::string> arguments = Arguments({"--log=" + log_.string()});
+  EXPECT_EQ(testing::RunKovalix(arguments).exitCode, 0);
+  EXPECT_EQ(Events(LogLines(log_)),
+            (std::vector<std::string>{
+                "start: " + Joined(arguments),
+                "moved A.ZIP, 1 byte: recorded, source deleted, line leaves FILES.BBS",
+                "run ended at RO.ZIP, 2 bytes: copied, recorded, source kept, line stays in FILES.BBS",
+                "fatal report: Error # 75 (Path/File access error) In Writing To Master.Dir File.",
+                "end: 2 entries handled: 1 moved, 0 copied over, 0 copied from a changed source, 0 not found, 0 not "
+                "copied; FILES.BBS not rewritten; exit status 0",
+            }));
+}
+
+TEST_F(RunLog, ARunThatEndsBeforeItsListingSaysWhy) {
+  struct EndCase {
+    std::vector<std::string> dosArguments;
+    std::vector<std::string> events;  // after the start
+  };
+  const EndCase cases[] = {
+      {{}, {"end: no command line, the usage shown; exit status 2"}},
+      {{"IN", "OUT"}, {"report: Illegal function call in command line", "end: the command line refused; exit status 2"}},
+      {tree_.Arguments(tree_.master.string()),
+       {"fatal report: Error # 53 (File not found) In Reading The Files.Bbs File.",
+        "end: 0 entries handled: 0 moved, 0 copied over, 0 copied from a changed source, 0 not found, 0 not copied; "
+        "FILES.BBS not rewritten; exit status 3"}},
+  };
+  for (const EndCase& c : cases) {
+    fs::remove(log_);
+    std::vector<std::string> arguments{"--exit-status", "--log", log_.string()};
+    arguments.insert(arguments.end(), c.dosArguments.begin(), c.dosArguments.end());
+    SCOPED_TRACE(Joined(arguments));
+    (void)testing::RunKovalix(arguments);
+    std::vector<std::string> events{"start: " + Joined(arguments)};
+    events.insert(events.end(), c.events.begin(), c.events.end());
+    EXPECT_EQ(Events(LogLines(log_)), events);
+  }
+}
+
+// Two runs at the same time, each on a tree of its own, append to one log: every line is whole,
+// and each run's lines are all there in their order.
+TEST_F(RunLog, TwoRunsShareOneLog) {
+  constexpr int kFiles = 200;
+  testing::ImportTree other;
+  std::string listing;
+  for (int i = 0; i < kFiles; ++i) {
+    const std::string name = "F" + std::to_string(i) + ".ZIP";
+    listing += name + std::string(13 - name.size(), ' ') + "An upload\r\n";
+    WriteFileBytes(tree_.in / name, "a");
+    WriteFileBytes(other.in / name, "b");
+  }
+  WriteFileBytes(tree_.Listing(), listing);
+  WriteFileBytes(other.Listing(), listing);
+  WriteFileBytes(log_, "");
+  std::vector<std::string> arguments[2] = {Arguments({"--log", log_.string()}), {"--log", log_.string()}};
+  for (const std::string& argument : other.Arguments(other.master.string())) arguments[1].push_back(argument);
+  std::thread second([&arguments] { (void)testing::RunKovalix(arguments[1]); });
+  (void)testing::RunKovalix(arguments[0]);
+  second.join();
+
+  const std::vector<LogLine> lines = LogLines(log_);
+  ASSERT_EQ(lines.size(), 2u * (kFiles + 2));
+  std::vector<std::string> pids;
+  for (const LogLine& line : lines) {
+    if (line.event.starts_with("start: ")) pids.push_back(line.pid);
+  }
+  ASSERT_EQ(pids.size(), 2u);
+  for (const std::string& pid : pids) {
+    SCOPED_TRACE(pid);
+    std::vector<std::string> events;
+    for (const LogLine& line : lines) {
+      if (line.pid == pid) events.push_back(line.event);
+    }
+    ASSERT_EQ(events.size(), kFiles + 2u);
+    EXPECT_TRUE(events.front().starts_with("start: --log "));
+    for (int i = 0; i < kFiles; ++i) {
+      EXPECT_EQ(events[i + 1], "moved F" + std::to_string(i) + ".ZIP, 1 byte: recorded, source deleted, line leaves FILES.BBS");
+    }
+    EXPECT_TRUE(events.back().starts_with("end: 200 entries handled: 200 moved, "));
+  }
+}
+
+// A log that takes no more lines does not stop the run; standard error says so once it ends.
+TEST_F(RunLog, ALogThatCannotBeWrittenToLeavesTheRunAsItIs) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full, which makes every write fail as on a full disk";
+  WriteFileBytes(tree_.in / "a.zip", "a");
+  WriteFileBytes(tree_.Listing(), "A.ZIP        One\r\n");
+  const auto run = testing::RunKovalix(Arguments({"--exit-status", "--log", "/dev/full"}));
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.standardError,
+            "kovalix: cannot write to the log '/dev/full': No space left on device; the run's later lines are not in it\n");
+  EXPECT_TRUE(fs::exists(tree_.out / "A.ZIP"));
+  EXPECT_EQ(ReadFileBytes(tree_.Listing()), "");
+}
+
+}  // namespace
+}  // namespace kovalix
