@@ -7,6 +7,7 @@
 
 #include "driver/master_record.h"
 #include "driver/presence_survey.h"
+#include "driver/shown_bytes.h"
 #include "fileutil/buffered_copy.h"
 #include "platform/dos_names.h"
 
@@ -18,21 +19,6 @@ constexpr std::size_t kShownLineBytes = 40;
 constexpr std::size_t kNameColumnWidth = 12;
 // What the copy gives for a pattern, which it cannot open.
 constexpr UtilityResult kPatternCopyResult = PlatformFailure(DosError::FileNotFound);
-
-std::string Shown(std::string_view bytes) {
-  std::string shown;
-  for (const char c : bytes) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte < 0x7F) {
-      shown += c;
-    } else {
-      char escape[5];
-      std::snprintf(escape, sizeof escape, "\\x%02X", byte);
-      shown += escape;
-    }
-  }
-  return shown;
-}
 
 std::string ErrorNumber(RunErrorNumber number) { return "Error # " + std::to_string(static_cast<int>(number)); }
 
@@ -210,7 +196,7 @@ std::string LineOfNoEntry(const RunPlan& plan, const PlannedLine& planned) {
                                              : "dropped by the rewrite, as it continues a moved entry: ";
   const std::string_view start = planned.line->start;
   if (start.empty()) return text + "an empty line";
-  text += "\"" + Shown(start.substr(0, kShownLineBytes)) + "\"";
+  text += "\"" + ShownBytes(start.substr(0, kShownLineBytes)) + "\"";
   if (start.size() > kShownLineBytes) {
     text += "... (" + Bytes(static_cast<std::int64_t>(planned.line->fileBytes)) + ")";
   }
@@ -222,7 +208,7 @@ std::string PlanLine(const RunPlan& plan, const PlannedLine& planned) {
   std::snprintf(number, sizeof number, "%5zu  ", planned.line->number);
   std::string line = number;
   if (planned.entry == nullptr) return line + LineOfNoEntry(plan, planned) + "\n";
-  std::string name = Shown(planned.entry->nameField);
+  std::string name = ShownBytes(planned.entry->nameField);
   if (name.size() < kNameColumnWidth) name.resize(kNameColumnWidth, ' ');
   return line + name + "  " + EntryAction(plan, planned) + "\n";
 }
@@ -243,7 +229,7 @@ std::string EarlyEnd(const RunPlan& plan, const std::vector<PlannedLine>& lines)
   }
   const auto ending = std::ranges::find(lines, LineAction::EndsRun, &PlannedLine::action);
   std::string text = "A run ends early, at line " + std::to_string(ending->line->number) + " (" +
-                     Shown(ending->entry->nameField) + "):\n  ";
+                     ShownBytes(ending->entry->nameField) + "):\n  ";
   if (ending->outcome->recorded) {
     text += "the file is copied and recorded, then its delete ends the run with " + error + ":\n  " +
             DeleteEndReason(plan) + ".\n";
@@ -378,12 +364,12 @@ std::string PlanHeading() { return "Dry run: nothing is created, copied, deleted
 
 std::string PlanArguments(const RunArguments& arguments, const ResolvedPaths& paths) {
   std::string text;
-  text += "INPUTDIR    " + Shown(arguments.INPUTDIR) + "  (" + Shown(paths.input) + ")\n";
-  text += "OUTPUTDIR   " + Shown(arguments.OUTPUTDIR) + "  (" + Shown(paths.output) + ")\n";
-  text += "READMASTER  " + Shown(arguments.READMASTER) + "  (" + Shown(paths.master) +
+  text += "INPUTDIR    " + ShownBytes(arguments.INPUTDIR) + "  (" + ShownBytes(paths.input) + ")\n";
+  text += "OUTPUTDIR   " + ShownBytes(arguments.OUTPUTDIR) + "  (" + ShownBytes(paths.output) + ")\n";
+  text += "READMASTER  " + ShownBytes(arguments.READMASTER) + "  (" + ShownBytes(paths.master) +
           std::string(MasterFileNote(paths.masterFile)) + ")\n";
-  text += "DESCLEN     " + Shown(arguments.DESCLEN) + "\n";
-  text += "FILEAREA    " + Shown(arguments.FILEAREA) + "\n\n";
+  text += "DESCLEN     " + ShownBytes(arguments.DESCLEN) + "\n";
+  text += "FILEAREA    " + ShownBytes(arguments.FILEAREA) + "\n\n";
   return text;
 }
 

@@ -7,23 +7,10 @@
 #include <string_view>
 #include <utility>
 
+#include "driver/shown_bytes.h"
+
 namespace kovalix {
 namespace {
-
-std::string Plain(std::string_view bytes) {
-  std::string plain;
-  for (const char c : bytes) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte < 0x7F) {
-      plain += c;
-    } else {
-      char escape[5];
-      std::snprintf(escape, sizeof escape, "\\x%02X", byte);
-      plain += escape;
-    }
-  }
-  return plain;
-}
 
 void LogEvent(ImportRun& run, std::string_view event) {
   RunLogServices* const log = run.choices.log;
@@ -35,7 +22,7 @@ void LogEvent(ImportRun& run, std::string_view event) {
 
 std::string NameOf(const EntryOutcome& outcome) {
   const std::string& field = outcome.nameField;
-  return Plain(field.substr(0, field.find_last_not_of(' ') + 1));
+  return ShownBytes(field.substr(0, field.find_last_not_of(' ') + 1));
 }
 
 std::string Bytes(std::uint64_t size) { return std::to_string(size) + (size == 1 ? " byte" : " bytes"); }
@@ -77,7 +64,7 @@ std::string Iso8601Text(const LocalTime& time) {
 }
 
 void LogRunStart(ImportRun& run) {
-  LogEvent(run, "start:" + (run.choices.arguments.empty() ? std::string() : " " + Plain(run.choices.arguments)));
+  LogEvent(run, "start:" + (run.choices.arguments.empty() ? std::string() : " " + ShownBytes(run.choices.arguments)));
 }
 
 void LogEntryOutcome(ImportRun& run, const EntryOutcome& outcome) { LogEvent(run, OutcomeText(outcome)); }

@@ -1,0 +1,22 @@
+#include "driver/shown_bytes.h"
+
+#include <cstdio>
+
+namespace kovalix {
+
+std::string ShownBytes(std::string_view bytes) {
+  std::string shown;
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte < 0x7F) {
+      shown += c;
+    } else {
+      char escape[5];
+      std::snprintf(escape, sizeof escape, "\\x%02X", byte);
+      shown += escape;
+    }
+  }
+  return shown;
+}
+
+}  // namespace kovalix
