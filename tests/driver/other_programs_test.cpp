@@ -195,6 +195,28 @@ TEST(OtherPrograms, RecordsFollowWhatOtherProgramsDoToTheMaster) {
   }
 }
 
+// Another program that keeps the master directory file locked: the run waits a few seconds for
+// the lock, then ends on the record's "Moving: " line with 70, the file as it was and the source
+// and its line kept.
+TEST(OtherPrograms, AMasterKeptLockedByAnotherProgramEndsTheRunOnItsRecord) {
+  ImportTree tree;
+  Fill(tree, 1);
+  WriteFileBytes(tree.master, "OLD\r\n");
+  const int held = ::open(tree.master.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  struct flock lock{};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  ASSERT_EQ(::fcntl(held, F_OFD_SETLK, &lock), 0);
+  const std::string listing = ReadFileBytes(tree.Listing());
+  EXPECT_EQ(RunKovalix(tree.Arguments(tree.master.string())).standardOutput,
+            kBanner + "Moving: " + Field("F1.ZIP") + testing::WritingReport(70));
+  ::close(held);
+  EXPECT_EQ(ReadFileBytes(tree.master), "OLD\r\n");
+  EXPECT_EQ(ReadFileBytes(tree.Listing()), listing);
+  EXPECT_EQ(tree.InputNames(), (std::vector<std::string>{"F1.ZIP", "files.bbs"}));
+}
+
 // FILES.BBS changed by another program while a run is held after its first move. Lines appended
 // to it are carried into the new listing byte for byte; a listing replaced or rewritten is left
 // as it was made, and the next run finds the moved files gone and keeps their lines.
