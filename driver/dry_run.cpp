@@ -72,7 +72,8 @@ std::string PlanThePasses(ImportRun& run, PlanningDosServices& planning, bool ma
     LoadListing(run, &plan.lines);
     plan.listingBytes = run.listingBytes.size();
     // The dry run holds no directory; it only looks whether another run holds one now.
-    if (!run.dos.files.CheckRunDirectories(run.arguments.INPUTDIR, run.arguments.OUTPUTDIR)) held = HeldDirectoriesPlan();
+    if (!run.dos.files.CheckRunDirectories(run.arguments.INPUTDIR, run.arguments.OUTPUTDIR))
+      held = HeldDirectoriesPlan();
     part = RunPart::MovePass;
     SurveyPresence(run);
     MoveListedFiles(run);
@@ -119,7 +120,7 @@ DryRun DryRunPlan(HostDosServices& host, std::string_view commandTail, RunChoice
   const bool masterThere = !planning.HostPathOf(arguments.READMASTER) || NamesAFile(planning, arguments.READMASTER);
   RunEnding ending = RunEnding::Complete;
   const std::string passes = PlanThePasses(run, planning, masterThere, ending);
-  paths.masterFile = masterThere                                     ? MasterFile::There
+  paths.masterFile = masterThere                                  ? MasterFile::There
                      : NamesAFile(planning, arguments.READMASTER) ? MasterFile::MadeByTheRun
                                                                   : MasterFile::NotMade;
   plan += PlanArguments(arguments, paths) + passes;

@@ -85,7 +85,9 @@ std::vector<PlannedLine> PlannedLines(const RunPlan& plan) {
   for (const EntryOutcome& outcome : *plan.outcomes) outcomeOfRow[outcome.row] = &outcome;
   // A run ended by the move pass reaches no row after the one it ended on.
   std::size_t lastReached = rows.size();
-  if (plan.ending && plan.endedIn == RunPart::MovePass && !plan.outcomes->empty()) lastReached = plan.outcomes->back().row;
+  if (plan.ending && plan.endedIn == RunPart::MovePass && !plan.outcomes->empty()) {
+    lastReached = plan.outcomes->back().row;
+  }
   std::vector<PlannedLine> planned;
   std::size_t row = 0;
   for (const ListingLine& line : plan.lines) {

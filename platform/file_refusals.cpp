@@ -2,9 +2,9 @@
 
 #include <fcntl.h>
 
-#include <string_view>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/dos_types.h"
 #include "platform/host_attributes.h"
@@ -13,8 +13,9 @@ namespace kovalix {
 namespace {
 
 [[nodiscard]] bool IsLink(const HostDirectory& directory, std::string_view name) {
-  struct stat status{};
-  return ::fstatat(directory.fd, directory.Reach(name).c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(status.st_mode);
+  struct stat status {};
+  return ::fstatat(directory.fd, directory.Reach(name).c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+         S_ISLNK(status.st_mode);
 }
 
 }  // namespace

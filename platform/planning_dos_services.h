@@ -27,28 +27,33 @@ class SilentConsole final : public ConsoleServices {
   void WriteDisplayText(std::string_view) override {}
 };
 
-struct PlanningDosServices {
+class PlanningDosServices {
+ public:
   explicit PlanningDosServices(HostDosServices& host)
-      : host_(host), overlay(host.index), files(overlay, host.files, host.deviceErrors, host.expandedMemory), search(overlay, host.search) {}
+      : overlay(host.index),
+        files(overlay, host.files, host.deviceErrors, host.expandedMemory),
+        search(overlay, host.search),
+        host_(host) {}
   PlanningDosServices(const PlanningDosServices&) = delete;
   PlanningDosServices& operator=(const PlanningDosServices&) = delete;
 
+  // The bundle that the dry run's passes are handed.
   [[nodiscard]] DosServices Services() {
     return DosServices{console, files, search, host_.memory, host_.expandedMemory, host_.clock, host_.deviceErrors};
   }
 
-  // The host path that a DOS path text names, as the run would look it up: of the entry found, or
-  // of the name a new one would get. Empty, with the error, when the path leads nowhere.
+  // The host path that a DOS path text names, as the run would look it up after its changes so
+  // far: of the entry found, or of the name a new one would get; the error when the path leads
+  // nowhere.
   [[nodiscard]] DosResult<std::string> HostPathOf(std::string_view text);
 
- private:
-  HostDosServices& host_;
-
- public:
   PlanningOverlay overlay;
   SilentConsole console;
   PlanningFiles files;
   PlanningSearch search;
+
+ private:
+  HostDosServices& host_;
 };
 
 }  // namespace kovalix

@@ -29,9 +29,12 @@ constexpr std::size_t kHandleCount = 250;
 constexpr std::uint16_t kDeviceReady = 0xFF;
 constexpr std::uint64_t kCtrlZSearchSize = 128;
 constexpr std::uint8_t kCtrlZ = 0x1A;
-constexpr std::uint8_t kCreatableAttributes = kAttributeReadOnly | kAttributeHidden | kAttributeSystem | kAttributeArchive;
+constexpr std::uint8_t kCreatableAttributes =
+    kAttributeReadOnly | kAttributeHidden | kAttributeSystem | kAttributeArchive;
 
-[[nodiscard]] DosResult<DosPath> ParseFilePath(std::string_view text) { return ParseDosPath(text, Wildcards::NotFound); }
+[[nodiscard]] DosResult<DosPath> ParseFilePath(std::string_view text) {
+  return ParseDosPath(text, Wildcards::NotFound);
+}
 
 [[nodiscard]] bool IsReadOnlyFile(const PlannedEntry& entry) {
   if (entry.planned != nullptr) return (entry.planned->attributes & kAttributeReadOnly) != 0;
@@ -88,8 +91,9 @@ std::uint64_t PlanningFiles::SizeOf(Opened& opened) {
 DosStatus PlanningFiles::ReadHostBytes(const Opened& opened, std::uint64_t position, std::span<std::uint8_t> into) {
   std::size_t total = 0;
   while (total < into.size()) {
-    const ssize_t count = opened.fd < 0 ? 0 : ::pread(opened.fd, into.data() + total, into.size() - total,
-                                                        static_cast<off_t>(position + total));
+    const ssize_t count = opened.fd < 0 ? 0
+                                        : ::pread(opened.fd, into.data() + total, into.size() - total,
+                                                  static_cast<off_t>(position + total));
     if (count > 0) {
       total += static_cast<std::size_t>(count);
     } else if (count == 0) {
@@ -104,7 +108,8 @@ DosStatus PlanningFiles::ReadHostBytes(const Opened& opened, std::uint64_t posit
 }
 
 DosStatus PlanningFiles::CheckWritableDirectory(const HostDirectory& directory) {
-  if (::faccessat(directory.fd, directory.Reach("").c_str(), W_OK | X_OK, 0) != 0) return std::unexpected(HostError(errno, HostCall::Create));
+  if (::faccessat(directory.fd, directory.Reach("").c_str(), W_OK | X_OK, 0) != 0)
+    return std::unexpected(HostError(errno, HostCall::Create));
   return {};
 }
 
@@ -113,11 +118,21 @@ FileSnapshot PlanningFiles::SnapshotOf(const PlannedEntry& entry, const struct s
   // ever compared with a later one.
   if (entry.planned != nullptr) {
     const std::uint32_t mode = S_IFREG | ((entry.planned->attributes & kAttributeReadOnly) != 0 ? 0444 : 0644);
-    return FileSnapshot{entry.planned->identity, entry.planned->size, entry.planned->changes, 0,
-                        entry.directoryIdentity, entry.name, mode};
+    return FileSnapshot{entry.planned->identity,
+                        entry.planned->size,
+                        entry.planned->changes,
+                        0,
+                        entry.directoryIdentity,
+                        entry.name,
+                        mode};
   }
-  return FileSnapshot{IdentityOfStatus(named), static_cast<std::uint64_t>(named.st_size), named.st_ctim.tv_sec,
-                      named.st_ctim.tv_nsec, entry.directoryIdentity, entry.name, named.st_mode};
+  return FileSnapshot{IdentityOfStatus(named),
+                      static_cast<std::uint64_t>(named.st_size),
+                      named.st_ctim.tv_sec,
+                      named.st_ctim.tv_nsec,
+                      entry.directoryIdentity,
+                      entry.name,
+                      named.st_mode};
 }
 
 DosStatus PlanningFiles::ReadPlannedBytes(Opened& opened, std::uint64_t position, std::span<std::uint8_t> into) {
@@ -128,7 +143,9 @@ DosStatus PlanningFiles::ReadPlannedBytes(Opened& opened, std::uint64_t position
   if (auto read = ReadHostBytes(opened, position, into.first(fromHost)); !read) return std::unexpected(read.error());
   for (std::size_t i = fromHost; i < into.size(); ++i) {
     const std::uint64_t offset = position + i - hostBytes;
-    into[i] = planned->holdsBytes && offset < planned->written.size() ? static_cast<std::uint8_t>(planned->written[offset]) : 0;
+    into[i] = planned->holdsBytes && offset < planned->written.size()
+                  ? static_cast<std::uint8_t>(planned->written[offset])
+                  : 0;
   }
   return {};
 }
@@ -163,15 +180,18 @@ DosResult<FileHandle> PlanningFiles::OpenFile(std::string_view text, OpenAccess 
   }
   auto entry = overlay_.Look(*path);
   if (!entry) return std::unexpected(entry.error());
-  if (!entry->Exists()) return std::unexpected(DescriptorAvailable() ? DosError::FileNotFound : DosError::TooManyOpenFiles);
+  if (!entry->Exists())
+    return std::unexpected(DescriptorAvailable() ? DosError::FileNotFound : DosError::TooManyOpenFiles);
   Opened opened(Opened::Kind::File, access, entry->Identity());
   if (entry->host) {
     // The host file is opened for its bytes only; whether it may be written is asked, not tried.
-    auto file = OpenRegularFile(deviceErrors_, entry->host->directory.fd, entry->host->Reach(), entry->host->status, O_RDONLY, LastLink::Follow);
+    auto file = OpenRegularFile(deviceErrors_, entry->host->directory.fd, entry->host->Reach(), entry->host->status,
+                                O_RDONLY, LastLink::Follow);
     if (!file) return std::unexpected(file.error());
     opened.fd = file->fd;
     opened.host = entry->host;
-    if (access != OpenAccess::Read && !IsReadOnlyFile(*entry) && ::faccessat(entry->host->directory.fd, entry->host->Reach().c_str(), W_OK, 0) != 0) {
+    if (access != OpenAccess::Read && !IsReadOnlyFile(*entry) &&
+        ::faccessat(entry->host->directory.fd, entry->host->Reach().c_str(), W_OK, 0) != 0) {
       ::close(opened.fd);
       return std::unexpected(HostError(errno, HostCall::Open));
     }
@@ -195,11 +215,13 @@ DosResult<FileHandle> PlanningFiles::OpenCopySource(std::string_view text, const
     if (!named) return std::unexpected(named.error());
     if (named->Exists() && named->Identity() == snapshot->identity) entry = std::move(named);
   }
-  if (!entry->Exists()) return std::unexpected(DescriptorAvailable() ? DosError::FileNotFound : DosError::TooManyOpenFiles);
+  if (!entry->Exists())
+    return std::unexpected(DescriptorAvailable() ? DosError::FileNotFound : DosError::TooManyOpenFiles);
   Opened opened(Opened::Kind::CopySource, OpenAccess::Read, entry->Identity());
   if (entry->host) {
     // Opened as the copy opens it, so that it refuses what the copy refuses; never read.
-    auto file = OpenRegularFile(deviceErrors_, entry->host->directory.fd, entry->host->Reach(), entry->host->status, O_RDONLY, LastLink::Refuse);
+    auto file = OpenRegularFile(deviceErrors_, entry->host->directory.fd, entry->host->Reach(), entry->host->status,
+                                O_RDONLY, LastLink::Refuse);
     if (!file) return std::unexpected(file.error());
     opened.fd = file->fd;
     opened.host = entry->host;
@@ -257,7 +279,8 @@ DosResult<FileHandle> PlanningFiles::CreateFile(std::string_view text, std::uint
     if (entry->name.empty() || !entry->IsRegularFile() || IsReadOnlyFile(*entry)) {
       return std::unexpected(DosError::AccessDenied);
     }
-    if (entry->host && ::faccessat(entry->host->directory.fd, entry->host->Reach().c_str(), W_OK, 0) != 0) return std::unexpected(HostError(errno, HostCall::Create));
+    if (entry->host && ::faccessat(entry->host->directory.fd, entry->host->Reach().c_str(), W_OK, 0) != 0)
+      return std::unexpected(HostError(errno, HostCall::Create));
     PlannedFile& file = entry->planned != nullptr ? *entry->planned : overlay_.Plan(*entry->host);
     file.size = 0;
     file.hostBytes = 0;
@@ -283,13 +306,15 @@ DosResult<FileHandle> PlanningFiles::CreateReplacement(std::string_view text) {
   auto entry = overlay_.Look(*path);
   if (!entry) return std::unexpected(entry.error());
   if (!entry->Exists()) return std::unexpected(DosError::FileNotFound);
-  if (entry->name.empty() || !entry->IsRegularFile() || IsReadOnlyFile(*entry)) return std::unexpected(DosError::AccessDenied);
+  if (entry->name.empty() || !entry->IsRegularFile() || IsReadOnlyFile(*entry))
+    return std::unexpected(DosError::AccessDenied);
   HostFileIdentity directory = entry->directoryIdentity;
   std::string name = entry->name;
   HostDirectory checked = entry->directory;
   if (entry->host) {
     // The file itself, wherever links lead, is the one replaced, in its own directory.
-    const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(entry->host->path.c_str(), nullptr), &std::free);
+    const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(entry->host->path.c_str(), nullptr),
+                                                               &std::free);
     if (resolved == nullptr) return std::unexpected(HostError(errno, HostCall::Create));
     const std::string file = resolved.get();
     const std::size_t separator = file.find_last_of('/');
@@ -315,10 +340,13 @@ DosResult<std::uint16_t> PlanningFiles::ReadFile(FileHandle handle, std::span<st
   const std::uint64_t size = SizeOf(*opened);
   const std::uint64_t position = opened->position;
   const std::size_t count =
-      position >= size ? 0 : static_cast<std::size_t>(std::min<std::uint64_t>({buffer.size(), kLargestTransfer, size - position}));
+      position >= size
+          ? 0
+          : static_cast<std::size_t>(std::min<std::uint64_t>({buffer.size(), kLargestTransfer, size - position}));
   // A copy's source gives its count, and not one of its bytes.
   if (opened->kind != Opened::Kind::CopySource) {
-    if (auto read = ReadPlannedBytes(*opened, position, buffer.first(count)); !read) return std::unexpected(read.error());
+    if (auto read = ReadPlannedBytes(*opened, position, buffer.first(count)); !read)
+      return std::unexpected(read.error());
   }
   opened->position += count;
   return static_cast<std::uint16_t>(count);
@@ -397,7 +425,7 @@ DosResult<FileSnapshot> PlanningFiles::TakeFileSnapshot(std::string_view text) {
   if (!entry) return std::unexpected(entry.error());
   if (!entry->Exists() || entry->name.empty()) return std::unexpected(DosError::FileNotFound);
   // A link as the last component is itself described.
-  struct stat named{};
+  struct stat named {};
   if (entry->host) named = *entry->host->status;
   if (entry->host && entry->host->nameIsLink &&
       ::fstatat(entry->host->directory.fd, entry->host->Reach().c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0) {
@@ -416,7 +444,7 @@ DosResult<UnchangedDelete> PlanningFiles::DeleteUnchangedFile(std::string_view t
   auto entry = overlay_.Exact(*directory, snapshot.hostName);
   if (!entry) return std::unexpected(entry.error());
   if (!entry->Exists()) return std::unexpected(DosError::FileNotFound);
-  struct stat named{};
+  struct stat named {};
   if (entry->host) {
     if (::fstatat(entry->host->directory.fd, entry->host->Reach().c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0) {
       if (errno == ENOENT) return std::unexpected(DosError::FileNotFound);
@@ -426,8 +454,9 @@ DosResult<UnchangedDelete> PlanningFiles::DeleteUnchangedFile(std::string_view t
     named.st_mode = S_IFREG;
   }
   if (SnapshotOf(*entry, named) != snapshot) return UnchangedDelete::FileChanged;
-  const std::uint8_t attributes =
-      entry->planned != nullptr ? entry->planned->attributes : overlay_.Index().AttributesOf(entry->host->directory, entry->host->name, named);
+  const std::uint8_t attributes = entry->planned != nullptr
+                                      ? entry->planned->attributes
+                                      : overlay_.Index().AttributesOf(entry->host->directory, entry->host->name, named);
   if (auto refused = DeleteRefusal(named, attributes); !refused) return std::unexpected(refused.error());
   overlay_.Remove(entry->directoryIdentity, entry->name);
   return UnchangedDelete::Deleted;
@@ -448,7 +477,8 @@ DosResult<std::uint32_t> PlanningFiles::CopyRestOfFile(FileHandle destination, F
       std::min<std::uint64_t>(from->position >= size ? 0 : size - from->position, UINT32_MAX));
   PlannedFile& file = PlanOf(*to);
   const std::uint64_t end = to->position + count;
-  if (file.holdsBytes && end > file.hostBytes) file.written.resize(static_cast<std::size_t>(end - file.hostBytes), '\0');
+  if (file.holdsBytes && end > file.hostBytes)
+    file.written.resize(static_cast<std::size_t>(end - file.hostBytes), '\0');
   file.size = std::max(file.size, end);
   ++file.changes;
   from->position += count;

@@ -41,7 +41,7 @@ class PlanningFiles final : public FileServices {
   [[nodiscard]] DosStatus CloseFile(FileHandle handle) override;
   [[nodiscard]] DosResult<FileSnapshot> TakeFileSnapshot(std::string_view path) override;
   [[nodiscard]] DosResult<UnchangedDelete> DeleteUnchangedFile(std::string_view path,
-                                                              const FileSnapshot& snapshot) override;
+                                                               const FileSnapshot& snapshot) override;
   void ReserveSpaceForCopy(FileHandle destination, FileHandle source) override;
   [[nodiscard]] DosResult<std::uint32_t> CopyRestOfFile(FileHandle destination, FileHandle source) override;
   [[nodiscard]] DosResult<DosFileStamp> GetFileStamp(FileHandle handle) override;

@@ -105,7 +105,7 @@ DosResult<PlannedEntry> PlanningOverlay::Exact(const HostDirectory& directory, s
     }
   }
   HostEntry host{directory, std::string(name), JoinHostPath(directory.path, name), std::nullopt};
-  struct stat status{};
+  struct stat status {};
   if (::fstatat(directory.fd, host.Reach().c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
     host.nameIsLink = S_ISLNK(status.st_mode);
     if (!host.nameIsLink || ::fstatat(directory.fd, host.Reach().c_str(), &status, 0) == 0) host.status = status;
@@ -113,7 +113,8 @@ DosResult<PlannedEntry> PlanningOverlay::Exact(const HostDirectory& directory, s
   return FromHost(std::move(entry), std::move(host));
 }
 
-DosResult<std::vector<std::string>> PlanningOverlay::Matching(const HostDirectory& directory, std::string_view pattern) {
+DosResult<std::vector<std::string>> PlanningOverlay::Matching(const HostDirectory& directory,
+                                                              std::string_view pattern) {
   auto hostNames = index_.NamesOf(directory);
   if (!hostNames) return std::unexpected(hostNames.error());
   std::vector<std::string> matches = (*hostNames)->Matching(pattern);
@@ -134,8 +135,14 @@ PlannedFile& PlanningOverlay::Plan(const HostEntry& host) {
   const HostFileIdentity identity = IdentityOfStatus(*host.status);
   if (PlannedFile* planned = Find(identity)) return *planned;
   const auto size = static_cast<std::uint64_t>(host.status->st_size);
-  return Keep(PlannedFile{identity, size, DosStampFromHostTime(host.status->st_mtim.tv_sec),
-                          index_.AttributesOf(host.directory, host.name, *host.status), 0, size, {}, true});
+  return Keep(PlannedFile{identity,
+                          size,
+                          DosStampFromHostTime(host.status->st_mtim.tv_sec),
+                          index_.AttributesOf(host.directory, host.name, *host.status),
+                          0,
+                          size,
+                          {},
+                          true});
 }
 
 PlannedFile PlanningOverlay::NewFile() {

@@ -95,7 +95,8 @@ class PlanningOverlay {
   using ChangedNames = std::map<std::string, std::optional<HostFileIdentity>, std::less<>>;
 
   [[nodiscard]] PlannedEntry FromHost(PlannedEntry entry, HostEntry host);
-  [[nodiscard]] PlannedEntry FromPlan(PlannedEntry entry, const std::string& name, const std::optional<HostFileIdentity>& file);
+  [[nodiscard]] PlannedEntry FromPlan(PlannedEntry entry, const std::string& name,
+                                      const std::optional<HostFileIdentity>& file);
 
   DirectoryIndex& index_;
   std::map<HostFileIdentity, ChangedNames> names_;

@@ -38,7 +38,7 @@ struct TreeEntry {
 struct PlannedTree {
   std::string what;
   std::vector<TreeEntry> entries;
-  std::string listing;                 // the bytes of in/files.bbs
+  std::string listing;  // the bytes of in/files.bbs
   std::string readMaster = "master.dir";
   std::string outputDir = "out";
   std::string descLen = "46";
@@ -248,8 +248,12 @@ TEST_F(PlanMatchesRun, InEachTreeOfTheTable) {
   const std::string longDescription(46, 'D');
   const PlannedTree trees[] = {
       {"every kind of line",
-       {{"in/move.zip", Kind::File, "12345"}, {"in/both.zip", Kind::File, "22"}, {"out/both.zip", Kind::File, "9"},
-        {"out/onlyout.zip", Kind::File, "1"}, {"in/sub", Kind::Directory}, {"in/wild1.zip", Kind::File, "w"},
+       {{"in/move.zip", Kind::File, "12345"},
+        {"in/both.zip", Kind::File, "22"},
+        {"out/both.zip", Kind::File, "9"},
+        {"out/onlyout.zip", Kind::File, "1"},
+        {"in/sub", Kind::Directory},
+        {"in/wild1.zip", Kind::File, "w"},
         {"in/long.txt", Kind::File, "long"}},
        Line("MOVE.ZIP", "Moved") + Line("BOTH.ZIP", "Copied over") + "-- a header\r\n\r\n" +
            Line("ONLYOUT.ZIP", "Skipped") + Line("GONE.ZIP", "Left") + Line("SUB\\X.ZIP", "Refused") +
@@ -272,7 +276,9 @@ TEST_F(PlanMatchesRun, InEachTreeOfTheTable) {
       {"READMASTER a dangling link in another case (6)",
        {{"in/a.zip", Kind::File, "a"}, {"master.dir", Kind::DanglingLink}},
        Line("A.ZIP", "a")},
-      {"more than 1,000 entries and no master file (7)", {}, [] {
+      {"more than 1,000 entries and no master file (7)",
+       {},
+       [] {
          std::string many;
          for (int i = 0; i < 1001; ++i) many += Line("A.ZIP", "again");
          return many;
@@ -291,12 +297,17 @@ TEST_F(PlanMatchesRun, InEachTreeOfTheTable) {
       {"a name listed twice, its file in INPUTDIR only",
        {{"in/twice.zip", Kind::File, "30"}},
        Line("TWICE.ZIP", "first") + Line("TWICE.ZIP", "second")},
-      {"a read-only source", {{"in/ro.zip", Kind::ReadOnlyFile, "r"}, {"in/b.zip", Kind::File, "b"}},
+      {"a read-only source",
+       {{"in/ro.zip", Kind::ReadOnlyFile, "r"}, {"in/b.zip", Kind::File, "b"}},
        Line("RO.ZIP", "read-only") + Line("B.ZIP", "not reached")},
       {"the listing listed", {{"in/a.zip", Kind::File, "a"}}, Line("A.ZIP", "a") + Line("FILES.BBS", "itself")},
       {"no file to copy or to replace",
-       {{"in/link.zip", Kind::DanglingLink}, {"in/pipe.zip", Kind::Pipe}, {"in/onpipe.zip", Kind::File, "p"},
-        {"out/onpipe.zip", Kind::Pipe}, {"in/guard.zip", Kind::File, "g"}, {"out/guard.zip", Kind::ReadOnlyFile, "G"}},
+       {{"in/link.zip", Kind::DanglingLink},
+        {"in/pipe.zip", Kind::Pipe},
+        {"in/onpipe.zip", Kind::File, "p"},
+        {"out/onpipe.zip", Kind::Pipe},
+        {"in/guard.zip", Kind::File, "g"},
+        {"out/guard.zip", Kind::ReadOnlyFile, "G"}},
        Line("LINK.ZIP", "") + Line("PIPE.ZIP", "") + Line("ONPIPE.ZIP", "") + Line("GUARD.ZIP", "")},
       {"INPUTDIR as OUTPUTDIR", {{"in/a.zip", Kind::File, "a"}}, Line("A.ZIP", "a"), "master.dir", "in"},
       {"the master file in OUTPUTDIR under a listed name",
@@ -305,7 +316,10 @@ TEST_F(PlanMatchesRun, InEachTreeOfTheTable) {
        "out/m.dir"},
       {"a master file that ends with a Ctrl-Z",
        {{"in/a.zip", Kind::File, "a"}, {"master.dir", Kind::File, "OLD\r\n\x1a"}},
-       Line("A.ZIP", "a"), "master.dir", "out", "44"},
+       Line("A.ZIP", "a"),
+       "master.dir",
+       "out",
+       "44"},
   };
   for (const PlannedTree& tree : trees) Check(tree);
 }

@@ -142,7 +142,8 @@ TEST_F(PlanningFiles, RefusesWhatTheHostRefuses) {
     DosStatus (*call)(FileServices& files);
   };
   const Case cases[] = {
-      {"create over a dangling link", [](FileServices& f) { return StatusOf(f.CreateFile("C:\\OUT\\DANGLING.DIR", 0)); }},
+      {"create over a dangling link",
+       [](FileServices& f) { return StatusOf(f.CreateFile("C:\\OUT\\DANGLING.DIR", 0)); }},
       {"create over a dangling link in another case",
        [](FileServices& f) { return StatusOf(f.CreateFile("C:\\OUT\\Other.Dir", 0)); }},
       {"delete a read-only file", [](FileServices& f) { return Delete(f, "C:\\IN\\RO.ZIP"); }},
@@ -155,7 +156,8 @@ TEST_F(PlanningFiles, RefusesWhatTheHostRefuses) {
          (void)f.CloseFile(*source);
          return created;
        }},
-      {"open the manager's device", [](FileServices& f) { return StatusOf(f.OpenCopySource("C:\\IN\\EMMXXXX0", nullptr)); }},
+      {"open the manager's device",
+       [](FileServices& f) { return StatusOf(f.OpenCopySource("C:\\IN\\EMMXXXX0", nullptr)); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
