@@ -1,5 +1,6 @@
 #include "tests/support/traced_run.h"
 
+#include <fcntl.h>
 #include <linux/audit.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
@@ -49,24 +50,35 @@ constexpr std::uint32_t kArchitecture = AUDIT_ARCH_AARCH64;
 constexpr std::uint32_t kArchitecture = 0;  // unknown here: every call holds the run
 #endif
 
-// The seccomp program: a call of another architecture's numbering, or not in the list, is handed
-// to the tracer; the listed ones go ahead.
+// Where the flags of an openat lie in what a seccomp program sees: the low half of its third
+// argument.
+constexpr std::uint32_t kOpenFlagsAt = offsetof(seccomp_data, args) + 2 * sizeof(std::uint64_t) +
+                                       (__BYTE_ORDER__ == __ORDER_BIG_ENDIAN__ ? sizeof(std::uint32_t) : 0);
+
+// The seccomp program: a call of another architecture's numbering, an openat that may write,
+// create or empty a file, and a call not in the list are handed to the tracer; the others go
+// ahead. An open for reading alone changes nothing, and how many of them a run makes (a directory
+// read again) depends on the host's clock: they are no stops, so that a seed's stops are the same
+// each time.
 struct CallFilter {
-  static constexpr std::size_t kSize = 4 + kCallsThatChangeNothing.size() + 2;
+  static constexpr std::size_t kSize = 7 + kCallsThatChangeNothing.size() + 2;
   std::array<sock_filter, kSize> code{};
 
   constexpr CallFilter() {
-    constexpr auto kAllowAt = kSize - 1;
-    constexpr auto kTraceAt = kSize - 2;
-    std::size_t at = 0;
-    code[at++] = BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch));
-    code[at] = BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kArchitecture, 1, 0);
-    code[at + 1] = BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_TRACE);
-    at += 2;
-    code[at++] = BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr));
+    constexpr std::size_t kTraceAt = kSize - 2;
+    constexpr std::size_t kAllowAt = kSize - 1;
+    // A jump's offset counts from the instruction after it.
+    const auto to = [](std::size_t target, std::size_t from) { return static_cast<std::uint8_t>(target - from - 1); };
+    code[0] = BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch));
+    code[1] = BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kArchitecture, 1, 0);
+    code[2] = BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_TRACE);
+    code[3] = BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr));
+    code[4] = BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_openat, 0, 2);
+    code[5] = BPF_STMT(BPF_LD | BPF_W | BPF_ABS, kOpenFlagsAt);
+    code[6] = BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, O_ACCMODE | O_CREAT | O_TRUNC, to(kTraceAt, 6), to(kAllowAt, 6));
+    std::size_t at = 7;
     for (const long call : kCallsThatChangeNothing) {
-      code[at] = BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<std::uint32_t>(call),
-                          static_cast<std::uint8_t>(kAllowAt - at - 1), 0);
+      code[at] = BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<std::uint32_t>(call), to(kAllowAt, at), 0);
       ++at;
     }
     code[kTraceAt] = BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_TRACE);
