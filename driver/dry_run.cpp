@@ -78,7 +78,8 @@ std::string PlanThePasses(ImportRun& run, PlanningDosServices& planning, bool ma
     SurveyPresence(run);
     MoveListedFiles(run);
     part = RunPart::Rewrite;
-    RewriteListing(run);
+    // Over services that plan, no other program changes FILES.BBS meanwhile.
+    (void)RewriteListing(run);
   } catch (const RunError& error) {
     plan.ending = error;
   } catch (const std::bad_alloc&) {

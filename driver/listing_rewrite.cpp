@@ -72,13 +72,13 @@ std::string KeptListingLines(const ImportRun& run) {
 // program did to FILES.BBS meanwhile is not undone: lines it appended are carried over, and a
 // listing it replaced or changed in any other way is not rewritten (the entries moved are then
 // still listed, and the next run finds them gone).
-void RewriteListing(ImportRun& run) {
+bool RewriteListing(ImportRun& run) {
   TextFileTable& files = run.files;
   CloseEveryFile(files);
   const std::string newLines = run.choices.keepLines ? KeptListingLines(run) : UnplacedEntries(run);
   if (WhatPathNames(files, ListingPath(run.arguments), run.listingIdentity) == PathNames::AnotherFile) {
     LeaveChangedListing(run);
-    return;
+    return false;
   }
   const TextFile listing = OpenForReplacement(files, ListingPath(run.arguments));
   // A listing that had gone is made again, empty: what is appended to that one is carried over.
@@ -92,10 +92,11 @@ void RewriteListing(ImportRun& run) {
   if (!appended) {
     CloseTextFile(files, listing);
     LeaveChangedListing(run);
-    return;
+    return false;
   }
   WriteText(files, listing, *appended);
   CommitReplacement(files, listing);
+  return true;
 }
 
 }  // namespace kovalix

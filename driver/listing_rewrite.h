@@ -4,7 +4,9 @@
 
 namespace kovalix {
 
-// Closes both files and writes FILES.BBS anew with the entries still unplaced.
-void RewriteListing(ImportRun& run);
+// Closes both files and writes FILES.BBS anew with the entries still unplaced (with --keep-lines,
+// with every line but the moved entries'). False when another program changed FILES.BBS during the
+// run, which is then left as that program left it.
+[[nodiscard]] bool RewriteListing(ImportRun& run);
 
 }  // namespace kovalix

@@ -41,8 +41,7 @@ RunResult RunImport(const DosServices& dos, std::string_view commandTail, RunCho
       LoadListing(run);
       SurveyPresence(run);
       MoveListedFiles(run);
-      RewriteListing(run);
-      rewritten = true;
+      rewritten = RewriteListing(run);
       NormalEnd(run);
       ending = RunEnding::Complete;
     } else {

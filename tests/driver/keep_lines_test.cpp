@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "tests/support/fixed_texts.h"
 #include "tests/support/import_tree.h"
+#include "tests/support/paused_run.h"
 #include "tests/support/test_support.h"
 
 namespace kovalix {
@@ -82,6 +85,20 @@ TEST(KeepLines, TheRewriteDropsOnlyTheMovedEntriesAndTheirContinuationLines) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(RewriteKeepingLines(c), c.rewritten);
   }
+}
+
+// Lines another program appends to FILES.BBS during the run follow the lines kept.
+TEST(KeepLines, LinesAppendedDuringTheRunFollowTheLinesKept) {
+  testing::ImportTree tree;
+  WriteFileBytes(tree.Listing(), "== Header ==\r\nA.ZIP        One\r\n  more of one\r\n");
+  WriteFileBytes(tree.in / "a.zip", "data");
+  std::vector<std::string> arguments{"--keep-lines"};
+  for (const std::string& argument : tree.Arguments(tree.master.string())) arguments.push_back(argument);
+  testing::PausedRun run(arguments, testing::kBanner + "Moving: A.ZIP       ");
+  ASSERT_TRUE(run.Paused());
+  std::ofstream(tree.Listing(), std::ios::binary | std::ios::app) << "new.zip      arrived meanwhile\r\n";
+  EXPECT_EQ(run.Finish().exitCode, 0);
+  EXPECT_EQ(ReadFileBytes(tree.Listing()), "== Header ==\r\nnew.zip      arrived meanwhile\r\n");
 }
 
 // The option changes the rewrite and nothing else: the console text is the DOS program's.

@@ -9,7 +9,9 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/fixed_texts.h"
 #include "tests/support/import_tree.h"
+#include "tests/support/paused_run.h"
 #include "tests/support/test_support.h"
 
 namespace kovalix {
@@ -143,6 +145,21 @@ TEST_F(RunLog, ARunThatEndsBeforeItsListingSaysWhy) {
     events.insert(events.end(), c.events.begin(), c.events.end());
     EXPECT_EQ(Events(LogLines(log_)), events);
   }
+}
+
+// FILES.BBS replaced by another program while the run is held after its first move: the run leaves
+// it as it is, and its end says so.
+TEST_F(RunLog, TheEndSaysWhenAChangedListingWasLeftAsItIs) {
+  WriteFileBytes(tree_.in / "a.zip", "a");
+  WriteFileBytes(tree_.in / "b.zip", "b");
+  WriteFileBytes(tree_.Listing(), "A.ZIP        One\r\nB.ZIP        Two\r\n");
+  testing::PausedRun run(Arguments({"--exit-status", "--log", log_.string()}), testing::kBanner + "Moving: A.ZIP       ");
+  ASSERT_TRUE(run.Paused());
+  WriteFileBytes(tree_.Listing(), "EDITED.ZIP   By the sysop\r\n");
+  EXPECT_EQ(run.Finish().exitCode, 0);
+  EXPECT_EQ(Events(LogLines(log_)).back(),
+            "end: 2 entries handled: 2 moved, 0 copied over, 0 copied from a changed source, 0 not found, 0 not "
+            "copied; FILES.BBS not rewritten; exit status 0");
 }
 
 // Two runs at the same time, each on a tree of its own, append to one log: every line is whole,
