@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "driver/run_log.h"
 #include "tests/support/fixed_texts.h"
 #include "tests/support/import_tree.h"
 #include "tests/support/paused_run.h"
@@ -56,6 +57,18 @@ std::string Joined(const std::vector<std::string>& words) {
   std::string joined;
   for (const std::string& word : words) joined += (joined.empty() ? "" : " ") + word;
   return joined;
+}
+
+TEST(RunLogTime, IsIso8601WithTheOffsetFromUtc) {
+  const struct {
+    LocalTime time;
+    const char* text;
+  } cases[] = {
+      {{{2026, 12, 24}, 3, 15, 0, 3600}, "2026-12-24T03:15:00+01:00"},
+      {{{2027, 1, 2}, 23, 5, 9, -(3 * 3600 + 30 * 60)}, "2027-01-02T23:05:09-03:30"},
+      {{{1999, 7, 31}, 0, 0, 59, 0}, "1999-07-31T00:00:59+00:00"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Iso8601Text(c.time), c.text);
 }
 
 class RunLog : public ::testing::Test {
