@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/xattr.h>
 
 #include <algorithm>
 #include <array>
@@ -29,7 +30,7 @@ using testing::WriteFileBytes;
 
 // What a tree holds below its root.
 struct TreeEntry {
-  enum class Kind { File, ReadOnlyFile, Directory, DanglingLink, Pipe };
+  enum class Kind { File, ReadOnlyFile, HiddenFile, Directory, LinkToAFile, DanglingLink, Pipe };
   std::string path;
   Kind kind = Kind::File;
   std::string bytes = {};
@@ -64,7 +65,7 @@ struct Prediction {
   std::vector<std::string> recordSizes;
   std::uint64_t listingSize = 0;
   bool listingRewritten = false;
-  bool masterThere = true;
+  bool masterMade = false;  // the run makes the master directory file
 };
 
 std::vector<std::string> LinesOf(const std::string& text) {
@@ -103,8 +104,7 @@ Prediction Predict(const std::string& plan, std::uint64_t listingSizeBefore) {
   Prediction predicted;
   predicted.console = testing::kBanner;
   predicted.listingSize = listingSizeBefore;
-  predicted.masterThere =
-      plan.find("; not there") == std::string::npos || plan.find("; not there: a run creates it)") != std::string::npos;
+  predicted.masterMade = plan.find("; not there: a run creates it)") != std::string::npos;
   if (const std::string report = After(plan, "before any file is moved or recorded"); !report.empty()) {
     const std::string lines = After(report, "Its report:\n");
     const std::size_t end = lines.find("Program Aborted.\n") + 17;
@@ -184,8 +184,17 @@ class PlanMatchesRun : public ::testing::Test {
           WriteFileBytes(path, entry.bytes);
           if (entry.kind == TreeEntry::Kind::ReadOnlyFile) ::chmod(path.c_str(), 0444);
           break;
+        case TreeEntry::Kind::HiddenFile:
+          WriteFileBytes(path, entry.bytes);
+          // Where the file system has no user attributes, it is an ordinary file.
+          (void)::setxattr(path.c_str(), "user.DOSATTRIB", "0x22", 4, 0);
+          break;
         case TreeEntry::Kind::Directory:
           fs::create_directory(path);
+          break;
+        case TreeEntry::Kind::LinkToAFile:
+          WriteFileBytes(root.path() / "elsewhere", "linked to");
+          fs::create_symlink(root.path() / "elsewhere", path);
           break;
         case TreeEntry::Kind::DanglingLink:
           fs::create_symlink(root.path() / "nowhere", path);
@@ -228,7 +237,7 @@ class PlanMatchesRun : public ::testing::Test {
     EXPECT_EQ(run.standardOutput, predicted.console) << plan;
     EXPECT_EQ(run.standardError, predicted.numbers) << plan;
     const std::optional<fs::path> masterAfter = masterFile();
-    EXPECT_EQ(masterAfter.has_value(), predicted.masterThere) << plan;
+    EXPECT_EQ(!masterBeforeRun && masterAfter, predicted.masterMade) << plan;
     if (masterAfter && fs::is_regular_file(*masterAfter)) {
       EXPECT_EQ(RecordSizes(masterBefore, ReadFileBytes(*masterAfter)), predicted.recordSizes) << plan;
     }
@@ -324,8 +333,9 @@ TEST_F(PlanMatchesRun, InEachTreeOfTheTable) {
   for (const PlannedTree& tree : trees) Check(tree);
 }
 
-// Trees drawn from a few names, each in one, both or neither directory, in either case, and now
-// and then no file but a directory or a read-only one, listed in any order, some twice. With the
+// Trees drawn from a few names, each in one, both or neither directory, in either case, now and
+// then a case twin beside it, or no ordinary file but a directory, a link, a pipe, a read-only or a
+// hidden one; listed in any order, some twice, and OUTPUTDIR now and then INPUTDIR itself. With the
 // sysop's options, the plan and the run keep lines and tell their exit status, and the listing
 // has continuation lines and a Ctrl-Z tail now and then.
 PlannedTree GeneratedTree(std::uint32_t seed, bool sysopOptions = false) {
@@ -334,6 +344,8 @@ PlannedTree GeneratedTree(std::uint32_t seed, bool sysopOptions = false) {
   const auto pick = [&](const auto& choices) { return choices[random() % std::size(choices)]; };
   const char* const names[] = {"A.ZIP", "B.TXT", "AB.ZIP", "C", "MASTER.DIR", "D.ZIP"};
   const char* const listed[] = {"A.ZIP", "B.TXT", "AB.ZIP", "C", "MASTER.DIR", "D.ZIP", "A?.ZIP", "FILES.BBS", "E.ZIP"};
+  const Kind kinds[] = {Kind::Directory,   Kind::ReadOnlyFile, Kind::HiddenFile,
+                        Kind::LinkToAFile, Kind::DanglingLink, Kind::Pipe};
   PlannedTree tree;
   tree.what = "generated tree, seed " + std::to_string(seed);
   for (const char* name : names) {
@@ -341,7 +353,7 @@ PlannedTree GeneratedTree(std::uint32_t seed, bool sysopOptions = false) {
       if (!chance(40)) continue;
       std::string hostName = name;
       if (chance(50)) hostName = Lowered(hostName);
-      const Kind kind = chance(10) ? Kind::Directory : chance(10) ? Kind::ReadOnlyFile : Kind::File;
+      const Kind kind = chance(25) ? pick(kinds) : Kind::File;
       tree.entries.push_back({directory + hostName, kind, std::string(random() % 60, 'x')});
       // Now and then a twin beside it.
       if (chance(10) && hostName != Lowered(hostName)) {
@@ -361,6 +373,7 @@ PlannedTree GeneratedTree(std::uint32_t seed, bool sysopOptions = false) {
   }
   const char* const masters[] = {"master.dir", "in/master.dir", "out/master.dir", "out/a.zip"};
   tree.readMaster = pick(masters);
+  if (chance(10)) tree.outputDir = "in";
   tree.descLen = chance(50) ? "46" : "44";
   return tree;
 }
