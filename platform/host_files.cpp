@@ -151,7 +151,7 @@ DosResult<FileHandle> HostFiles::OpenCopySource(std::string_view text, const Fil
       seen.st_ino = snapshot->identity.inode;
       if (auto file = OpenRegularFile(deviceErrors_, directory->fd, directory->Reach(snapshot->hostName), seen, O_RDONLY,
                                       LastLink::Refuse)) {
-        return AddOpened(*file, OpenAccess::Read);
+        return AddCopySource(*file);
       }
     }
   }
@@ -162,7 +162,19 @@ DosResult<FileHandle> HostFiles::OpenCopySource(std::string_view text, const Fil
   if (!entry) return std::unexpected(entry.error());
   auto file = OpenRegularFile(deviceErrors_, entry->directory.fd, entry->Reach(), entry->status, O_RDONLY, LastLink::Refuse);
   if (!file) return std::unexpected(file.error());
-  return AddOpened(*file, OpenAccess::Read);
+  return AddCopySource(*file);
+}
+
+// The copy's source, under a read lease where the host gives one. A file that another program
+// has open for writing is busy, as an upload still arriving was under DOS's sharing rules. One
+// that the program itself writes (the master directory file, listed) is copied without a lease,
+// and its delete refused, as on DOS.
+DosResult<FileHandle> HostFiles::AddCopySource(const RegularFile& file) {
+  const HostFileIdentity identity{file.status.st_dev, file.status.st_ino};
+  if (sourceLease_.Take(file.fd, identity) == SourceLease::Taken::Busy && !files_.WritesTo(identity)) {
+    return std::unexpected(CloseAfterRefusal(file.fd, DosError::SharingViolation));
+  }
+  return AddOpened(file, OpenAccess::Read);
 }
 
 DosResult<FileHandle> HostFiles::AddOpened(const RegularFile& file, OpenAccess access) {
@@ -210,6 +222,13 @@ DosResult<HostEntry> HostFiles::CopyDestinationEntry(std::string_view text, std:
 }
 
 DosResult<FileHandle> HostFiles::CreateCopyDestination(std::string_view text, FileHandle source) {
+  auto created = MakeCopyDestination(text, source);
+  // A copy that cannot be made leaves its source as it is: a writer need not wait for its lease.
+  if (!created) sourceLease_.Release();
+  return created;
+}
+
+DosResult<FileHandle> HostFiles::MakeCopyDestination(std::string_view text, FileHandle source) {
   const OpenedFile* from = files_.Find(source);
   if (from == nullptr || from->IsDevice()) return std::unexpected(DosError::InvalidHandle);
   std::string key;
@@ -254,6 +273,12 @@ DosStatus HostFiles::PlaceCopy(FileHandle handle) {
     file->writtenSinceStamp = true;
   }
   PendingCopy& pending = *file->pendingCopy;
+  // A source that another program opened for writing while it was copied has more to come: its
+  // copy is no whole copy of it.
+  if (sourceLease_.BrokenOn(HostFileIdentity{pending.source.st_dev, pending.source.st_ino})) {
+    sourceLease_.Release();
+    return std::unexpected(DosError::SharingViolation);
+  }
   // The placement checks the stamp on the file and sets it again where it did not hold.
   pending.stamp = file->stampAtClose;
   struct stat before{};
@@ -395,6 +420,8 @@ DosStatus HostFiles::CloseFile(FileHandle handle) {
     PendingCopy& pending = *file->pendingCopy;
     struct stat before{};
     const bool named = !pending.placed && !pending.temporaryName.empty() && DirectoryStatus(pending, before);
+    // The source of a copy that failed is not deleted: a writer need not wait for its lease.
+    if (!pending.placed) sourceLease_.Release();
     DiscardPendingCopy(pending);
     if (named) index_.NoteRemoved(HostDirectory{pending.directoryPath, before, pending.directoryFd}, pending.temporaryName);
   }

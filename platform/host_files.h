@@ -20,6 +20,7 @@
 #include "platform/host_errors.h"
 #include "platform/open_file_table.h"
 #include "platform/regular_file_open.h"
+#include "platform/source_lease.h"
 
 namespace kovalix {
 
@@ -65,6 +66,8 @@ class HostFiles final : public FileServices {
   [[nodiscard]] DosResult<int> CreateHostFile(const HostEntry& entry);
   [[nodiscard]] DosStatus ApplyCreatedAttributes(int fd, std::uint8_t attribute);
   [[nodiscard]] DosResult<FileHandle> AddOpened(const RegularFile& file, OpenAccess access);
+  [[nodiscard]] DosResult<FileHandle> AddCopySource(const RegularFile& file);
+  [[nodiscard]] DosResult<FileHandle> MakeCopyDestination(std::string_view text, FileHandle source);
   [[nodiscard]] std::string NextUniqueName();
   // Removes, once a run, what killed runs left in the directory: leftover copies nobody holds.
   void RemoveLeftovers(const HostDirectory& directory);
@@ -81,6 +84,8 @@ class HostFiles final : public FileServices {
   DeviceErrorNotification& deviceErrors_;
   ExpandedMemoryServices& expandedMemory_;
   OpenFileTable files_;
+  // On the source of the copy under way, or of the last one, until its delete.
+  SourceLease sourceLease_;
   std::uint32_t uniqueNameCounter_;
   MoveDurability moveDurability_ = MoveDurability::Ordinary;
   std::set<std::pair<dev_t, ino_t>> sweptDirectories_;

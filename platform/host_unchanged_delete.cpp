@@ -25,9 +25,23 @@ namespace {
                       status.st_ctim.tv_nsec, IdentityOf(directory), std::move(hostName), status.st_mode};
 }
 
+// Lets go of a lease when it goes out of scope.
+class LeaseRelease {
+ public:
+  explicit LeaseRelease(SourceLease& lease) : lease_(lease) {}
+  ~LeaseRelease() { lease_.Release(); }
+  LeaseRelease(const LeaseRelease&) = delete;
+  LeaseRelease& operator=(const LeaseRelease&) = delete;
+
+ private:
+  SourceLease& lease_;
+};
+
 }  // namespace
 
 DosResult<FileSnapshot> HostFiles::TakeFileSnapshot(std::string_view text) {
+  // A new entry begins: the source of the one before, which was not deleted, is let go of.
+  sourceLease_.Release();
   auto path = ParseDosPath(text, Wildcards::NotFound);
   if (!path) return std::unexpected(path.error());
   if (IsExpandedMemoryDevice(*path)) return std::unexpected(DosError::FileNotFound);
@@ -45,9 +59,13 @@ DosResult<FileSnapshot> HostFiles::TakeFileSnapshot(std::string_view text) {
   return SnapshotOf(status, entry->directory.status, entry->name);
 }
 
-// The window that remains: a file renamed over the entry between the last look at it and the unlink
-// is deleted in place of the one that was copied. The host offers no unlink that names the file.
+// The windows that remain, between the last look at the entry and the unlink: a file renamed over
+// the entry then is deleted in place of the one that was copied (the host offers no unlink that
+// names the file), and a program that opens the source for writing then waits for the lease, which
+// is let go of after the unlink, and writes into the deleted file.
 DosResult<UnchangedDelete> HostFiles::DeleteUnchangedFile(std::string_view text, const FileSnapshot& snapshot) {
+  // The copied source's lease is let go of once its delete is done, whatever it did.
+  const LeaseRelease release{sourceLease_};
   auto path = ParseDosPath(text, Wildcards::NotFound);
   if (!path) return std::unexpected(path.error());
   // The directory the run holds for the path, which stays the directory it was whatever is renamed.
@@ -65,6 +83,8 @@ DosResult<UnchangedDelete> HostFiles::DeleteUnchangedFile(std::string_view text,
   if (auto refused = DeleteRefusal(status, index_.AttributesOf(*directory, snapshot.hostName, status)); !refused) {
     return std::unexpected(refused.error());
   }
+  // A program that has opened the source for writing since its copy began keeps it.
+  if (sourceLease_.BrokenOn(snapshot.identity)) return UnchangedDelete::FileChanged;
   if (::unlinkat(directory->fd, reach.c_str(), 0) != 0) return std::unexpected(HostError(errno, HostCall::Other));
   index_.NoteRemoved(*directory, snapshot.hostName);
   return UnchangedDelete::Deleted;

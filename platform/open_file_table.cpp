@@ -38,4 +38,16 @@ std::optional<OpenedFile> OpenFileTable::Remove(FileHandle handle) {
   return removed;
 }
 
+bool OpenFileTable::WritesTo(HostFileIdentity file) {
+  return std::ranges::any_of(files_, [file](std::optional<OpenedFile>& opened) {
+    if (!opened || opened->IsDevice() || !opened->CanWrite()) return false;
+    if (!opened->identity) {
+      struct stat status{};
+      if (::fstat(opened->fd, &status) != 0) return false;
+      opened->identity = HostFileIdentity{status.st_dev, status.st_ino};
+    }
+    return *opened->identity == file;
+  });
+}
+
 }  // namespace kovalix

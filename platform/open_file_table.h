@@ -66,6 +66,8 @@ class OpenFileTable {
   [[nodiscard]] OpenedFile* Find(FileHandle handle);
   // Takes the file out of the table; the caller closes it.
   [[nodiscard]] std::optional<OpenedFile> Remove(FileHandle handle);
+  // Whether a file open for writing is that host file.
+  [[nodiscard]] bool WritesTo(HostFileIdentity file);
 
  private:
   static constexpr FileHandle kFirstHandle = 5;

@@ -1,7 +1,11 @@
-// Whole import runs through the real binary over what a copy carries beyond its bytes: both of
-// its source's times, its user extended attributes, the holes of a sparse source.
+// Whole import runs through the real binary over the copy of one file: a source that another
+// program still writes, and what a copy carries beyond its bytes: both of its source's times, its
+// user extended attributes, the holes of a sparse source.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -9,6 +13,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -61,6 +66,74 @@ class CopyImport : public ::testing::Test {
 
   testing::ImportTree tree_;
 };
+
+// An uploader in a process of its own that holds its file open for writing while it arrives: it
+// has written the first part when it is started, and writes the rest once told to finish.
+class Uploader {
+ public:
+  Uploader(const fs::path& path, const std::string& first, const std::string& rest) {
+    int ready[2];
+    int finish[2];
+    if (::pipe(ready) != 0 || ::pipe(finish) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(ready[0]);
+      ::close(finish[1]);
+      const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+      bool written = fd >= 0 && ::write(fd, first.data(), first.size()) == static_cast<ssize_t>(first.size());
+      char byte = 0;
+      written = written && ::write(ready[1], &byte, 1) == 1 && ::read(finish[0], &byte, 1) == 0;
+      written = written && ::write(fd, rest.data(), rest.size()) == static_cast<ssize_t>(rest.size());
+      ::_exit(written ? 0 : 1);
+    }
+    ::close(ready[1]);
+    ::close(finish[0]);
+    char byte = 0;
+    started_ = pid_ > 0 && ::read(ready[0], &byte, 1) == 1;
+    ::close(ready[0]);
+    finish_ = finish[1];
+  }
+  ~Uploader() { (void)Finish(); }
+  Uploader(const Uploader&) = delete;
+  Uploader& operator=(const Uploader&) = delete;
+
+  [[nodiscard]] bool Started() const { return started_; }
+  // Lets the upload finish and waits for it; gives whether all of it was written.
+  [[nodiscard]] bool Finish() {
+    if (finish_ >= 0) ::close(std::exchange(finish_, -1));
+    int status = 0;
+    if (pid_ <= 0 || ::waitpid(std::exchange(pid_, -1), &status, 0) < 0) return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int finish_ = -1;
+  bool started_ = false;
+};
+
+// A source that another program holds open for writing is busy, as an upload still arriving
+// was under DOS: its copy fails as a sharing violation, the file and its line stay and the upload
+// goes on into it whole. The next run, once the upload is done, moves it.
+TEST_F(CopyImport, AnUploadStillBeingWrittenIsBusyAndMovedByALaterRun) {
+  WriteFileBytes(in() / "done.zip", "a finished upload");
+  Uploader uploader(in() / "upload.zip", "the first part, ", "and the rest");
+  ASSERT_TRUE(uploader.Started());
+  const std::string listing = "UPLOAD.ZIP   STILL ARRIVING\r\nDONE.ZIP     FINISHED\r\n";
+  WriteFileBytes(tree_.Listing(), listing);
+
+  auto run = tree_.Run();
+  EXPECT_EQ(run.standardError, " 288 \r\n");
+  EXPECT_EQ(run.standardOutput.erase(0, testing::kBanner.size()),
+            "\aCould Not Copy UPLOAD.ZIP  , File Not Moved!Moving: DONE.ZIP    , Errased.\r\n");
+  EXPECT_EQ(ReadFileBytes(tree_.Listing()), "UPLOAD.ZIP   STILL ARRIVING\r\n");
+  EXPECT_FALSE(fs::exists(out() / "UPLOAD.ZIP"));
+
+  ASSERT_TRUE(uploader.Finish());
+  EXPECT_EQ(ReadFileBytes(in() / "upload.zip"), "the first part, and the rest");
+  EXPECT_EQ(Import("UPLOAD.ZIP   ARRIVED\r\n"), "Moving: UPLOAD.ZIP  , Errased.\r\n");
+  EXPECT_EQ(ReadFileBytes(out() / "UPLOAD.ZIP"), "the first part, and the rest");
+}
 
 // The copy keeps both of its source's times, as cp -p and mv do: the time it was last read, to
 // the nanosecond, and its DOS stamp (here the source's own, a whole even second).

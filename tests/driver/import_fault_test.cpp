@@ -1,4 +1,7 @@
 // Import runs in process with faults a real host cannot produce on demand.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -74,6 +77,9 @@ TEST_F(ImportFaults, ARecordThatDoesNotFitIsCutBackOffAndEndsTheRunOnItsMovingLi
     SCOPED_TRACE(c.what);
     fs::remove_all(out());
     fs::create_directory(out());
+    // New files, not the old ones rewritten: the host still holds the lease the run before took
+    // on the source it did not delete, which keeps writers of that file waiting.
+    fs::remove(in() / "F1.ZIP");
     WriteFileBytes(in() / "F1.ZIP", "data");
     WriteFileBytes(in() / "F2.ZIP", "data");
     WriteFileBytes(in() / "FILES.BBS", listing);
@@ -183,6 +189,50 @@ TEST_F(ImportFaults, AFileRenamedOverTheSourceAfterItsCopyIsKept) {
                                   "Moving: NEXT.ZIP    , Errased.\r\n[CURSOR 25,1]");
   EXPECT_EQ(ReadFileBytes(in() / "NEW.ZIP"), "the newer upload");
   EXPECT_EQ(ReadFileBytes(out() / "NEW.ZIP"), "the version copied");
+  EXPECT_FALSE(fs::exists(in() / "NEXT.ZIP"));
+  EXPECT_EQ(ReadFileBytes(in() / "FILES.BBS"), "");
+}
+
+// An uploader that opens the listed file for writing again after the run has copied it and
+// before its delete. The open breaks the lease the run holds on the file; here it fails at once
+// instead of waiting for the run to let go of it. Where the host gave no lease, it just opens.
+class WriterBeforeTheDelete : public testing::ForwardingFiles {
+ public:
+  WriterBeforeTheDelete(FileServices& target, fs::path listedFile)
+      : ForwardingFiles(target), listedFile_(std::move(listedFile)) {}
+  ~WriterBeforeTheDelete() override {
+    if (opened_ >= 0) ::close(opened_);
+  }
+
+  DosResult<UnchangedDelete> DeleteUnchangedFile(std::string_view path, const FileSnapshot& snapshot) override {
+    if (!tried_) {
+      tried_ = true;
+      opened_ = ::open(listedFile_.c_str(), O_WRONLY | O_APPEND | O_NONBLOCK | O_CLOEXEC);
+      waited_ = opened_ < 0 && errno == EWOULDBLOCK;
+    }
+    return ForwardingFiles::DeleteUnchangedFile(path, snapshot);
+  }
+  [[nodiscard]] bool WaitedForTheLease() const { return waited_; }
+
+ private:
+  fs::path listedFile_;
+  bool tried_ = false;
+  bool waited_ = false;
+  int opened_ = -1;
+};
+
+TEST_F(ImportFaults, ASourceOpenedForWritingAfterItsCopyIsKept) {
+  WriteFileBytes(in() / "NEW.ZIP", "the part copied");
+  WriteFileBytes(in() / "NEXT.ZIP", "next");
+  WriteFileBytes(in() / "FILES.BBS", "NEW.ZIP      WRITTEN AGAIN AFTER THE COPY\r\nNEXT.ZIP     MOVED AS EVER\r\n");
+  WriterBeforeTheDelete writer(host_.files, in() / "NEW.ZIP");
+
+  ImportThrough(testing::WithFiles(host_.Services(), writer));
+  if (!writer.WaitedForTheLease()) GTEST_SKIP() << "the host gave the run no lease on its sources";
+  EXPECT_EQ(ConsoleAfterBanner(), "Moving: NEW.ZIP     , File Changed, Not Errased.\r\n"
+                                  "Moving: NEXT.ZIP    , Errased.\r\n[CURSOR 25,1]");
+  EXPECT_EQ(ReadFileBytes(in() / "NEW.ZIP"), "the part copied");
+  EXPECT_EQ(ReadFileBytes(out() / "NEW.ZIP"), "the part copied");
   EXPECT_FALSE(fs::exists(in() / "NEXT.ZIP"));
   EXPECT_EQ(ReadFileBytes(in() / "FILES.BBS"), "");
 }

@@ -1,7 +1,9 @@
 #include "fileutil/buffered_copy.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <ctime>
@@ -11,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -491,9 +494,24 @@ class BusySourceFiles : public testing::ForwardingFiles {
   std::function<void()> meddle_;
 };
 
+// Adds text to the file as another program would. Where the copy holds a lease on it, the open
+// for writing breaks the lease and the writer waits until the copy lets go of it: here the open
+// fails at once, which breaks the lease all the same, and a thread of the writer's own waits and
+// adds the text.
+void AddAsAnotherProgram(const std::string& path, const std::string& text, std::thread& writer) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    writer = std::thread([path, text] { std::ofstream(path, std::ios::app) << text; });
+    return;
+  }
+  EXPECT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  ::close(fd);
+}
+
 TEST_F(BufferedCopyTest, SourceReplacedOrGrownDuringTheCopyIsNoWholeCopy) {
   // One read takes the whole source, so what is done after it is done behind the copy's back.
   const std::string bytes = PatternBytes(1000);
+  std::thread writer;
   struct Case {
     const char* what;
     std::function<void(const std::string& source)> meddle;
@@ -507,7 +525,7 @@ TEST_F(BufferedCopyTest, SourceReplacedOrGrownDuringTheCopyIsNoWholeCopy) {
        },
        "a newer upload"},
       {"renamed away", [this](const std::string& source) { fs::rename(source, dir_ / "elsewhere.dat"); }, ""},
-      {"grown", [](const std::string& source) { std::ofstream(source, std::ios::app) << "more"; }, bytes + "more"},
+      {"grown", [&writer](const std::string& source) { AddAsAnotherProgram(source, "more", writer); }, bytes + "more"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
@@ -516,6 +534,7 @@ TEST_F(BufferedCopyTest, SourceReplacedOrGrownDuringTheCopyIsNoWholeCopy) {
     host.memory.ReleaseProgramMemory(kShippedPool);
     BusySourceFiles busy(host.files, [&] { c.meddle(source); });
     EXPECT_EQ(CopyWith(testing::WithFiles(host.Services(), busy), 0, source, dir_ / "dest.dat"), 288);
+    if (writer.joinable()) writer.join();
     if (!c.sourceAfter.empty()) {
       EXPECT_TRUE(testing::ReadFileBytes(source) == c.sourceAfter) << "the source is left as the other program made it";
     }
@@ -627,7 +646,8 @@ class HostCopyTest : public ::testing::Test {
 TEST_F(HostCopyTest, TheHostCopiesTheWholeSourceAndTheBufferFindsItsEnd) {
   for (const std::size_t size : {std::size_t{1}, kChunk, std::size_t{3 * 1024 * 1024 + 7}}) {
     SCOPED_TRACE(size);
-    const fs::path source = dir_ / "source.dat";
+    // A source of its own for each copy: the host holds the last one's lease on its source.
+    const fs::path source = dir_ / ("source" + std::to_string(size));
     testing::WriteFileBytes(source, PatternBytes(size));
     testing::SetModifiedTime(source, SampleTime());
     CountingTransfers counting(host_.files);
@@ -696,7 +716,7 @@ TEST_F(HostCopyTest, ASparseSourceKeepsItsHoles) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
-    const fs::path source = dir_ / "image.img";
+    const fs::path source = dir_ / (std::to_string(&c - kCases) + ".img");
     MakeSparse(source, kSize, c.pieces);
     if (StatusOf(source).st_blocks * 512 >= kSize) GTEST_SKIP() << "this file system keeps no holes";
     EXPECT_EQ(CopyThrough(host_.files, source, dir_ / "copy.img"), 0);
