@@ -50,6 +50,7 @@ struct PlannedEntry {
   PlannedFile* planned = nullptr;  // the file under the name, when the plan changed or made it
 
   [[nodiscard]] bool Exists() const { return host.has_value() || planned != nullptr; }
+  // Of an entry that exists: which file it is, its size, and whether it is an ordinary file.
   [[nodiscard]] HostFileIdentity Identity() const;
   [[nodiscard]] std::uint64_t Size() const;
   [[nodiscard]] bool IsRegularFile() const { return planned != nullptr || S_ISREG(host->status->st_mode); }
