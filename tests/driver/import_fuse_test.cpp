@@ -1,0 +1,140 @@
+// Whole import runs through the real binary with INPUTDIR, OUTPUTDIR and the master directory file
+// on a FUSE file system (bindfs), which has no unnamed files: every copy and the new listing are
+// written under a leftover name first. The same checks as on a disk, the kill trials among them.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/fixed_texts.h"
+#include "tests/support/fuse_mount.h"
+#include "tests/support/kill_trials.h"
+#include "tests/support/test_support.h"
+
+namespace kovalix {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::NamesIn;
+using testing::ReadFileBytes;
+using testing::WriteFileBytes;
+
+std::string Joined(const testing::KillTrialFigures& figures) {
+  std::string text;
+  for (const std::string& failure : figures.failures) text += failure + "\n";
+  return text;
+}
+
+// A directory of the disk mounted through bindfs; the tests' trees lie on the mount.
+class FuseImport : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directory(dir_.path() / "disk");
+    fs::create_directory(fuse());
+    mount_ = std::make_unique<testing::FuseMount>(dir_.path() / "disk", fuse());
+    if (!mount_->Mounted()) GTEST_SKIP() << "no FUSE mount here: " << mount_->Refusal();
+    const int unnamed = ::open(fuse().c_str(), O_TMPFILE | O_RDWR, 0600);
+    if (unnamed >= 0) {
+      ::close(unnamed);
+      GTEST_SKIP() << "this FUSE file system has unnamed files";
+    }
+    fs::create_directory(in());
+    fs::create_directory(out());
+  }
+  void TearDown() override { mount_.reset(); }
+
+  fs::path fuse() const { return dir_.path() / "fuse"; }
+  fs::path in() const { return fuse() / "in"; }
+  fs::path out() const { return fuse() / "out"; }
+  fs::path master() const { return fuse() / "MASTER.DIR"; }
+
+  // Runs the import and gives its standard output after the banner.
+  std::string Import(const std::string& listing) const {
+    WriteFileBytes(in() / "files.bbs", listing);
+    auto run = testing::RunKovalix({in().string(), out().string(), master().string(), "46", "004"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.standardError, "");
+    EXPECT_EQ(run.standardOutput.substr(0, testing::kBanner.size()), testing::kBanner);
+    return run.standardOutput.erase(0, testing::kBanner.size());
+  }
+
+  testing::TempDir dir_;
+  std::unique_ptr<testing::FuseMount> mount_;
+};
+
+// Each copy is whole under its listed name, a file there before replaced, with both of its
+// source's times (which a FUSE file system drops when the modification time is set alone), its
+// permissions and its user attributes; the records are written and the listing rewritten; no
+// leftover name is left, on the mount or on the disk below it.
+TEST_F(FuseImport, AnImportOnAFuseMountLeavesWhatItLeavesOnADisk) {
+  WriteFileBytes(in() / "small.zip", "a small upload");
+  const timespec times[2] = {{946'684'800, 123'456'789}, {981'173'106, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, (in() / "small.zip").c_str(), times, 0), 0);
+  ASSERT_EQ(::chmod((in() / "small.zip").c_str(), 0640), 0);
+  const bool attributes = ::setxattr((in() / "small.zip").c_str(), "user.comment", "kept", 4, 0) == 0;
+  const std::string large(2 * 1024 * 1024 + 1, 'L');
+  WriteFileBytes(in() / "large.bin", large);
+  WriteFileBytes(in() / "again.txt", "the new version");
+  WriteFileBytes(out() / "again.txt", "the old version");
+
+  EXPECT_EQ(Import("SMALL.ZIP    SMALL\r\nLARGE.BIN    LARGE\r\nAGAIN.TXT    REPLACED\r\n"),
+            "Moving: SMALL.ZIP   , Errased.\r\nMoving: LARGE.BIN   , Errased.\r\n"
+            "Moving: AGAIN.TXT   , File Already Existed, Not Errased.\r\n");
+  // Looked at before it is read, which moves its access time.
+  struct stat copy{};
+  ASSERT_EQ(::stat((out() / "SMALL.ZIP").c_str(), &copy), 0);
+  EXPECT_EQ(copy.st_atim.tv_sec, times[0].tv_sec);
+  EXPECT_EQ(copy.st_atim.tv_nsec, times[0].tv_nsec);
+  EXPECT_EQ(copy.st_mtim.tv_sec, times[1].tv_sec);
+  EXPECT_EQ(copy.st_mode & 07777, 0640u | S_IWUSR);
+  EXPECT_EQ(NamesIn(out()), (std::vector<std::string>{"LARGE.BIN", "SMALL.ZIP", "again.txt"}));
+  EXPECT_EQ(NamesIn(in()), (std::vector<std::string>{"again.txt", "files.bbs"}));
+  EXPECT_EQ(NamesIn(dir_.path() / "disk/out"), NamesIn(out()));
+  EXPECT_EQ(ReadFileBytes(out() / "SMALL.ZIP"), "a small upload");
+  EXPECT_TRUE(ReadFileBytes(out() / "LARGE.BIN") == large);
+  EXPECT_EQ(ReadFileBytes(out() / "again.txt"), "the new version");
+  EXPECT_EQ(ReadFileBytes(in() / "files.bbs"), "");
+  EXPECT_EQ(ReadFileBytes(master()),
+            testing::MasterRecord("SMALL.ZIP   ", "     14", "SMALL" + std::string(39, ' ')) +
+                testing::MasterRecord("LARGE.BIN   ", "2097153", "LARGE" + std::string(39, ' ')) +
+                testing::MasterRecord("AGAIN.TXT   ", "     15", "REPLACED" + std::string(36, ' ')));
+
+  if (attributes) {
+    char value[8] = {};
+    EXPECT_EQ(::getxattr((out() / "SMALL.ZIP").c_str(), "user.comment", value, sizeof value), 4);
+    EXPECT_STREQ(value, "kept");
+  }
+}
+
+// A copy a killed run left under its leftover name is removed by the next run that copies into
+// the directory; a listed file is moved as ever.
+TEST_F(FuseImport, ALeftoverOfAKilledRunIsRemovedByTheNextCopy) {
+  WriteFileBytes(out() / ".kovalix-00000042", "half a copy");
+  WriteFileBytes(in() / "next.zip", "next");
+  EXPECT_EQ(Import("NEXT.ZIP     NEXT\r\n"), "Moving: NEXT.ZIP    , Errased.\r\n");
+  EXPECT_EQ(NamesIn(out()), std::vector<std::string>{"NEXT.ZIP"});
+}
+
+// The kill trials on the mount: a kill at any instant loses nothing, and what it leaves under a
+// leftover name the next run removes.
+TEST_F(FuseImport, AKillAtAnyInstantLosesNothingAndLeavesNothingBehind) {
+  testing::KillTrialSettings settings;
+  settings.binary = testing::KovalixCommand({}).front();
+  settings.workDirectory = fuse();
+  settings.trials = 6;
+  settings.listedFiles = 100;
+  settings.largeFiles = 2;
+  settings.seed = 1991;
+  const testing::KillTrialFigures figures = testing::RunKillTrials(settings);
+  EXPECT_TRUE(figures.failures.empty()) << Joined(figures);
+}
+
+}  // namespace
+}  // namespace kovalix
