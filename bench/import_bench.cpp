@@ -137,6 +137,7 @@ void PrepareTree(const Tree& tree, const Layout& layout, const Workload& workloa
   fs::create_directories(tree.Out(layout));
   fs::create_directories(tree.In(layout));
   fs::remove(tree.Master(layout));
+  fs::remove(tree.base / "MASTER.DIR");  // the name a run gives it, from the upper-cased command line
   std::string listing;
   for (int i = 0; i < kFileCount; ++i) {
     WriteFile(tree.In(layout) / tree.names[i], Content().data(), workload.sizes[i]);
@@ -295,12 +296,13 @@ void CountHostCalls(const fs::path& root) {
     return found == calls->end() ? 0L : found->second;
   };
   const double all = double(count("total")) / kFileCount;
-  const double readsAndWrites = double(count("read") + count("write")) / kFileCount;
-  // A copy of 4 KiB reads twice (the data, then the end) and writes once.
-  constexpr double kCopyCalls = 3;
-  std::printf("\nhost calls per moved file, 1,000 files of 4 KiB (strace -c): %.1f in all, %.1f beyond the copy's "
-              "reads and writes (target at most 18), %.1f beyond every read and write\n",
-              all, all - kCopyCalls, all - readsAndWrites);
+  // The copy's reads and writes: through the buffer, or handed to the kernel (copy_file_range),
+  // with the read that meets the end. Every other read is of the listing, a few in all.
+  const double copyCalls = double(count("copy_file_range") + count("read")) / kFileCount +
+                           (count("copy_file_range") == 0 ? 1.0 : 0.0);
+  std::printf("\nhost calls per moved file, 1,000 files of 4 KiB (strace -c, the survey included): %.1f in all, %.1f "
+              "beyond the copy's reads and writes (target at most 18)\n",
+              all, all - copyCalls);
   for (const auto& [name, number] : *calls) {
     if (name != "total" && number >= kFileCount) std::printf("  %-16s %6.2f\n", name.c_str(), double(number) / kFileCount);
   }

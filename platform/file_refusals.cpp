@@ -21,11 +21,14 @@ namespace {
 }  // namespace
 
 bool NameHeldByDanglingLink(DirectoryIndex& index, const HostEntry& entry) {
-  if (IsLink(entry.directory, entry.name)) return true;
   auto names = index.NamesOf(entry.directory);
-  if (!names) return false;
+  if (!names) return IsLink(entry.directory, entry.name);
+  // Names read at the directory's present change time hold the exact name if anything does, so
+  // only then is it looked at; names that may miss a change of their last tick prove nothing.
+  const bool exactHeld = (*names)->FindPreferringExact(entry.name) == entry.name;
+  if ((exactHeld || (*names)->MayMissChanges()) && IsLink(entry.directory, entry.name)) return true;
   const std::optional<std::string> twin = (*names)->FindIgnoringCase(entry.name);
-  return twin && IsLink(entry.directory, *twin);
+  return twin && *twin != entry.name && IsLink(entry.directory, *twin);
 }
 
 DosStatus CopyDestinationRefusal(DirectoryIndex& index, const HostEntry& entry) {
