@@ -28,6 +28,8 @@ constexpr std::size_t kKeptAttributes = 4096;
 // A run resolves three or four directory paths; the bound keeps a program that walks a tree from
 // holding a descriptor for each directory it passes.
 constexpr std::size_t kHeldDirectories = 64;
+// The paths whose last lookup is kept for its identity: the few a run checks again and again.
+constexpr std::size_t kKeptLookups = 64;
 // A directory is read in pieces of this size: a million names take some forty reads.
 constexpr std::size_t kDirectoryReadBytes = 1 << 20;
 
@@ -309,7 +311,7 @@ DosResult<std::optional<HostDirectory>> DirectoryIndex::HeldDirectory(const std:
   ++uses_;
   const auto found = held_.find(key);
   if (found == held_.end()) return std::nullopt;
-  HostDirectory directory{found->second.hostPath, {}, found->second.fd};
+  HostDirectory directory{found->second.hostPath, {}, found->second.fd, clock_()};
   if (::fstat(directory.fd, &directory.status) != 0) {
     return std::unexpected(ReportHostError(deviceErrors_, errno, HostCall::Other));
   }
@@ -348,7 +350,37 @@ std::optional<HostDirectory> DirectoryIndex::HeldWithIdentity(const HostFileIden
 }
 
 void DirectoryIndex::KeepLookup(std::string key, HostEntry entry) {
+  const HostDirectory& directory = entry.directory;
+  // The change time is far enough back, or is that of the program's own last change in the
+  // directory: what another program does in the same tick is then the risk that patching the
+  // directory's names takes already.
+  const auto cached = cache_.find(Key{directory.status.st_dev, directory.status.st_ino});
+  const bool ownChange = cached != cache_.end() && cached->second.ownChangeTime &&
+                         SameTime(*cached->second.ownChangeTime, directory.status.st_ctim);
+  const bool settled = directory.fd != AT_FDCWD &&
+                       (ownChange || Nanoseconds(directory.status.st_ctim) + TimestampUncertainty() <
+                                         Nanoseconds(directory.lookedAt));
+  if (settled) {
+    if (known_.size() >= kKeptLookups) known_.clear();
+    std::optional<HostFileIdentity> file;
+    if (entry.status) file = HostFileIdentity{entry.status->st_dev, entry.status->st_ino};
+    known_.insert_or_assign(key, KnownEntry{HostFileIdentity{directory.status.st_dev, directory.status.st_ino},
+                                            directory.status.st_ctim, file});
+  }
   lastLookup_ = KeptLookup{std::move(key), uses_, std::move(entry)};
+}
+
+std::optional<std::optional<HostFileIdentity>> DirectoryIndex::KnownIdentity(std::string_view key,
+                                                                            const HostDirectory& directory) {
+  ++uses_;
+  const auto found = known_.find(key);
+  if (found == known_.end()) return std::nullopt;
+  const KnownEntry& known = found->second;
+  if (known.directory != HostFileIdentity{directory.status.st_dev, directory.status.st_ino} ||
+      !SameTime(known.directoryChange, directory.status.st_ctim)) {
+    return std::nullopt;
+  }
+  return known.file;
 }
 
 std::optional<HostEntry> DirectoryIndex::TakeLookup(std::string_view key) {

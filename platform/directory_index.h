@@ -136,6 +136,14 @@ class DirectoryIndex {
   void KeepLookup(std::string key, HostEntry entry);
   [[nodiscard]] std::optional<HostEntry> TakeLookup(std::string_view key);
 
+  // Which file the entry that a kept lookup found is (empty optional: none was there), while the
+  // lookup's directory, whose status the caller took just now, shows the change time it had then:
+  // no entry of it has been made, removed or renamed since, so the name still names that file.
+  // Empty when that is not known: no such lookup, another change time, or one so close to the
+  // lookup that a change in the same clock tick could hide behind it.
+  [[nodiscard]] std::optional<std::optional<HostFileIdentity>> KnownIdentity(std::string_view key,
+                                                                            const HostDirectory& directory);
+
   // The DOS attributes of the directory's entry name, whose status the caller took just now. Its
   // hidden and system bits cost a read of user.DOSATTRIB; they are kept for the entry while its
   // change time stays what it was (writing the attribute moves it).
@@ -174,6 +182,12 @@ class DirectoryIndex {
     HostEntry entry;
   };
   std::optional<KeptLookup> lastLookup_;
+  struct KnownEntry {
+    HostFileIdentity directory;
+    timespec directoryChange{};
+    std::optional<HostFileIdentity> file;
+  };
+  std::map<std::string, KnownEntry, std::less<>> known_;
   struct KeptAttributes {
     timespec changeTime{};
     std::uint8_t hiddenAndSystem = 0;

@@ -19,6 +19,9 @@ struct HostDirectory {
   std::string path;
   struct stat status{};
   int fd = AT_FDCWD;
+  // For a held directory, a moment just before its status was taken (zero when not known): a
+  // change that the status does not show came after it.
+  timespec lookedAt{};
 
   // What a call relative to fd names the entry name by: the name itself, or its whole path when
   // no descriptor is held. The entry's directory itself is ".".

@@ -510,6 +510,18 @@ DosResult<HostFileIdentity> HostFiles::IdentifyPath(std::string_view text) {
   if (IsExpandedMemoryDevice(*path)) return std::unexpected(DosError::FileNotFound);
   std::string key = LookupKey(*path);
   std::optional<HostEntry> checked = index_.TakeLookup(key);
+  if (!checked && !path->name.empty()) {
+    auto directory = ResolveDirectories(index_, *path);
+    if (!directory) return std::unexpected(directory.error());
+    // The directory's change time says the name still names the file a lookup found in it.
+    if (const auto known = index_.KnownIdentity(key, *directory)) {
+      if (!*known) return std::unexpected(DosError::FileNotFound);
+      return **known;
+    }
+    auto found = LookUpName(index_, *directory, path->name);
+    if (!found) return std::unexpected(found.error());
+    checked = std::move(*found);
+  }
   auto entry = checked ? DosResult<HostEntry>(std::move(*checked)) : ResolvePath(index_, *path);
   if (!entry) return std::unexpected(entry.error());
   const std::optional<struct stat> status = entry->status;

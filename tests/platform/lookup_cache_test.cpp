@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/xattr.h>
 
 #include <time.h>
@@ -76,6 +77,41 @@ TEST_F(LookupCache, KeepsWorkingInTheDirectoriesItResolvedUntilOneIsRemoved) {
   std::filesystem::remove_all(drive_ / "gone");
   EXPECT_EQ(Opened("C:\\BBS\\TICTEMP\\FIRST.ZIP"), "other");
   EXPECT_TRUE(Finds("C:\\BBS\\TICTEMP\\SECOND.ZIP"));
+}
+
+// A check of which file a path names is answered from the last lookup while the directory's
+// change time shows no entry made, removed or renamed since; a file renamed over the name, a twin
+// of exact spelling, or the file removed, all change that time and are seen.
+TEST_F(LookupCache, AKnownFileIsCheckedAgainByItsDirectorysChangeTime) {
+  drive_.Put("in/readme.txt", "lower");
+  // Each check comes after another lookup, so that it shares nothing with the call before it.
+  const auto check = [&] {
+    EXPECT_FALSE(Finds("C:\\IN\\OTHER.TXT"));
+    return files_.IdentifyPath("C:\\IN\\README.TXT");
+  };
+  const auto first = check();
+  ASSERT_TRUE(first.has_value());
+  EXPECT_EQ(check(), first);
+  EXPECT_EQ(check(), first);
+
+  WaitForANewChangeTime(drive_ / "in");
+  drive_.Put("in/new.tmp", "renamed over it");
+  std::filesystem::rename(drive_ / "in/new.tmp", drive_ / "in/readme.txt");
+  const auto renamed = check();
+  ASSERT_TRUE(renamed.has_value());
+  EXPECT_NE(renamed, first);
+  EXPECT_EQ(check(), renamed);
+
+  WaitForANewChangeTime(drive_ / "in");
+  const auto twin = drive_.Put("in/README.TXT", "exact");
+  struct stat exact{};
+  ASSERT_EQ(::stat(twin.c_str(), &exact), 0);
+  EXPECT_EQ(check(), (HostFileIdentity{exact.st_dev, exact.st_ino}));
+
+  WaitForANewChangeTime(drive_ / "in");
+  std::filesystem::remove(twin);
+  std::filesystem::remove(drive_ / "in/readme.txt");
+  EXPECT_EQ(check().error(), DosError::FileNotFound);
 }
 
 // The names of a directory are known to be current when a lookup comes: the change time its stat
