@@ -1,3 +1,5 @@
+// Reads the command tail into the run arguments: FILEAREA from the end, then four blank-ended
+// arguments from the start, and DESCLEN brought into 40 to 46.
 #include "driver/command_line.h"
 
 #include "driver/read_number.h"

@@ -1,5 +1,8 @@
 #pragma once
 
+// The command line of a run: the DOS command tail read into the five run arguments, each failure a
+// RunError located in the command line.
+
 #include <string>
 #include <string_view>
 

@@ -1,3 +1,4 @@
+// Screen control over the console services: each call is one console request.
 #include "driver/console_control.h"
 
 namespace kovalix {

@@ -1,5 +1,8 @@
 #pragma once
 
+// The screen control a run uses (clearing the display, placing its cursor, the bell), over the
+// console services.
+
 #include "platform/console_services.h"
 
 namespace kovalix {

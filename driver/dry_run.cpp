@@ -1,3 +1,5 @@
+// Runs the run's own passes over planning services and turns what they did into the plan; a run
+// error or exhausted storage ends the plan where it would end the run.
 #include "driver/dry_run.h"
 
 #include <new>

@@ -1,3 +1,4 @@
+// Works out the exit status from how the run ended and what the move pass did with each entry.
 #include "driver/exit_status.h"
 
 #include <algorithm>

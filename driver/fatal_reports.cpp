@@ -1,3 +1,5 @@
+// The texts of the fatal reports and of the standard error report, and their writing as console
+// messages.
 #include "driver/fatal_reports.h"
 
 #include <array>

@@ -1,5 +1,8 @@
 #pragma once
 
+// How a run error is answered on the console: the armed fatal report, or else the standard error
+// report, with the exact text of each.
+
 #include <array>
 #include <string>
 #include <string_view>

@@ -1,3 +1,4 @@
+// The path check: a device name before a colon first, then the length, then each character.
 #include "driver/file_name_check.h"
 
 #include <algorithm>

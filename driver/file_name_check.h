@@ -1,5 +1,8 @@
 #pragma once
 
+// The check a path passes before any file service is asked about it: the device names and
+// characters that give a run error of their own.
+
 #include <optional>
 #include <string_view>
 

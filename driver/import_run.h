@@ -1,5 +1,7 @@
 #pragma once
 
+// Everything one import run holds from its start-up to its end, handed from pass to pass.
+
 #include <map>
 #include <optional>
 #include <string>

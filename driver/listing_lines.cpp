@@ -1,3 +1,4 @@
+// Which lines the rewrite that keeps lines keeps, from where the load found each line.
 #include "driver/listing_lines.h"
 
 namespace kovalix {

@@ -1,3 +1,5 @@
+// Reads FILES.BBS line by line: only a line that begins with a digit or a letter becomes an entry,
+// and none is ever dropped for want of room (the run ends instead).
 #include "driver/listing_load.h"
 
 #include <utility>

@@ -1,5 +1,8 @@
 #pragma once
 
+// The listing load: FILES.BBS read into the entry table, with the master directory file opened for
+// the records to come.
+
 #include <cstddef>
 #include <string>
 #include <vector>

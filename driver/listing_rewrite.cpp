@@ -1,3 +1,5 @@
+// Builds the new listing and puts it in the place of FILES.BBS whole, carrying over what another
+// program appended meanwhile and leaving a listing it replaced or changed untouched.
 #include "driver/listing_rewrite.h"
 
 #include <algorithm>

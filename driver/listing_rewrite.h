@@ -1,5 +1,8 @@
 #pragma once
 
+// The rewrite of FILES.BBS at the end of a run: the listing keeps only the entries that were not
+// moved.
+
 #include "driver/import_run.h"
 
 namespace kovalix {

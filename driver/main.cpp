@@ -1,3 +1,5 @@
+// The kovalix program: reads the Linux tool's options, then runs the import, or plans it with
+// --dry-run, on the host.
 #include <cstdio>
 #include <optional>
 #include <string>

@@ -1,3 +1,5 @@
+// Builds a master record column by column (size, date, description cut to its width, file area at
+// column 78) and appends it in one write.
 #include "driver/master_record.h"
 
 #include <cmath>

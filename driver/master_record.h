@@ -1,5 +1,7 @@
 #pragma once
 
+// The record of a moved file in the master directory file: one fixed-column line, appended whole.
+
 #include <cstdint>
 
 #include "driver/run_state.h"

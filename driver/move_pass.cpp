@@ -1,3 +1,5 @@
+// The move of one entry at a time, with its console text as on DOS: find, copy, record, delete, and
+// the outcome of each entry kept for the plan, the exit status and the log.
 #include "driver/move_pass.h"
 
 #include <cstdint>

@@ -1,5 +1,8 @@
 #pragma once
 
+// The move pass: each entry the survey found is copied to OUTPUTDIR, recorded in the master
+// directory file and deleted from INPUTDIR.
+
 #include "driver/import_run.h"
 
 namespace kovalix {

@@ -1,3 +1,5 @@
+// Writes the plan: each listing line with what a run does with it, why a run ends early, and the
+// summary of counts and bytes.
 #include "driver/plan_text.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// Tests each entry in INPUTDIR, then each in OUTPUTDIR; a name field that would lead out of the
+// directory is never tested.
 #include "driver/presence_survey.h"
 
 #include "driver/routine_path.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// The presence survey: before anything is moved, where each entry's file lies.
+
 #include <string>
 
 #include "driver/import_run.h"

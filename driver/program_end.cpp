@@ -1,3 +1,5 @@
+// The end of a run: the program's memory taken back and every file closed, a failure in closing
+// answered with the standard error report.
 #include "driver/program_end.h"
 
 #include <cstdint>

@@ -1,5 +1,7 @@
 #pragma once
 
+// How a run ends: the normal end after a complete run, and the closing of every file after any run.
+
 #include <optional>
 
 #include "driver/import_run.h"

@@ -1,3 +1,5 @@
+// Reads a number as the DOS program did: the &H and &O forms as 16- or 32-bit integers, any other
+// text as a decimal of at most 18 significant digits, converted correctly rounded.
 #include "driver/read_number.h"
 
 #include <charconv>

@@ -1,5 +1,8 @@
 #pragma once
 
+// The number a text stands for, read as the DOS program read its numbers: DESCLEN on the command
+// line is the one text a run reads this way.
+
 #include <string_view>
 
 namespace kovalix {

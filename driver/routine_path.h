@@ -1,5 +1,8 @@
 #pragma once
 
+// The path texts a run builds: a listed file's path in a directory, and a path as the utility
+// routines take it.
+
 #include <string>
 #include <string_view>
 

@@ -1,5 +1,8 @@
 #pragma once
 
+// The run errors of the driver, by the numbers the user sees, and the error that carries one to the
+// run's report.
+
 #include <cstdint>
 #include <string_view>
 

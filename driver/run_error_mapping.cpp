@@ -1,3 +1,5 @@
+// The mapping as tables: one row per DOS error with a column per file statement, a row for any
+// other failure, and the device errors' numbers.
 #include "driver/run_error_mapping.h"
 
 #include <array>

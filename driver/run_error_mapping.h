@@ -1,5 +1,8 @@
 #pragma once
 
+// Which run error a failed platform call gives: the same DOS error means a different number to
+// different file statements.
+
 #include <cstddef>
 #include <optional>
 

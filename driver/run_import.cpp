@@ -1,3 +1,5 @@
+// Takes a run through its passes in order, answers the run error that ends it early, then closes
+// every file, logs the end and works out the exit status.
 #include "driver/run_import.h"
 
 #include <new>

@@ -1,5 +1,8 @@
 #pragma once
 
+// A whole import run, from its start-up to its end: the entry point that the program and the tests
+// call with a command tail and services.
+
 #include <optional>
 #include <string>
 #include <string_view>

@@ -1,3 +1,5 @@
+// Writes the run log's lines: the time and process id, then the event, each in one append; the
+// first failed append stops the log.
 #include "driver/run_log.h"
 
 #include <algorithm>

@@ -1,5 +1,8 @@
 #pragma once
 
+// What a run holds of its command line and its listing: the five run arguments and the table of
+// accepted listing lines, each marked with where its file lies.
+
 #include <cstdint>
 #include <string>
 #include <vector>

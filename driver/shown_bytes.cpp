@@ -1,3 +1,4 @@
+// Shows bytes as plain text: printable ASCII as it is, every other byte as \xNN.
 #include "driver/shown_bytes.h"
 
 #include <cstdio>

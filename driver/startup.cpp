@@ -1,3 +1,5 @@
+// The start-up as on DOS: memory handed back for the copy's buffer, the screen cleared, the banner,
+// then the command line read, or the usage text shown for a blank one.
 #include "driver/startup.h"
 
 #include "driver/command_line.h"

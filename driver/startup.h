@@ -1,5 +1,8 @@
 #pragma once
 
+// The start-up of a run: the banner and the usage text, and the run arguments taken from the
+// command tail.
+
 #include <string_view>
 
 #include "driver/import_run.h"

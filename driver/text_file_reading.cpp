@@ -1,3 +1,5 @@
+// The file statements that read: the buffered reading of lines up to a Ctrl-Z, and reading a whole
+// file.
 #include <algorithm>
 #include <array>
 #include <span>

@@ -1,3 +1,5 @@
+// The file statements that write: the 512-byte write buffer, whole appends, the column count and
+// the commit of a move.
 #include <span>
 
 #include "driver/text_files_internal.h"

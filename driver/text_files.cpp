@@ -1,3 +1,5 @@
+// The file statements that open, close, identify and delete files, each refusing its path before
+// the platform is asked and turning the platform's failure into its run error.
 #include "driver/text_files.h"
 
 #include <algorithm>

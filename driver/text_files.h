@@ -1,5 +1,10 @@
 #pragma once
 
+// The driver's file statements. Every one either completes or throws the RunError of the failure;
+// a failed read or write closes that file at once, without writing what is still buffered for it.
+// Paths are DOS path texts; a path that begins with a device name (68) or is not a valid file
+// name (64) is refused before the platform is asked.
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -10,11 +15,6 @@
 #include "platform/file_services.h"
 
 namespace kovalix {
-
-// The driver's file statements. Every one either completes or throws the RunError of the failure;
-// a failed read or write closes that file at once, without writing what is still buffered for it.
-// Paths are DOS path texts; a path that begins with a device name (68) or is not a valid file
-// name (64) is refused before the platform is asked.
 
 // A file the driver holds open: its place in the table of open files.
 struct TextFile {

@@ -1,3 +1,4 @@
+// The table of open files and the failure paths the file statements' sources share.
 #include "driver/text_files_internal.h"
 
 #include <algorithm>

@@ -1,5 +1,8 @@
 #pragma once
 
+// What the file statements' sources share: the bytes the text files give a meaning of their
+// own, and the table's places.
+
 #include <cstdint>
 #include <string_view>
 
@@ -7,8 +10,6 @@
 #include "driver/run_error_mapping.h"
 #include "driver/text_files.h"
 
-// What the file statements' sources share: the bytes the text files give a meaning of their
-// own, and the table's places.
 namespace kovalix {
 
 inline constexpr std::uint8_t kNul = 0x00;

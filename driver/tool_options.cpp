@@ -1,3 +1,5 @@
+// The table of option words, which the help text lists in its order, and the reading of the leading
+// arguments against it.
 #include "driver/tool_options.h"
 
 #include <algorithm>

@@ -1,5 +1,8 @@
 #pragma once
 
+// The Linux tool's own options (--help, --dry-run, --log FILE, ...): what each sets, and how they
+// are read off the front of the arguments, leaving the DOS command line untouched.
+
 #include <expected>
 #include <optional>
 #include <span>

@@ -1,3 +1,5 @@
+// The help, version and error texts of the Linux tool; the help's option lines come from the option
+// table.
 #include "driver/tool_texts.h"
 
 namespace kovalix {

@@ -1,13 +1,13 @@
 #pragma once
 
+// The Linux tool's own texts, with LF line ends; none of them is part of the DOS console.
+
 #include <string>
 #include <string_view>
 
 #include "driver/tool_options.h"
 
 namespace kovalix {
-
-// The Linux tool's own texts, with LF line ends; none of them is part of the DOS console.
 
 // The usage for --help: what the program does, its arguments, its options, the drive mapping and
 // where the manual page is.
