@@ -1,3 +1,5 @@
+// The command line in process: the tail read as the program read it, split into the five arguments,
+// and DESCLEN brought into 40 to 46, with the run error of each refusal.
 #include "driver/command_line.h"
 
 #include <gtest/gtest.h>

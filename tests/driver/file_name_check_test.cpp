@@ -1,3 +1,5 @@
+// The path check before a file service is asked: a table of paths with the run error each gives,
+// for an open and for a delete.
 #include "driver/file_name_check.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// The presence survey on real directories: the mark of each entry by where its file lies, and a
+// name field that would lead out of the directory counted as absent.
 #include <gtest/gtest.h>
 
 #include <filesystem>

@@ -1,3 +1,5 @@
+// ReadNumber against tables of texts and their values: the decimal and whole-number forms, blanks
+// inside a number, the 18 significant digits, correct rounding and the overflow.
 #include "driver/read_number.h"
 
 #include <gtest/gtest.h>

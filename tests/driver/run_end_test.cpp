@@ -1,3 +1,5 @@
+// The end of a run in process: the fatal and standard error reports as the console receives them,
+// the memory taken back at the normal end, and EndRun with nothing open.
 #include <gtest/gtest.h>
 
 #include <string>

@@ -1,3 +1,5 @@
+// The start-up through the real binary: the usage text for a blank command line, the banner alone
+// for a complete run on an empty listing, and the report of a command line that is refused.
 #include <gtest/gtest.h>
 
 #include <filesystem>

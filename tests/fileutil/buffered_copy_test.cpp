@@ -1,3 +1,6 @@
+// The buffered copy over the host's files, watched by services that note its calls: the buffer it
+// takes, its reads and writes, its results and what a failed copy leaves; and the part the host
+// copies itself.
 #include "fileutil/buffered_copy.h"
 
 #include <fcntl.h>

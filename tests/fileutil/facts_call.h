@@ -1,5 +1,8 @@
 #pragma once
 
+// A facts query for the tests of the search routines, its outputs set to values a routine never
+// writes, so that a test sees which ones it wrote.
+
 #include <cstdint>
 #include <string>
 

@@ -1,3 +1,5 @@
+// The facts query over the host: the time, date, attribute, size and name it writes, what it leaves
+// alone, and find first and find next over one transfer area.
 #include <gtest/gtest.h>
 
 #include <filesystem>

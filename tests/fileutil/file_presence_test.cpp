@@ -1,3 +1,5 @@
+// The presence test over the host: what counts as a match, as DOS matched names and wildcards, and
+// the result for a missing name and for a missing directory.
 #include <gtest/gtest.h>
 
 #include <filesystem>

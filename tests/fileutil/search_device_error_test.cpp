@@ -1,3 +1,5 @@
+// A device error during the search of either search routine: the result each gives, and the handler
+// in force before it put back, reached by none of them.
 #include <gtest/gtest.h>
 
 #include <optional>

@@ -1,3 +1,5 @@
+// The host's conventional memory: the pool the program hands back at start-up, blocks of real
+// memory taken from it, and the refusals DOS gives, with the largest free block.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The directory index, seen through the lookups that use it: changes made by another program, even
+// in the tick the directory was read, and the program's own changes, all found by the next lookup.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>

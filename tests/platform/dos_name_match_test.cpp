@@ -1,3 +1,5 @@
+// DOS 8.3 name matching against tables of patterns and host names: wildcards in padded form, and
+// case folded for a to z only.
 #include "platform/dos_name_match.h"
 #include "platform/dos_names.h"
 

@@ -1,3 +1,5 @@
+// DOS path texts taken apart: the drive's host root, the directories and the name, and the texts
+// that no DOS path holds.
 #include "platform/dos_path.h"
 
 #include <gtest/gtest.h>

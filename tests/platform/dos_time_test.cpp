@@ -1,3 +1,5 @@
+// Host times as DOS file stamps and back: a table of times clamped to the DOS range, seconds down
+// to an even number.
 #include "platform/dos_time.h"
 
 #include <gtest/gtest.h>

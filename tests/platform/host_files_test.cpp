@@ -1,3 +1,6 @@
+// The host's file services on a real tree: DOS paths looked up ignoring case, ordinary files made,
+// read, written and deleted, the entries that are no file refused, and a transfer cut by a device
+// error.
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>

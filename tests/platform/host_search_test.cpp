@@ -1,3 +1,5 @@
+// The host's directory search on a real tree: the search record filled as DOS fills it, attributes
+// from the host, wildcard searches walked to their end, and the failures of each step.
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>

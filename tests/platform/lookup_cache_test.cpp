@@ -1,3 +1,5 @@
+// What one run of the platform keeps of the tree it resolved, against another program changing that
+// tree between two lookups: each lookup finds what a fresh run would.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>

@@ -1,3 +1,5 @@
+// The room reserved on the disk for a copy: nothing the copy's caller can see changes, and what the
+// writes did not take is given back.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>

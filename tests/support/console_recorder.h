@@ -1,5 +1,8 @@
 #pragma once
 
+// The console that tests read back: a run's console text and display actions as one string, in the
+// order the run made them.
+
 #include <string>
 
 #include "platform/dos_services.h"

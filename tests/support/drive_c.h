@@ -1,5 +1,8 @@
 #pragma once
 
+// Drive C: for tests that go through the host services with DOS paths, and the identity of a host
+// file as the platform gives it.
+
 #include <sys/stat.h>
 
 #include <cstdlib>

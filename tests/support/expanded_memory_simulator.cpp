@@ -1,3 +1,5 @@
+// The simulated manager: pages held in real memory, copied into and out of the page frame as they
+// are mapped.
 #include "tests/support/expanded_memory_simulator.h"
 
 #include <algorithm>

@@ -1,5 +1,8 @@
 #pragma once
 
+// An expanded-memory manager for tests, which the host lacks: the copy's expanded-memory buffer is
+// tested against it, with chosen functions failing.
+
 #include <array>
 #include <cstdint>
 #include <map>

@@ -1,3 +1,5 @@
+// The simulated expanded-memory manager itself: its pages and frame, data kept through mapping out
+// and back, the failures chosen for it, and the answers of a host without a manager.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The fault seam's rules: which call fails and how, and the write budget of a disk that fills.
 #include "tests/support/faulty_dos_services.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The fault seam itself: the chosen call failed, once or from then on, a device error raised
+// through the handler in force, and a write budget on one file or on every file.
 #include "tests/support/faulty_dos_services.h"
 
 #include <gtest/gtest.h>

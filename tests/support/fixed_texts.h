@@ -1,5 +1,8 @@
 #pragma once
 
+// The program's fixed texts: what the console shows, as a redirected run writes it, and the
+// lines of the master directory file. Tests build them here and nowhere else.
+
 #include <string>
 #include <string_view>
 
@@ -7,8 +10,6 @@
 
 namespace kovalix::testing {
 
-// The program's fixed texts: what the console shows, as a redirected run writes it, and the
-// lines of the master directory file. Tests build them here and nowhere else.
 inline const std::string kBanner =
     "Kovalix  Version 1.2\r\n"
     "Copyright (C) 2026 The Kovalix developers\r\n"

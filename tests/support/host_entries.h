@@ -1,5 +1,8 @@
 #pragma once
 
+// Host entries set up for tests: the local time zone, an entry's times, read-only files and the DOS
+// attributes that file servers store.
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>

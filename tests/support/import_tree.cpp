@@ -1,3 +1,5 @@
+// The import tree: its directories made, its command line built, and a run in process with the
+// console recorded.
 #include "tests/support/import_tree.h"
 
 #include <gtest/gtest.h>

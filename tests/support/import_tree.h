@@ -1,5 +1,8 @@
 #pragma once
 
+// The tree that an import test runs on, and the run of the binary or of the import in process on
+// it.
+
 #include <filesystem>
 #include <string>
 #include <vector>

@@ -1,3 +1,5 @@
+// The kill trials: the tree planned from the seed and made, each run traced and killed at its drawn
+// stop, and every check of the tree after the kill and after the second run.
 #include "tests/support/kill_trials.h"
 
 #include <fcntl.h>

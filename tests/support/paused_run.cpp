@@ -1,3 +1,5 @@
+// The paused run: its standard output a pipe filled so that the run's next message blocks, and the
+// host's word that the run waits in that write.
 #include "tests/support/paused_run.h"
 
 #include <fcntl.h>

@@ -1,5 +1,8 @@
 #pragma once
 
+// Lets a test act on the files while a run of the binary is held still, at the same instant of the
+// run on every machine.
+
 #include <sys/types.h>
 
 #include <string>

@@ -1,5 +1,7 @@
 #pragma once
 
+// A real disk of a few pages, for tests of a disk that fills or is write-protected.
+
 #include <sys/mount.h>
 
 #include <cerrno>

@@ -1,3 +1,4 @@
+// Temporary directories, host files and runs of the binary with its output captured.
 #include "tests/support/test_support.h"
 
 #include <fcntl.h>

@@ -1,5 +1,8 @@
 #pragma once
 
+// What every test of the project uses: temporary directories, reading and writing host files, and
+// runs of the real kovalix binary.
+
 #include <sys/resource.h>
 
 #include <filesystem>

@@ -1,3 +1,5 @@
+// The traced run: a seccomp program that hands only the calls that may change the host to the
+// tracer, and the tracer that counts those stops and kills at the one asked for.
 #include "tests/support/traced_run.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// The tree snapshot: every entry by lstat, in name order, with a file's bytes.
 #include "tests/support/tree_snapshot.h"
 
 #include <sys/stat.h>

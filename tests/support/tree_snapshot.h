@@ -1,5 +1,7 @@
 #pragma once
 
+// A snapshot of a whole tree, for tests that check that a run changed nothing in it.
+
 #include <filesystem>
 #include <string>
 
