@@ -75,12 +75,13 @@ class DirectoryNames {
 
 // What the platform keeps of the host between two calls, for one run: the directories it resolved
 // (held open), the names of the directories it looked into, the hidden and system bits of the
-// files it looked at, and the entry its last lookup found. Each is current under one rule, that
-// of the host's own change times: what is kept of a directory or file is used while the change
-// time that a fresh stat shows is the one it was kept at (and lies far enough back that a second
-// change in the same clock tick cannot hide behind it), and the last lookup only for the call
-// right after it, with nothing looked up or changed in between. The program's own creates,
-// deletes and renames are applied to what is kept as they happen.
+// files it looked at, which file each path it looked up named, and the entry its last lookup
+// found. Each is current under one rule, that of the host's own change times: what is kept of a
+// directory or file is used while the change time that a fresh stat shows is the one it was kept
+// at (and lies far enough back that a second change in the same clock tick cannot hide behind
+// it), and the last lookup only for the call right after it, with nothing looked up or changed in
+// between. The program's own creates, deletes and renames are applied to what is kept as they
+// happen.
 //
 // A DOS directory path, once resolved, names the directory it led to for the rest of the run,
 // through a descriptor held open: another program that renames or replaces it meanwhile does not
