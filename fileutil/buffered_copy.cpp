@@ -1,3 +1,6 @@
+// The copy in its steps: the buffer obtained, the source opened and the destination created beside
+// its name, the host's own copy and then the buffer loop, and the whole copy stamped and put in
+// place.
 #include "fileutil/buffered_copy.h"
 
 #include <algorithm>

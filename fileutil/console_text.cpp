@@ -1,3 +1,4 @@
+// Console text: one print-string call.
 #include "fileutil/console_text.h"
 
 namespace kovalix {

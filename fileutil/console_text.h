@@ -1,5 +1,7 @@
 #pragma once
 
+// Console text as the DOS program wrote it: the text goes to standard output up to its first "$".
+
 #include <string>
 
 #include "platform/console_services.h"

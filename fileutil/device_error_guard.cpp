@@ -1,3 +1,5 @@
+// The guard's state: the handler it replaced and the device error it recorded, one of each for the
+// whole program.
 #include "fileutil/device_error_guard.h"
 
 namespace kovalix {

@@ -1,5 +1,8 @@
 #pragma once
 
+// The device-error guard that the presence test and the copy share: while either runs, no device
+// error reaches the user, and one that is met is recorded for the routine's result.
+
 #include <cstdint>
 
 #include "fileutil/utility_result.h"

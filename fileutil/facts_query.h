@@ -1,5 +1,8 @@
 #pragma once
 
+// A facts query with its arguments held as the driver's own variables, as the move pass calls it to
+// find a listed file.
+
 #include <cstdint>
 #include <string>
 

@@ -1,3 +1,5 @@
+// The facts query over the search services, with a device-error capture of its own and the outputs
+// always read from its one search record.
 #include "fileutil/file_facts.h"
 
 #include <algorithm>

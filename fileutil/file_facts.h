@@ -1,5 +1,8 @@
 #pragma once
 
+// The file facts routine: one step of a directory search, and the attribute, time, date, size and
+// name of what it matched.
+
 #include <cstdint>
 #include <string>
 

@@ -1,3 +1,5 @@
+// The presence test: one find first under the device-error guard, into a search record that stays
+// the transfer area afterwards.
 #include "fileutil/file_presence.h"
 
 #include "fileutil/device_error_guard.h"

@@ -1,5 +1,8 @@
 #pragma once
 
+// The file presence test: whether anything in a directory matches a path, as the presence survey
+// asks.
+
 #include <string>
 
 #include "fileutil/utility_result.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// The path a utility routine reads from its argument: its text up to the first NUL.
+
 #include <string>
 #include <string_view>
 

@@ -1,5 +1,8 @@
 #pragma once
 
+// The directory-search record the utility routines hand the search as its transfer area, and the
+// fields of a match read from it.
+
 #include <array>
 #include <cstdint>
 #include <span>

@@ -1,5 +1,8 @@
 #pragma once
 
+// The result that a utility routine gives back in its last argument, and how a DOS error becomes
+// one.
+
 #include <cstdint>
 
 #include "platform/dos_error.h"

@@ -1,3 +1,5 @@
+// The pool's bookkeeping: blocks by segment, first fit between them, and the program's own block
+// growing and shrinking at the pool's start.
 #include "platform/conventional_memory.h"
 
 #include <algorithm>

@@ -1,5 +1,8 @@
 #pragma once
 
+// Conventional memory as DOS hands it out, simulated over real memory: the pool the host's memory
+// services allocate from.
+
 #include <cstdint>
 #include <cstdlib>
 #include <expected>

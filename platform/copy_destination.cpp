@@ -1,3 +1,5 @@
+// The pending copy on the host: an unnamed file where the file system has them, a locked leftover
+// name where it does not, and the steps that give it its times, owner, permissions and name.
 #include "platform/copy_destination.h"
 
 #include <fcntl.h>

@@ -1,5 +1,9 @@
 #pragma once
 
+// A copy's destination on the host: a new file out of sight beside the name it is to take, put in
+// its place whole with its source's times, owner and permissions, and the leftover a killed run can
+// leave.
+
 #include <fcntl.h>
 #include <sys/stat.h>
 

@@ -1,3 +1,4 @@
+// Raising a device error: it is remembered, and the handler in force is told; the call fails.
 #include "platform/device_error.h"
 
 namespace kovalix {

@@ -1,5 +1,8 @@
 #pragma once
 
+// Device errors as DOS reports them: the handler the program installs, and the notification through
+// which the services raise an error and the program reads which one it was.
+
 #include <cstdint>
 #include <optional>
 

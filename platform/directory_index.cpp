@@ -1,3 +1,5 @@
+// The directory index on the host: directories read in 1 MiB pieces into hashed tables of their
+// names; what is kept of each is used only while its change time holds, and bounded in number.
 #include "platform/directory_index.h"
 
 #include <dirent.h>

@@ -1,3 +1,4 @@
+// The searches by number, the oldest let go beyond the limit.
 #include "platform/directory_search.h"
 
 namespace kovalix {

@@ -1,5 +1,7 @@
 #pragma once
 
+// The wildcard searches under way that a find next may continue, for the host's directory search.
+
 #include <cstdint>
 #include <map>
 #include <string>

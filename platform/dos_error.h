@@ -1,5 +1,8 @@
 #pragma once
 
+// The errors of the DOS services and the device errors, by their DOS numbers, and the result types
+// that carry them.
+
 #include <cstdint>
 #include <expected>
 

@@ -1,3 +1,4 @@
+// The padded 11-byte forms of names and patterns, and the byte-by-byte match between them.
 #include "platform/dos_name_match.h"
 
 #include <algorithm>

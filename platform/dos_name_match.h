@@ -1,5 +1,7 @@
 #pragma once
 
+// Whether a host name matches a search pattern, by the DOS rules of wildcards on 8.3 names.
+
 #include <array>
 #include <optional>
 #include <string>

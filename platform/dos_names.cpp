@@ -1,3 +1,5 @@
+// The name rules over whole texts: upper-casing a to z and nothing else, comparing without case,
+// and the bytes no DOS name holds.
 #include "platform/dos_names.h"
 
 #include <algorithm>

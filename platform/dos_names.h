@@ -1,12 +1,12 @@
 #pragma once
 
+// The rules of DOS names that the program and the platform share.
+
 #include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace kovalix {
-
-// The rules of DOS names that the program and the platform share.
 
 // The only case change anywhere: a to z become A to Z; every other byte stays. It upper-cases the
 // command line and the listing, and lets names compare without regard to case.

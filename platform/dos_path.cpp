@@ -1,3 +1,5 @@
+// Taking a DOS path apart: the drive mapped through KOVALIX_DRIVE_X, the components split at either
+// separator, "." and ".." resolved in the text.
 #include "platform/dos_path.h"
 
 #include <climits>

@@ -1,5 +1,8 @@
 #pragma once
 
+// DOS path texts taken apart into the host directory they start from, their directories and their
+// name, with the errors DOS gives for a text no path can be.
+
 #include <cstddef>
 #include <string>
 #include <string_view>

@@ -1,5 +1,8 @@
 #pragma once
 
+// The bundle of every service group the program is handed, so that a test can hand it groups of its
+// own.
+
 #include "platform/clock_services.h"
 #include "platform/console_services.h"
 #include "platform/device_error.h"

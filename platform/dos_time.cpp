@@ -1,3 +1,4 @@
+// Packing and unpacking DOS stamps through the C library's local time, clamped to 1980 to 2107.
 #include "platform/dos_time.h"
 
 #include <cstdlib>

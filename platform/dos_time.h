@@ -1,5 +1,7 @@
 #pragma once
 
+// File times between the host and DOS: a host time as a packed DOS stamp in local time, and back.
+
 #include <ctime>
 
 #include "platform/dos_types.h"

@@ -1,5 +1,8 @@
 #pragma once
 
+// The plain DOS types that every service group shares: handles, segments, attributes, file stamps,
+// the host identity and snapshot of a file, and the layout of the search record.
+
 #include <compare>
 #include <cstddef>
 #include <cstdint>

@@ -1,3 +1,5 @@
+// The refusals on the host: a copy takes the name of no link, dangling or not, and of no file but a
+// writable ordinary one; a delete removes only a visible, writable, ordinary file.
 #include "platform/file_refusals.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// Reading DOS attributes off a host entry: its status, then its user.DOSATTRIB text.
 #include "platform/host_attributes.h"
 
 #include <sys/xattr.h>

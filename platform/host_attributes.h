@@ -1,5 +1,8 @@
 #pragma once
 
+// DOS attributes of host entries: read-only from the owner's write bit, hidden and system from the
+// user.DOSATTRIB extended attribute that file servers keep.
+
 #include <sys/stat.h>
 
 #include <cstdint>

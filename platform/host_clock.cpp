@@ -1,3 +1,4 @@
+// The clock services on the host: one localtime_r of the current time for each call.
 #include "platform/host_clock.h"
 
 #include <ctime>

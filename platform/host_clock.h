@@ -1,5 +1,7 @@
 #pragma once
 
+// The clock services on the host: the date and the local time from the system clock.
+
 #include "platform/clock_services.h"
 
 namespace kovalix {

@@ -1,3 +1,5 @@
+// The console on the host: the text written whole and no failure reported, and the DOS screen's
+// bottom row put at a taller terminal's bottom row.
 #include "platform/host_console.h"
 
 #include <fcntl.h>

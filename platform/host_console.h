@@ -1,5 +1,8 @@
 #pragma once
 
+// The console services on the host: text to standard output, and screen control only where standard
+// output is a terminal.
+
 #include <cstdint>
 #include <string_view>
 

@@ -1,3 +1,4 @@
+// The host's services wired together, and the command tail.
 #include "platform/host_dos_services.h"
 
 namespace kovalix {

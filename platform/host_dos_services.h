@@ -1,5 +1,8 @@
 #pragma once
 
+// The host's services, one of each group, built and wired together for a run, and the command tail
+// rebuilt from the program's arguments.
+
 #include <string>
 
 #include "platform/device_error.h"

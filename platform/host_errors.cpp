@@ -1,3 +1,4 @@
+// The errno table, read in order, and the report of a device error through the notification.
 #include "platform/host_errors.h"
 
 #include <cerrno>

@@ -1,5 +1,8 @@
 #pragma once
 
+// Host errors in DOS terms: which DOS error or device error each errno stands for, by the kind of
+// call that met it.
+
 #include <optional>
 
 #include "platform/device_error.h"

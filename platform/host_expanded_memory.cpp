@@ -1,3 +1,4 @@
+// The absent manager: every function undefined, no page frame.
 #include "platform/host_expanded_memory.h"
 
 namespace kovalix {

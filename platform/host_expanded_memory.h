@@ -1,5 +1,8 @@
 #pragma once
 
+// The expanded-memory services on the host, which has no manager: every call answers as DOS does
+// without one.
+
 #include <cstdint>
 #include <span>
 

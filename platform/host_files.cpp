@@ -1,3 +1,5 @@
+// The file services on the host, call by call: each resolves its DOS path through the directory
+// index and turns the host's errors into DOS errors or device errors.
 #include "platform/host_files.h"
 
 #include <fcntl.h>

@@ -1,5 +1,8 @@
 #pragma once
 
+// The file services on the host: DOS paths resolved ignoring case, DOS handles over host
+// descriptors, and copies, replacements and deletes made so that a failure or a kill loses nothing.
+
 #include <sys/stat.h>
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The memory services on the host: each call hands on to the pool.
 #include "platform/host_memory.h"
 
 namespace kovalix {

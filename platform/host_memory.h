@@ -1,5 +1,7 @@
 #pragma once
 
+// The memory services on the host: conventional memory from a simulated pool.
+
 #include <cstdint>
 #include <span>
 

@@ -1,3 +1,4 @@
+// The run log on the host: one write per line with O_APPEND, each line whole or reported as failed.
 #include "platform/host_run_log.h"
 
 #include <fcntl.h>

@@ -1,3 +1,5 @@
+// The directory search on the host: a name without wildcards looked up alone, a pattern matched
+// against the directory's names once and walked from the position the search record holds.
 #include "platform/host_search.h"
 
 #include <sys/stat.h>

@@ -1,5 +1,8 @@
 #pragma once
 
+// The search services on the host: find first and find next over host directories, with the search
+// state kept in the program's search record as DOS keeps it.
+
 #include <array>
 #include <cstdint>
 #include <string_view>

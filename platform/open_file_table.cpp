@@ -1,3 +1,5 @@
+// The open-file table: the lowest free handle for each file, and the descriptors it still owns
+// closed, and unplaced copies discarded, when it goes.
 #include "platform/open_file_table.h"
 
 #include <unistd.h>

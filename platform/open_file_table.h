@@ -1,5 +1,8 @@
 #pragma once
 
+// The host's table of open files: what each DOS handle stands for, from its descriptor to the
+// pending copy it will place.
+
 #include <sys/stat.h>
 
 #include <ctime>

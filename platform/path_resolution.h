@@ -1,5 +1,8 @@
 #pragma once
 
+// How a DOS path finds a host entry: each component looked up ignoring case, the directories held
+// for the run.
+
 #include <sys/stat.h>
 
 #include <optional>

@@ -1,3 +1,5 @@
+// The dry run's services: where a DOS path of the command line leads on the host, as the plan shows
+// it.
 #include "platform/planning_dos_services.h"
 
 #include <unistd.h>

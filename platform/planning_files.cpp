@@ -1,3 +1,5 @@
+// The planning files call by call: each answers from the overlay where the plan has changed
+// something, and from the host, only looked at, everywhere else.
 #include "platform/planning_files.h"
 
 #include <fcntl.h>

@@ -1,3 +1,5 @@
+// The overlay: lookups that lay the names the plan has given or taken away over the host's entries,
+// and the planned files kept by identity.
 #include "platform/planning_overlay.h"
 
 #include <fcntl.h>

@@ -1,3 +1,5 @@
+// The dry run's search: the host's while the plan has changed nothing, then the overlay's names and
+// the planned files' attributes and stamps.
 #include "platform/planning_search.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The open of an ordinary file: looked at first, opened without blocking, then checked to be the
+// file that was looked at.
 #include "platform/regular_file_open.h"
 
 #include <fcntl.h>

@@ -1,5 +1,8 @@
 #pragma once
 
+// Opening a host file only when it is an ordinary file, and exactly the one the caller looked at:
+// no device or pipe is ever opened, and no file renamed in between is taken for it.
+
 #include <sys/stat.h>
 
 #include <cstdint>

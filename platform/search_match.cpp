@@ -1,3 +1,5 @@
+// Which entries a search's attribute mask admits, and a match put in the search record: attribute,
+// stamp, size cut to 32 bits and the upper-cased name.
 #include "platform/search_match.h"
 
 #include <algorithm>
