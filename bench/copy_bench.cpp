@@ -1,9 +1,9 @@
 // Times CopyFileBuffered with the shipped buffer (the 4,096 paragraphs handed back at start-up,
-// mode 0, no expanded-memory manager) beside `cp --preserve=timestamps` of the same file, a bare
-// loop of 61,440-byte read and write calls, and the same loop with the destination's space
-// reserved first (fallocate, keeping the size; what was not used given back), for files of 1 MiB,
-// 64 MiB and 1 GiB whose pages are in the cache (and 4 MiB, where the targets against cp change),
-// and prints the medians and their ratios.
+// mode 0, no expanded-memory manager) beside `cp -p` of the same file, a bare loop of 61,440-byte
+// read and write calls, the same loop with the destination's space reserved first (fallocate,
+// keeping the size; what was not used given back), and the copy in the kernel with the space
+// reserved (fallocate, then one copy_file_range for the whole file), for files of 1 MiB, 64 MiB
+// and 1 GiB whose pages are in the cache (and 4 MiB), and prints the medians and their ratios.
 //
 // Usage: copy_bench [directory]  (default: a fresh directory in the system's temporary directory)
 #include <fcntl.h>
@@ -66,7 +66,7 @@ void WarmCache(const fs::path& path) {
 void CopyWithCp(const fs::path& source, const fs::path& destination) {
   const pid_t child = ::fork();
   if (child == 0) {
-    ::execlp("cp", "cp", "--preserve=timestamps", source.c_str(), destination.c_str(), static_cast<char*>(nullptr));
+    ::execlp("cp", "cp", "-p", source.c_str(), destination.c_str(), static_cast<char*>(nullptr));
     ::_exit(127);
   }
   int status = 0;
@@ -99,6 +99,26 @@ void CopyWithLoop(const fs::path& source, const fs::path& destination, Reserve r
   ::close(out);
 }
 
+// The kernel's copy with the room reserved: what the routine's copy does at best once it hands the
+// file to the host.
+void CopyWithReservedKernel(const fs::path& source, const fs::path& destination) {
+  const int in = ::open(source.c_str(), O_RDONLY);
+  const int out = ::open(destination.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  if (in < 0 || out < 0) Fail("kernel copy cannot open its files");
+  struct stat status{};
+  ::fstat(in, &status);
+  (void)::fallocate(out, FALLOC_FL_KEEP_SIZE, 0, status.st_size);
+  for (off_t copied = 0; copied < status.st_size;) {
+    const ssize_t count = ::copy_file_range(in, nullptr, out, nullptr, static_cast<std::size_t>(status.st_size - copied), 0);
+    if (count <= 0) Fail("copy_file_range failed");
+    copied += count;
+  }
+  const timespec times[2] = {status.st_atim, status.st_mtim};
+  ::futimens(out, times);
+  ::close(in);
+  ::close(out);
+}
+
 void CopyWithBareLoop(const fs::path& source, const fs::path& destination) {
   CopyWithLoop(source, destination, Reserve::No);
 }
@@ -118,9 +138,14 @@ void CopyWithRoutine(const kovalix::DosServices& dos, const fs::path& source, co
 // rounds, the routine through the platform as the program would: in an import nobody else
 // changes OUTPUTDIR, so the routine never has to read a directory again that another changed.
 void RemoveWithHost(const fs::path& destination) { fs::remove(destination); }
+// A copy just placed can read as changed to the platform's delete (the placement keeps the
+// status it saw before it set the copy's times and permissions); the host removes it then, so that
+// no round's copy pays for replacing the last one.
 void RemoveWithPlatform(kovalix::FileServices& files, const fs::path& destination) {
   const auto snapshot = files.TakeFileSnapshot(destination.string());
-  if (snapshot) (void)files.DeleteUnchangedFile(destination.string(), *snapshot);
+  const auto deleted = snapshot ? files.DeleteUnchangedFile(destination.string(), *snapshot)
+                                : kovalix::DosResult<kovalix::UnchangedDelete>(std::unexpected(snapshot.error()));
+  if (!deleted || *deleted != kovalix::UnchangedDelete::Deleted) fs::remove(destination);
 }
 
 struct Method {
@@ -156,14 +181,15 @@ int main(int argc, char** argv) {
   // What start-up hands back; the copy takes its buffer from it.
   dos.memory.ReleaseProgramMemory(4096);
 
-  std::printf("%-7s %10s %10s %10s %10s %9s %9s %9s\n", "size", "cp ms", "bare ms", "reserve ms", "copy ms",
-              "copy/cp", "copy/bare", "resv/cp");
+  std::printf("%-7s %10s %10s %10s %10s %10s %9s %9s %9s %9s\n", "size", "cp ms", "bare ms", "reserve ms", "kernel ms",
+              "copy ms", "copy/cp", "copy/bare", "resv/cp", "krnl/cp");
   for (const SizeRun& run : kSizes) {
     const fs::path source = directory / "source.dat";
     MakeSource(source, run.bytes);
     Method methods[] = {{"cp", CopyWithCp, RemoveWithHost, {}},
                         {"bare", CopyWithBareLoop, RemoveWithHost, {}},
                         {"reserve", CopyWithReservedLoop, RemoveWithHost, {}},
+                        {"kernel", CopyWithReservedKernel, RemoveWithHost, {}},
                         {"copy", [&](const fs::path& from, const fs::path& to) { CopyWithRoutine(dos, from, to); },
                          [&](const fs::path& destination) { RemoveWithPlatform(dos.files, destination); },
                          {}}};
@@ -185,12 +211,14 @@ int main(int argc, char** argv) {
     const double cp = Median(methods[0].seconds);
     const double bare = Median(methods[1].seconds);
     const double reserved = Median(methods[2].seconds);
-    const double copy = Median(methods[3].seconds);
-    std::printf("%-7s %10.3f %10.3f %10.3f %10.3f %9.3f %9.3f %9.3f\n", SizeText(run.bytes).c_str(), cp * 1e3,
-                bare * 1e3, reserved * 1e3, copy * 1e3, copy / cp, copy / bare, reserved / cp);
+    const double kernel = Median(methods[3].seconds);
+    const double copy = Median(methods[4].seconds);
+    std::printf("%-7s %10.3f %10.3f %10.3f %10.3f %10.3f %9.3f %9.3f %9.3f %9.3f\n", SizeText(run.bytes).c_str(),
+                cp * 1e3, bare * 1e3, reserved * 1e3, kernel * 1e3, copy * 1e3, copy / cp, copy / bare, reserved / cp,
+                kernel / cp);
     std::fflush(stdout);
   }
   if (argc <= 1) fs::remove_all(directory);
-  std::printf("targets: copy/cp <= 1 up to 4 MiB, <= 1.2 at 64 MiB, <= 1.1 at 1 GiB\n");
+  std::printf("targets: copy/cp <= 1 up to 4 MiB, <= 0.85 at 64 MiB and 1 GiB\n");
   return 0;
 }
