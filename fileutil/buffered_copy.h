@@ -18,8 +18,9 @@ inline constexpr UtilityResult kCopySharingRefusal = PlatformFailure(DosError::S
 // expanded memory only; any other: conventional, with expanded preferred when it offers more.
 // result: 0 when the whole file was copied; 256 + n when a file or memory call failed with DOS
 // error n (264: no conventional block of 4,096 bytes; 288: the source and the destination are one
-// file, which is left untouched, or another program renamed a file over the source's name,
-// renamed the source away or added to it while it was copied); 10 when the disk is full; 1 to 12
+// file, which is left untouched; another program has the source open for writing, or renamed a
+// file over the source's name, renamed the source away, opened it for writing or added to it
+// while it was copied); 10 when the disk is full; 1 to 12
 // for a device error recorded during a call that succeeded; the status byte (128 up) of a failed
 // expanded-memory call; and, with expanded memory as the last resort, the manager device's DOS
 // error n with no 256 added, 256 x status + version for a version below 3.2, 512 for no free
@@ -27,7 +28,9 @@ inline constexpr UtilityResult kCopySharingRefusal = PlatformFailure(DosError::S
 // in place of the file there, only once it is whole and stamped: a failed copy leaves the
 // destination as it was (a failure to stamp or place a whole copy is the result, 256 + n or a
 // device error). Only an ordinary file is copied or replaced: a link, device, pipe or socket
-// under either name gives 261.
+// under either name gives 261. Where the host can copy between the files itself, it copies what
+// it can, a sparse source's holes kept, and the buffer goes on from where it stopped, so that the
+// result is the one the buffer alone gives.
 void CopyFileBuffered(const DosServices& dos, const std::int16_t& mode, const std::string& source,
                       const std::string& destination, UtilityResult& result);
 
