@@ -176,7 +176,10 @@ DosResult<FileHandle> HostFiles::AddCopySource(const RegularFile& file) {
   if (sourceLease_.Take(file.fd, identity) == SourceLease::Taken::Busy && !files_.WritesTo(identity)) {
     return std::unexpected(CloseAfterRefusal(file.fd, DosError::SharingViolation));
   }
-  return AddOpened(file, OpenAccess::Read);
+  auto handle = AddOpened(file, OpenAccess::Read);
+  // With no handle to be had the descriptor is closed, and its lease ended with it.
+  if (!handle) sourceLease_.Release();
+  return handle;
 }
 
 DosResult<FileHandle> HostFiles::AddOpened(const RegularFile& file, OpenAccess access) {
@@ -416,8 +419,13 @@ DosStatus HostFiles::CloseFile(FileHandle handle) {
     const std::array<timespec, 2> times = StampTimes(*file, *file->stampAtClose);
     if (::futimens(file->fd, times.data()) != 0) status = std::unexpected(HostError(errno, HostCall::Other));
   }
-  // The descriptor is gone after close() whatever it reports, EINTR included.
-  if (::close(file->fd) != 0 && errno != EINTR && status) status = std::unexpected(HostError(errno, HostCall::Write));
+  // The descriptor is gone after close() whatever it reports, EINTR included. A copy's source
+  // under its lease stays open with the lease until its delete.
+  if (sourceLease_.IsOn(file->fd)) {
+    sourceLease_.KeepOpen();
+  } else if (::close(file->fd) != 0 && errno != EINTR && status) {
+    status = std::unexpected(HostError(errno, HostCall::Write));
+  }
   if (file->pendingCopy) {
     PendingCopy& pending = *file->pendingCopy;
     struct stat before{};

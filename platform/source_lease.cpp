@@ -42,13 +42,8 @@ SourceLease::Taken SourceLease::Take(int fd, HostFileIdentity file) {
   if (::fcntl(fd, F_SETLEASE, F_RDLCK) != 0) {
     return errno == EAGAIN && !LeasesGrantedByServer(fd) ? Taken::Busy : Taken::NotOffered;
   }
-  // The lease is on the open file, which lives on in a descriptor of the lease's own once the
-  // copy closes its handle.
-  fd_ = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-  if (fd_ < 0) {
-    (void)::fcntl(fd, F_SETLEASE, F_UNLCK);
-    return Taken::NotOffered;
-  }
+  fd_ = fd;
+  owned_ = false;
   file_ = file;
   return Taken::Held;
 }
@@ -59,10 +54,14 @@ bool SourceLease::BrokenOn(HostFileIdentity file) const {
 
 void SourceLease::Release() {
   if (fd_ < 0) return;
-  // Let go of first, in case a descriptor of the same open file is still open elsewhere.
-  (void)::fcntl(fd_, F_SETLEASE, F_UNLCK);
-  ::close(fd_);
+  // Closing the open file's last descriptor ends its lease; one its handle still holds is let go.
+  if (owned_) {
+    ::close(fd_);
+  } else {
+    (void)::fcntl(fd_, F_SETLEASE, F_UNLCK);
+  }
   fd_ = -1;
+  owned_ = false;
 }
 
 }  // namespace kovalix

@@ -26,11 +26,15 @@ class SourceLease {
   SourceLease(const SourceLease&) = delete;
   SourceLease& operator=(const SourceLease&) = delete;
 
-  // Takes the lease on the file open read-only at fd, letting go of the one held before; it stays
-  // held when fd is closed. Not offered where the file is not the program's user's own (without
-  // root), on a file system that keeps no leases or keeps them for the server to grant (NFS, SMB),
-  // or with no descriptor left to hold it.
+  // Takes the lease on the file open read-only at fd, letting go of the one held before. Not
+  // offered where the file is not the program's user's own (without root), or on a file system
+  // that keeps no leases or keeps them for the server to grant (NFS, SMB).
   [[nodiscard]] Taken Take(int fd, HostFileIdentity file);
+  // Whether the lease is on the open file of fd.
+  [[nodiscard]] bool IsOn(int fd) const { return fd_ >= 0 && fd == fd_; }
+  // Takes over fd, which the lease is on, when its handle is closed: the lease lives on with the
+  // open file until it is let go of, and fd is closed then.
+  void KeepOpen() { owned_ = true; }
   // Whether the lease on the file is held no more as it was taken: another program has opened the
   // file for writing since, or the kernel took the lease back. False for a file it is not on.
   [[nodiscard]] bool BrokenOn(HostFileIdentity file) const;
@@ -38,7 +42,8 @@ class SourceLease {
   void Release();
 
  private:
-  int fd_ = -1;  // a descriptor of its own for the open file the lease is on
+  int fd_ = -1;         // a descriptor of the open file the lease is on
+  bool owned_ = false;  // whether fd is the lease's to close, its handle closed
   HostFileIdentity file_{};
 };
 

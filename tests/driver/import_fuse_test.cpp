@@ -16,6 +16,7 @@
 #include "tests/support/fixed_texts.h"
 #include "tests/support/fuse_mount.h"
 #include "tests/support/kill_trials.h"
+#include "tests/support/small_disk.h"
 #include "tests/support/test_support.h"
 
 namespace kovalix {
@@ -35,9 +36,16 @@ std::string Joined(const testing::KillTrialFigures& figures) {
 // A directory of the disk mounted through bindfs; the tests' trees lie on the mount.
 class FuseImport : public ::testing::Test {
  protected:
+  // The size of a tmpfs for the disk below the mount; none: the disk of the temporary directory.
+  virtual const char* DiskSize() const { return nullptr; }
+
   void SetUp() override {
     fs::create_directory(dir_.path() / "disk");
     fs::create_directory(fuse());
+    if (DiskSize() != nullptr) {
+      disk_ = std::make_unique<testing::SmallDisk>(dir_.path() / "disk", DiskSize());
+      if (!disk_->Mounted()) GTEST_SKIP() << "cannot mount a tmpfs here: " << disk_->Refusal();
+    }
     mount_ = std::make_unique<testing::FuseMount>(dir_.path() / "disk", fuse());
     if (!mount_->Mounted()) GTEST_SKIP() << "no FUSE mount here: " << mount_->Refusal();
     const int unnamed = ::open(fuse().c_str(), O_TMPFILE | O_RDWR, 0600);
@@ -48,10 +56,13 @@ class FuseImport : public ::testing::Test {
     fs::create_directory(in());
     fs::create_directory(out());
   }
-  void TearDown() override { mount_.reset(); }
+  void TearDown() override {
+    mount_.reset();
+    disk_.reset();
+  }
 
   fs::path fuse() const { return dir_.path() / "fuse"; }
-  fs::path in() const { return fuse() / "in"; }
+  virtual fs::path in() const { return fuse() / "in"; }
   fs::path out() const { return fuse() / "out"; }
   fs::path master() const { return fuse() / "MASTER.DIR"; }
 
@@ -66,7 +77,15 @@ class FuseImport : public ::testing::Test {
   }
 
   testing::TempDir dir_;
+  std::unique_ptr<testing::SmallDisk> disk_;
   std::unique_ptr<testing::FuseMount> mount_;
+};
+
+// OUTPUTDIR on a mount over a disk of 64 KiB, INPUTDIR on the disk of the temporary directory.
+class FuseImportOnASmallDisk : public FuseImport {
+ protected:
+  const char* DiskSize() const override { return "64k"; }
+  fs::path in() const override { return dir_.path() / "in"; }
 };
 
 // Each copy is whole under its listed name, a file there before replaced, with both of its
@@ -120,6 +139,24 @@ TEST_F(FuseImport, ALeftoverOfAKilledRunIsRemovedByTheNextCopy) {
   WriteFileBytes(in() / "next.zip", "next");
   EXPECT_EQ(Import("NEXT.ZIP     NEXT\r\n"), "Moving: NEXT.ZIP    , Errased.\r\n");
   EXPECT_EQ(NamesIn(out()), std::vector<std::string>{"NEXT.ZIP"});
+}
+
+// A copy that fills the disk leaves OUTPUTDIR as it was, with no leftover name of its own behind
+// (the named copy is removed), a good file under the listed name untouched; the source and its
+// line stay.
+TEST_F(FuseImportOnASmallDisk, ACopyThatFillsTheDiskLeavesOutputDirAsItWas) {
+  const std::string upload(200'000, 'u');
+  WriteFileBytes(in() / "big.zip", upload);
+  WriteFileBytes(out() / "big.zip", "the good old file");
+  const std::string listing = "BIG.ZIP      REPLACES A GOOD FILE\r\n";
+  WriteFileBytes(in() / "files.bbs", listing);
+  const auto run = testing::RunKovalix({in().string(), out().string(), master().string(), "46", "004"});
+  EXPECT_EQ(run.standardError, " 10 \r\n");
+  EXPECT_EQ(run.standardOutput.substr(testing::kBanner.size()), "\aCould Not Copy BIG.ZIP     , File Not Moved!");
+  EXPECT_EQ(NamesIn(out()), std::vector<std::string>{"big.zip"});
+  EXPECT_EQ(ReadFileBytes(out() / "big.zip"), "the good old file");
+  EXPECT_TRUE(ReadFileBytes(in() / "big.zip") == upload);
+  EXPECT_EQ(ReadFileBytes(in() / "files.bbs"), listing);
 }
 
 // The kill trials on the mount: a kill at any instant loses nothing, and what it leaves under a
