@@ -1,14 +1,35 @@
 // Reading DOS attributes off a host entry: its status, then its user.DOSATTRIB text.
 #include "platform/host_attributes.h"
 
+#include <sys/syscall.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <charconv>
+#include <cstdint>
 
 #include "platform/dos_types.h"
 
+// getxattrat(2), Linux 6.13 on, reads an attribute of a directory's entry through the directory's
+// descriptor. The C library may not know it yet; where the architecture has the common system
+// call table, its number is that table's.
+#if !defined(SYS_getxattrat) && (defined(__x86_64__) || defined(__aarch64__) || defined(__riscv) || defined(__loongarch__))
+#define SYS_getxattrat 464
+#endif
+
 namespace kovalix {
+namespace {
+
+constexpr const char* kDosAttributeName = "user.DOSATTRIB";
+
+[[nodiscard]] std::uint8_t BitsOfValue(const std::array<char, 256>& value, ssize_t size) {
+  if (size <= 0) return 0;
+  return HiddenAndSystemBits(std::string_view(value.data(), static_cast<std::size_t>(size)));
+}
+
+}  // namespace
 
 bool IsReadOnly(const struct stat& status) { return (status.st_mode & S_IWUSR) == 0; }
 
@@ -32,13 +53,33 @@ std::uint8_t StatusAttributes(const struct stat& status) {
 std::uint8_t ReadHiddenAndSystem(const std::string& path) {
   // Samba's binary record is longer than the text; only the text in front of it is read.
   std::array<char, 256> value{};
-  const ssize_t size = ::getxattr(path.c_str(), "user.DOSATTRIB", value.data(), value.size());
-  if (size <= 0) return 0;
-  return HiddenAndSystemBits(std::string_view(value.data(), static_cast<std::size_t>(size)));
+  return BitsOfValue(value, ::getxattr(path.c_str(), kDosAttributeName, value.data(), value.size()));
 }
 
-std::uint8_t DosAttributesOf(const std::string& path, const struct stat& status) {
-  return StatusAttributes(status) | ReadHiddenAndSystem(path);
+std::uint8_t ReadHiddenAndSystemAt(int directoryFd, const std::string& name, const std::string& throughPath) {
+#ifdef SYS_getxattrat
+  // A kernel without the call says so once; a sandbox that refuses it, or any other failure but
+  // a missing attribute, leaves the answer to the path.
+  static bool haveCall = true;
+  if (haveCall) {
+    struct {
+      std::uint64_t value;
+      std::uint32_t size;
+      std::uint32_t flags;
+    } arguments{};
+    std::array<char, 256> value{};
+    arguments.value = reinterpret_cast<std::uintptr_t>(value.data());
+    arguments.size = static_cast<std::uint32_t>(value.size());
+    const auto size = static_cast<ssize_t>(
+        ::syscall(SYS_getxattrat, directoryFd, name.c_str(), 0, kDosAttributeName, &arguments, sizeof arguments));
+    if (size >= 0 || errno == ENODATA) return BitsOfValue(value, size);
+    if (errno == ENOSYS) haveCall = false;
+  }
+#else
+  (void)directoryFd;
+  (void)name;
+#endif
+  return ReadHiddenAndSystem(throughPath);
 }
 
 }  // namespace kovalix

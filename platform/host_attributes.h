@@ -18,14 +18,15 @@ namespace kovalix {
 // ("0x22"), which may be followed by a NUL and a binary record. 0 for a value of any other form.
 [[nodiscard]] std::uint8_t HiddenAndSystemBits(std::string_view dosAttribValue);
 
-// The DOS attributes of the host entry at path: directory for a directory, archive for a
-// regular file, read-only from the owner write bit, hidden and system from user.DOSATTRIB.
-[[nodiscard]] std::uint8_t DosAttributesOf(const std::string& path, const struct stat& status);
-
 // The attributes that the status alone tells: directory, archive and read-only.
 [[nodiscard]] std::uint8_t StatusAttributes(const struct stat& status);
 
 // The hidden and system bits of the host entry at path, read from its user.DOSATTRIB.
 [[nodiscard]] std::uint8_t ReadHiddenAndSystem(const std::string& path);
+
+// The same for the entry name relative to the directory descriptor directoryFd (AT_FDCWD for a
+// whole path), read through the descriptor where the kernel can (getxattrat), otherwise through
+// throughPath, a path that reaches the same entry.
+[[nodiscard]] std::uint8_t ReadHiddenAndSystemAt(int directoryFd, const std::string& name, const std::string& throughPath);
 
 }  // namespace kovalix
