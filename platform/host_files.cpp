@@ -454,8 +454,11 @@ void HostFiles::ReserveSpaceForCopy(FileHandle destination, FileHandle source) {
   };
   // A source with holes gets room for its data alone, which is all that its copy writes.
   if (from->statusWhenOpened && HasHoles(*from->statusWhenOpened)) {
+    // Looking for the extents moves the source's position, which is put back.
+    const off_t position = ::lseek(from->fd, 0, SEEK_CUR);
+    if (position < 0) return;
     (void)ForEachDataExtent(from->fd, 0, reserve);
-    (void)::lseek(from->fd, 0, SEEK_SET);
+    (void)::lseek(from->fd, position, SEEK_SET);
     return;
   }
   (void)reserve(0, static_cast<off_t>(from->sizeWhenOpened));

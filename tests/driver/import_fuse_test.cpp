@@ -132,6 +132,22 @@ TEST_F(FuseImport, AnImportOnAFuseMountLeavesWhatItLeavesOnADisk) {
   }
 }
 
+// A source that this test process holds open for writing through the mount is busy for the run:
+// its lease is refused through FUSE as on a disk.
+TEST_F(FuseImport, AnUploadStillBeingWrittenIsBusy) {
+  WriteFileBytes(in() / "upload.zip", "the first part");
+  const int writer = ::open((in() / "upload.zip").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
+  const std::string listing = "UPLOAD.ZIP   STILL ARRIVING\r\n";
+  WriteFileBytes(in() / "files.bbs", listing);
+  const auto run = testing::RunKovalix({in().string(), out().string(), master().string(), "46", "004"});
+  ::close(writer);
+  EXPECT_EQ(run.standardError, " 288 \r\n");
+  EXPECT_EQ(run.standardOutput.substr(testing::kBanner.size()), "\aCould Not Copy UPLOAD.ZIP  , File Not Moved!");
+  EXPECT_EQ(NamesIn(out()), std::vector<std::string>{});
+  EXPECT_EQ(ReadFileBytes(in() / "files.bbs"), listing);
+}
+
 // A copy a killed run left under its leftover name is removed by the next run that copies into
 // the directory; a listed file is moved as ever.
 TEST_F(FuseImport, ALeftoverOfAKilledRunIsRemovedByTheNextCopy) {
