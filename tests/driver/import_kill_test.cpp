@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/kill_trials.h"
+#include "tests/support/small_disk.h"
 #include "tests/support/test_support.h"
 
 namespace kovalix {
@@ -18,17 +19,32 @@ std::string Joined(const testing::KillTrialFigures& figures) {
   return text;
 }
 
-// A short run of the trials; build/bench/kill_bench runs many more. The seed is fixed, so every
-// run of the test kills at the same points; a failure names its seed, trial and stop.
-TEST(ImportKill, AKillAtAnyInstantLosesNothingAndLeavesNothingBehind) {
+// A short run of the trials, their trees in a fresh directory below work; build/bench/kill_bench
+// runs many more. The seed is fixed, so every run of the test kills at the same points; a failure
+// names its seed, trial and stop.
+testing::KillTrialFigures ShortTrialsIn(const std::filesystem::path& work) {
   testing::KillTrialSettings settings;
   settings.binary = testing::KovalixCommand({}).front();
-  settings.workDirectory = std::filesystem::temp_directory_path();
+  settings.workDirectory = work;
   settings.trials = 12;
   settings.listedFiles = 200;
   settings.largeFiles = 2;
   settings.seed = 1991;
-  const testing::KillTrialFigures figures = testing::RunKillTrials(settings);
+  return testing::RunKillTrials(settings);
+}
+
+TEST(ImportKill, AKillAtAnyInstantLosesNothingAndLeavesNothingBehind) {
+  const testing::KillTrialFigures figures = ShortTrialsIn(std::filesystem::temp_directory_path());
+  EXPECT_TRUE(figures.failures.empty()) << Joined(figures);
+}
+
+// The same on tmpfs, whose unnamed files, links and renames are the kernel's memory file system's
+// own rather than a disk's.
+TEST(ImportKill, OnTmpfsAKillAtAnyInstantLosesNothingAndLeavesNothingBehind) {
+  const testing::TempDir dir;
+  const testing::SmallDisk tmpfs(dir.path(), "256m");
+  if (!tmpfs.Mounted()) GTEST_SKIP() << "no tmpfs could be mounted (" << tmpfs.Refusal() << "); it needs root";
+  const testing::KillTrialFigures figures = ShortTrialsIn(dir.path());
   EXPECT_TRUE(figures.failures.empty()) << Joined(figures);
 }
 
