@@ -140,18 +140,22 @@ DosResult<std::uint16_t> AppendLocked(OpenedFile& file, std::span<const std::uin
     file.appendMode = atTrueEnd;
   }
   const Stored stored = WriteAll(fd, data, atTrueEnd ? std::nullopt : std::optional(point));
-  const off_t reached = atTrueEnd ? ::lseek(fd, 0, SEEK_CUR) : point + static_cast<off_t>(stored.count);
-  const int seekError = errno;
   file.writtenSinceStamp = true;
   file.lastAppend = std::nullopt;
-  if (reached < 0) return std::unexpected(hostError(seekError));
   if (stored.count == data.size()) {
+    // A whole append ended where it began plus its bytes. A program that appended without the
+    // lock between the fstat and the write moved its start; the size kept then differs from the
+    // file's at the next append, which looks for a Ctrl-Z again and so meets the true end.
+    const off_t reached = point + static_cast<off_t>(stored.count);
     file.lastAppend = OpenedFile::AppendEnd{reached, std::max(size, reached)};
     return static_cast<std::uint16_t>(stored.count);
   }
 
   // Taken off again: the bytes written over are put back (the disk held them before), and the
-  // file is cut back to where it ended, while it ends with these bytes.
+  // file is cut back to where it ended, while it ends with these bytes. Where the host placed
+  // the write at the end, only it knows where that was.
+  const off_t reached = atTrueEnd ? ::lseek(fd, 0, SEEK_CUR) : point + static_cast<off_t>(stored.count);
+  if (reached < 0) return std::unexpected(hostError(errno));
   const off_t start = reached - static_cast<off_t>(stored.count);
   const off_t formerEnd = atTrueEnd ? start : size;
   const std::size_t overlap = std::min(stored.count, overwritten->size());
