@@ -3,7 +3,6 @@
 #include "tests/support/paused_run.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -28,30 +27,6 @@ void WriteAll(int fd, const std::string& bytes) {
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) throw std::runtime_error("cannot fill the pipe");
     done += static_cast<std::size_t>(n);
-  }
-}
-
-// Reads both pipes to their ends.
-void ReadToEnd(int output, int errors, ProgramRun& run) {
-  pollfd fds[2] = {{output, POLLIN, 0}, {errors, POLLIN, 0}};
-  std::string* sinks[2] = {&run.standardOutput, &run.standardError};
-  int open = 2;
-  while (open > 0) {
-    if (::poll(fds, 2, -1) < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
-    for (int i = 0; i < 2; ++i) {
-      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
-      char buffer[65536];
-      const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
-      if (n > 0) {
-        sinks[i]->append(buffer, static_cast<std::size_t>(n));
-      } else if (n == 0 || errno != EINTR) {
-        fds[i].fd = -1;
-        --open;
-      }
-    }
   }
 }
 
@@ -117,12 +92,10 @@ PausedRun::~PausedRun() {
 }
 
 ProgramRun PausedRun::Finish() {
-  ProgramRun run;
-  ReadToEnd(output_, errors_, run);
-  int status = 0;
-  ::waitpid(child_, &status, 0);
+  ProgramRun run = CollectRun(child_, output_, errors_);
   child_ = -1;
-  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  output_ = -1;
+  errors_ = -1;
   run.standardOutput.erase(0, filler_);
   return run;
 }

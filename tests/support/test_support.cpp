@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
@@ -112,14 +113,19 @@ ProgramRun RunKovalix(const std::vector<std::string>& arguments, const RunOption
   ::close(outPipe[1]);
   ::close(errPipe[1]);
 
-  ProgramRun run;
-  pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
-  std::string* sinks[2] = {&run.standardOutput, &run.standardError};
-  int open = options.standardOutputUnread ? 1 : 2;
   if (options.standardOutputsClosed) {
-    for (pollfd& fd : fds) ::close(fd.fd);
-    open = 0;
+    ::close(outPipe[0]);
+    ::close(errPipe[0]);
+    return CollectRun(child, -1, -1);
   }
+  return CollectRun(child, outPipe[0], errPipe[0]);
+}
+
+ProgramRun CollectRun(pid_t child, int output, int errors) {
+  ProgramRun run;
+  pollfd fds[2] = {{output, POLLIN, 0}, {errors, POLLIN, 0}};
+  std::string* sinks[2] = {&run.standardOutput, &run.standardError};
+  int open = (output >= 0) + (errors >= 0);
   while (open > 0) {
     if (::poll(fds, 2, -1) < 0) {
       if (errno == EINTR) continue;

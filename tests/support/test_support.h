@@ -4,6 +4,7 @@
 // runs of the real kovalix binary.
 
 #include <sys/resource.h>
+#include <sys/types.h>
 
 #include <filesystem>
 #include <optional>
@@ -61,5 +62,9 @@ struct RunOptions {
 // Runs the built kovalix binary with these arguments, standard input empty, standard output and
 // standard error captured byte for byte (so there is no display).
 [[nodiscard]] ProgramRun RunKovalix(const std::vector<std::string>& arguments, const RunOptions& options = {});
+
+// What a started run writes to the read ends of its standard output and standard error pipes, each
+// read to its end and closed there (one below 0 is not read), and how the run ended, once it has.
+[[nodiscard]] ProgramRun CollectRun(pid_t child, int output, int errors);
 
 }  // namespace kovalix::testing
