@@ -27,12 +27,6 @@ using testing::NamesIn;
 using testing::ReadFileBytes;
 using testing::WriteFileBytes;
 
-std::string Joined(const testing::KillTrialFigures& figures) {
-  std::string text;
-  for (const std::string& failure : figures.failures) text += failure + "\n";
-  return text;
-}
-
 // A directory of the disk mounted through bindfs; the tests' trees lie on the mount.
 class FuseImport : public ::testing::Test {
  protected:
@@ -186,7 +180,7 @@ TEST_F(FuseImport, AKillAtAnyInstantLosesNothingAndLeavesNothingBehind) {
   settings.largeFiles = 2;
   settings.seed = 1991;
   const testing::KillTrialFigures figures = testing::RunKillTrials(settings);
-  EXPECT_TRUE(figures.failures.empty()) << Joined(figures);
+  EXPECT_TRUE(figures.failures.empty()) << testing::FailureLines(figures);
 }
 
 }  // namespace

@@ -13,12 +13,6 @@
 namespace kovalix {
 namespace {
 
-std::string Joined(const testing::KillTrialFigures& figures) {
-  std::string text;
-  for (const std::string& failure : figures.failures) text += failure + "\n";
-  return text;
-}
-
 // A short run of the trials, their trees in a fresh directory below work; build/bench/kill_bench
 // runs many more. The seed is fixed, so every run of the test kills at the same points; a failure
 // names its seed, trial and stop.
@@ -35,7 +29,7 @@ testing::KillTrialFigures ShortTrialsIn(const std::filesystem::path& work) {
 
 TEST(ImportKill, AKillAtAnyInstantLosesNothingAndLeavesNothingBehind) {
   const testing::KillTrialFigures figures = ShortTrialsIn(std::filesystem::temp_directory_path());
-  EXPECT_TRUE(figures.failures.empty()) << Joined(figures);
+  EXPECT_TRUE(figures.failures.empty()) << testing::FailureLines(figures);
 }
 
 // The same on tmpfs, whose unnamed files, links and renames are the kernel's memory file system's
@@ -45,7 +39,7 @@ TEST(ImportKill, OnTmpfsAKillAtAnyInstantLosesNothingAndLeavesNothingBehind) {
   const testing::SmallDisk tmpfs(dir.path(), "256m");
   if (!tmpfs.Mounted()) GTEST_SKIP() << "no tmpfs could be mounted (" << tmpfs.Refusal() << "); it needs root";
   const testing::KillTrialFigures figures = ShortTrialsIn(dir.path());
-  EXPECT_TRUE(figures.failures.empty()) << Joined(figures);
+  EXPECT_TRUE(figures.failures.empty()) << testing::FailureLines(figures);
 }
 
 }  // namespace

@@ -668,4 +668,10 @@ KillTrialFigures RunKillTrials(const KillTrialSettings& settings) {
   return figures;
 }
 
+std::string FailureLines(const KillTrialFigures& figures) {
+  std::string text;
+  for (const std::string& failure : figures.failures) text += failure + "\n";
+  return text;
+}
+
 }  // namespace kovalix::testing

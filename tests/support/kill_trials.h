@@ -55,4 +55,7 @@ struct KillTrialFigures {
 // settings.trials kills at stops drawn evenly from the first to a little past that run's last.
 [[nodiscard]] KillTrialFigures RunKillTrials(const KillTrialSettings& settings);
 
+// The failures the trials found, one a line, for a test's message.
+[[nodiscard]] std::string FailureLines(const KillTrialFigures& figures);
+
 }  // namespace kovalix::testing
