@@ -131,13 +131,8 @@ void WriteFile(const fs::path& path, const char* data, std::size_t size) {
   ::close(fd);
 }
 
-// The files waiting in IN with their listing, an empty OUT and no master directory file.
-void PrepareTree(const Tree& tree, const Layout& layout, const Workload& workload) {
-  fs::remove_all(tree.Out(layout));
-  fs::create_directories(tree.Out(layout));
-  fs::create_directories(tree.In(layout));
-  fs::remove(tree.Master(layout));
-  fs::remove(tree.base / "MASTER.DIR");  // the name a run gives it, from the upper-cased command line
+// The listed files in IN, of the workload's sizes, and their listing.
+void WriteListedFiles(const Tree& tree, const Layout& layout, const Workload& workload) {
   std::string listing;
   for (int i = 0; i < kFileCount; ++i) {
     WriteFile(tree.In(layout) / tree.names[i], Content().data(), workload.sizes[i]);
@@ -148,12 +143,27 @@ void PrepareTree(const Tree& tree, const Layout& layout, const Workload& workloa
   WriteFile(tree.In(layout) / Spelled(layout, "files.bbs"), listing.data(), listing.size());
 }
 
+// The number of names in a directory.
+std::size_t NamesIn(const fs::path& directory) {
+  std::size_t names = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(directory)) ++names;
+  return names;
+}
+
+// The files waiting in IN with their listing, an empty OUT and no master directory file.
+void PrepareTree(const Tree& tree, const Layout& layout, const Workload& workload) {
+  fs::remove_all(tree.Out(layout));
+  fs::create_directories(tree.Out(layout));
+  fs::create_directories(tree.In(layout));
+  fs::remove(tree.Master(layout));
+  fs::remove(tree.base / "MASTER.DIR");  // the name a run gives it, from the upper-cased command line
+  WriteListedFiles(tree, layout, workload);
+}
+
 // Every file has reached OUT and left IN, which holds the listing alone.
 void CheckMoved(const Tree& tree, const Layout& layout, const char* who) {
-  std::size_t out = 0;
-  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(tree.Out(layout))) ++out;
-  std::size_t in = 0;
-  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(tree.In(layout))) ++in;
+  const std::size_t out = NamesIn(tree.Out(layout));
+  const std::size_t in = NamesIn(tree.In(layout));
   if (out != kFileCount || in != 1) {
     Fail(std::string(who) + " left " + std::to_string(in) + " in IN and " + std::to_string(out) + " in OUT");
   }
@@ -317,20 +327,7 @@ void PrepareKeepingOthers(const Tree& tree, const Layout& layout, const Workload
     fs::remove(tree.Out(layout) / name);
   }
   fs::remove(tree.base / "MASTER.DIR");
-  std::string listing;
-  for (int i = 0; i < kFileCount; ++i) {
-    WriteFile(tree.In(layout) / tree.names[i], Content().data(), workload.sizes[i]);
-    std::string line = tree.names[i];
-    line.resize(12, ' ');
-    listing += line + " A FILE OF " + std::to_string(workload.sizes[i]) + " BYTES FOR THE IMPORT BENCHMARK\r\n";
-  }
-  WriteFile(tree.In(layout) / Spelled(layout, "files.bbs"), listing.data(), listing.size());
-}
-
-std::size_t NamesIn(const fs::path& directory) {
-  std::size_t names = 0;
-  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(directory)) ++names;
-  return names;
+  WriteListedFiles(tree, layout, workload);
 }
 
 void MakeOtherNames(const fs::path& directory, long count) {
