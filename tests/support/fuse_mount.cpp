@@ -13,6 +13,8 @@
 #include <sstream>
 #include <vector>
 
+#include "tests/support/test_support.h"
+
 namespace kovalix::testing {
 namespace {
 
@@ -47,9 +49,7 @@ int RunBindfs(const fs::path& bindfs, const fs::path& directory, const fs::path&
   const pid_t child = ::fork();
   if (child == 0) {
     std::vector<std::string> words = {bindfs.string(), directory.string(), mountPoint.string()};
-    std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
+    std::vector<char*> argv = ExecArguments(words);
     ::execv(argv[0], argv.data());
     ::_exit(127);
   }
