@@ -82,6 +82,8 @@ std::string PlanThePasses(ImportRun& run, PlanningDosServices& planning, bool ma
     part = RunPart::Rewrite;
     // Over services that plan, no other program changes FILES.BBS meanwhile.
     (void)RewriteListing(run);
+    // The size FILES.BBS has after it, from the lines the rewrite itself makes.
+    plan.rewrittenBytes = NewListingLines(run).size();
   } catch (const RunError& error) {
     plan.ending = error;
   } catch (const std::bad_alloc&) {

@@ -69,6 +69,10 @@ std::string KeptListingLines(const ImportRun& run) {
 
 }  // namespace
 
+std::string NewListingLines(const ImportRun& run) {
+  return run.choices.keepLines ? KeptListingLines(run) : UnplacedEntries(run);
+}
+
 // The new listing is written beside FILES.BBS and put in its place only once it is whole on the
 // disk, so a failure part-way (a full disk) leaves the old listing with every entry. What another
 // program did to FILES.BBS meanwhile is not undone: lines it appended are carried over, and a
@@ -77,7 +81,7 @@ std::string KeptListingLines(const ImportRun& run) {
 bool RewriteListing(ImportRun& run) {
   TextFileTable& files = run.files;
   CloseEveryFile(files);
-  const std::string newLines = run.choices.keepLines ? KeptListingLines(run) : UnplacedEntries(run);
+  const std::string newLines = NewListingLines(run);
   if (WhatPathNames(files, ListingPath(run.arguments), run.listingIdentity) == PathNames::AnotherFile) {
     LeaveChangedListing(run);
     return false;

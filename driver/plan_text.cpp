@@ -247,7 +247,7 @@ std::string EarlyEnd(const RunPlan& plan, const std::vector<PlannedLine>& lines)
 struct PlanCounts {
   std::size_t entries = 0, moves = 0, copiesOver = 0, skips = 0, left = 0, refused = 0, failedCopies = 0,
               notReached = 0, droppedLines = 0, recordsOnTwoLines = 0;
-  std::int64_t droppedBytes = 0, readBytes = 0, copiedBytes = 0, keptBytes = 0;
+  std::int64_t droppedBytes = 0, readBytes = 0, copiedBytes = 0;
 };
 
 PlanCounts CountPlan(const RunPlan& plan, const std::vector<PlannedLine>& lines) {
@@ -256,9 +256,6 @@ PlanCounts CountPlan(const RunPlan& plan, const std::vector<PlannedLine>& lines)
   for (const PlannedLine& planned : lines) {
     const auto lineBytes = static_cast<std::int64_t>(planned.line->fileBytes);
     counts.readBytes += lineBytes;
-    // A rewrite that keeps lines keeps them as they stand, and drops the moved entries' lines,
-    // which the plan counts as moves, and their continuation lines.
-    if (plan.keepsLines && planned.kept) counts.keptBytes += lineBytes;
     if (planned.entry == nullptr) {
       if (!planned.kept) {
         ++counts.droppedLines;
@@ -304,11 +301,6 @@ PlanCounts CountPlan(const RunPlan& plan, const std::vector<PlannedLine>& lines)
       counts.copiedBytes += static_cast<std::int64_t>(size);
       if (RecordBreaksLine(width, *planned.entry, size)) ++counts.recordsOnTwoLines;
     }
-    // The rewrite's line: the name field, a blank, the description, CR LF.
-    if (!plan.keepsLines && (planned.outcome == nullptr || !LeavesListing(planned.outcome->fate))) {
-      const ListingEntry& entry = *planned.entry;
-      counts.keptBytes += static_cast<std::int64_t>(entry.nameField.size() + 1 + entry.description.size() + 2);
-    }
   }
   return counts;
 }
@@ -343,10 +335,9 @@ std::string Summary(const RunPlan& plan, const std::vector<PlannedLine>& lines) 
                         Bytes(counts.droppedBytes);
   // A rewrite that keeps lines keeps the Ctrl-Z too, with every byte after it.
   if (afterCtrlZ > 0 && !plan.keepsLines) dropped += ", and " + Bytes(afterCtrlZ) + " from a Ctrl-Z on";
-  const std::int64_t after = counts.keptBytes + (plan.keepsLines ? std::max<std::int64_t>(afterCtrlZ, 0) : 0);
   summary += SummaryLine("dropped by the rewrite", dropped);
-  summary += SummaryLine("FILES.BBS", Bytes(static_cast<std::int64_t>(plan.listingBytes)) + " now, " + Bytes(after) +
-                                          " after the rewrite");
+  summary += SummaryLine("FILES.BBS", Bytes(static_cast<std::int64_t>(plan.listingBytes)) + " now, " +
+                                          Bytes(static_cast<std::int64_t>(plan.rewrittenBytes)) + " after the rewrite");
   return summary;
 }
 

@@ -31,6 +31,7 @@ struct RunPlan {
   RunPart endedIn = RunPart::Rewrite;
   bool endedAtTheListing = false;     // the delete that ended the run was of the listing itself
   std::uint64_t listingBytes = 0;     // the size of FILES.BBS now
+  std::uint64_t rewrittenBytes = 0;   // its size after the rewrite, when the run rewrites it
   bool keepsLines = false;            // the rewrite keeps lines (--keep-lines)
   std::vector<bool> keptLines;        // then, for each line, whether it keeps it
 
