@@ -1,5 +1,6 @@
-// The presence test: one find first under the device-error guard, into a search record that stays
-// the transfer area afterwards.
+// The presence test: one find first under the device-error guard, which tells only whether there is
+// a match, since nothing of it is looked at; the test's search record stays the transfer area
+// afterwards.
 #include "fileutil/file_presence.h"
 
 #include "fileutil/device_error_guard.h"
@@ -17,7 +18,7 @@ SearchRecord presenceRecord;
 void TestFilePresence(const DosServices& dos, const std::string& path, UtilityResult& result) {
   InstallDeviceErrorGuard(dos.deviceErrors);
   dos.search.SetTransferArea(presenceRecord.Area());
-  const DosStatus search = dos.search.FindFirst(PathArgument(path), kEveryAttribute);
+  const DosStatus search = dos.search.MatchExists(PathArgument(path), kEveryAttribute);
   result = CheckDeviceErrorGuard(search);
   RemoveDeviceErrorGuard(dos.deviceErrors);
 }

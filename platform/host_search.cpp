@@ -1,5 +1,6 @@
 // The directory search on the host: a name without wildcards looked up alone, a pattern matched
-// against the directory's names once and walked from the position the search record holds.
+// against the directory's names once and walked from the position the search record holds. A name
+// whose match is not wanted costs no attribute read that the mask admits anyway.
 #include "platform/host_search.h"
 
 #include <sys/stat.h>
@@ -91,6 +92,14 @@ void PutMatch(TransferArea area, std::string_view name, std::uint8_t attributes,
 void HostSearch::SetTransferArea(TransferArea area) { transferArea_ = area; }
 
 DosStatus HostSearch::FindFirst(std::string_view pattern, std::uint8_t attributeMask) {
+  return Find(pattern, attributeMask, NameMatch::Put);
+}
+
+DosStatus HostSearch::MatchExists(std::string_view pattern, std::uint8_t attributeMask) {
+  return Find(pattern, attributeMask, NameMatch::Left);
+}
+
+DosStatus HostSearch::Find(std::string_view pattern, std::uint8_t attributeMask, NameMatch nameMatch) {
   const TransferArea area = transferArea_;
   PutState(area, std::nullopt);  // a failed search leaves nothing for a find next
   auto path = ParseDosPath(pattern, Wildcards::AllowedInName);
@@ -103,9 +112,15 @@ DosStatus HostSearch::FindFirst(std::string_view pattern, std::uint8_t attribute
     auto entry = LookUpName(index_, *directory, path->name);
     if (!entry) return std::unexpected(entry.error());
     if (!entry->Exists()) return std::unexpected(DosError::FileNotFound);
-    const std::uint8_t attributes = index_.AttributesOf(entry->directory, entry->name, *entry->status);
+    // The hidden and system bits cost a read of user.DOSATTRIB: a match left out needs them only
+    // when the mask does not admit both.
+    constexpr std::uint8_t kHiddenAndSystem = kAttributeHidden | kAttributeSystem;
+    const bool put = nameMatch == NameMatch::Put;
+    const std::uint8_t attributes = put || (attributeMask & kHiddenAndSystem) != kHiddenAndSystem
+                                        ? index_.AttributesOf(entry->directory, entry->name, *entry->status)
+                                        : StatusAttributes(*entry->status);
     if (!SearchMaskAdmits(attributeMask, attributes)) return std::unexpected(DosError::FileNotFound);
-    PutMatch(area, entry->name, attributes, *entry->status);
+    if (put) PutMatch(area, entry->name, attributes, *entry->status);
     // A snapshot or check of the same path right after it takes what this lookup found.
     index_.KeepLookup(LookupKey(*path), std::move(*entry));
     return {};

@@ -24,9 +24,15 @@ class HostSearch final : public SearchServices {
 
   void SetTransferArea(TransferArea area) override;
   [[nodiscard]] DosStatus FindFirst(std::string_view pattern, std::uint8_t attributeMask) override;
+  [[nodiscard]] DosStatus MatchExists(std::string_view pattern, std::uint8_t attributeMask) override;
   [[nodiscard]] DosStatus FindNext() override;
 
  private:
+  // Whether the match of a name without wildcards is put in the transfer area, or left out.
+  enum class NameMatch : std::uint8_t { Put, Left };
+  // A find first; a match of a pattern with wildcards is always put, with its search.
+  [[nodiscard]] DosStatus Find(std::string_view pattern, std::uint8_t attributeMask, NameMatch nameMatch);
+
   DirectoryIndex& index_;
   DirectorySearches searches_;
   // Until the program sets one, searches use an area of the platform's own, as DOS uses one in

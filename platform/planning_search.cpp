@@ -70,6 +70,12 @@ DosStatus PlanningSearch::FindFirst(std::string_view pattern, std::uint8_t attri
   return {};
 }
 
+// The plan's own search puts the match too: nothing looks at the match of a name alone.
+DosStatus PlanningSearch::MatchExists(std::string_view pattern, std::uint8_t attributeMask) {
+  if (overlay_.Unchanged()) return host_.MatchExists(pattern, attributeMask);
+  return FindFirst(pattern, attributeMask);
+}
+
 DosStatus PlanningSearch::FindNext() {
   if (!ownSearch_) return host_.FindNext();
   if (!PutNextMatch()) return std::unexpected(DosError::NoMoreFiles);

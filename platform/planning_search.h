@@ -19,6 +19,7 @@ class PlanningSearch final : public SearchServices {
 
   void SetTransferArea(TransferArea area) override;
   [[nodiscard]] DosStatus FindFirst(std::string_view pattern, std::uint8_t attributeMask) override;
+  [[nodiscard]] DosStatus MatchExists(std::string_view pattern, std::uint8_t attributeMask) override;
   [[nodiscard]] DosStatus FindNext() override;
 
  private:

@@ -54,10 +54,11 @@ class SearchDeviceErrors : public ::testing::Test {
  protected:
   void SetUp() override { testing::WriteFileBytes(dir_ / "foo.zip", "x"); }
 
-  // Fresh faulty services that raise the case's device error on the first find first.
-  void RaiseOnFirstSearch(const DeviceErrorCase& c) {
+  // Fresh faulty services that raise the case's device error on the routine's first search: the
+  // presence test's asks only whether there is a match, the facts query's is a find first.
+  void RaiseOnFirstSearch(const DeviceErrorCase& c, DosCall search) {
     faults_.emplace(host_.Services());
-    if (c.raised) faults_->RaiseDeviceErrorOn(DosCall::FindFirst, 1, *c.raised, c.after);
+    if (c.raised) faults_->RaiseDeviceErrorOn(search, 1, *c.raised, c.after);
   }
   [[nodiscard]] std::string SearchPath(const char* name) const { return dir_.path().string() + "\\" + name + '\0'; }
 
@@ -70,7 +71,7 @@ TEST_F(SearchDeviceErrors, PresenceTestPutsTheFailedCallFirst) {
   host_.deviceErrors.SetHandler(OuterHandler);
   for (const auto& c : kDeviceErrorCases) {
     SCOPED_TRACE(c.what);
-    RaiseOnFirstSearch(c);
+    RaiseOnFirstSearch(c, DosCall::MatchExists);
     UtilityResult result = -1;
     TestFilePresence(faults_->Services(), SearchPath(c.name), result);
     EXPECT_EQ(result, c.presence);
@@ -83,7 +84,7 @@ TEST_F(SearchDeviceErrors, FactsQueryPutsTheDeviceErrorFirstAndTouchesNothingOnF
   host_.deviceErrors.SetHandler(OuterHandler);
   for (const auto& c : kDeviceErrorCases) {
     SCOPED_TRACE(c.what);
-    RaiseOnFirstSearch(c);
+    RaiseOnFirstSearch(c, DosCall::FindFirst);
     FactsCall call(faults_->Services());
     call.FindFirst(SearchPath(c.name));
     EXPECT_EQ(call.result, c.facts);
@@ -98,13 +99,13 @@ TEST_F(SearchDeviceErrors, NoHandlerBeforeMeansNoHandlerAfter) {
   ASSERT_EQ(host_.deviceErrors.Handler(), nullptr);
   const DeviceErrorCase& notReady = kDeviceErrorCases[0];
 
-  RaiseOnFirstSearch(notReady);
+  RaiseOnFirstSearch(notReady, DosCall::MatchExists);
   UtilityResult result = -1;
   TestFilePresence(faults_->Services(), SearchPath(notReady.name), result);
   EXPECT_EQ(result, notReady.presence);
   EXPECT_EQ(host_.deviceErrors.Handler(), nullptr);
 
-  RaiseOnFirstSearch(notReady);
+  RaiseOnFirstSearch(notReady, DosCall::FindFirst);
   FactsCall call(faults_->Services());
   call.FindFirst(SearchPath(notReady.name));
   EXPECT_EQ(call.result, notReady.facts);

@@ -109,12 +109,15 @@ TEST_F(HostSearch, LetsTheMaskAdmitSpecialEntries) {
       {"SYSTEM.TXT", 2, false}, {"SYSTEM.TXT", 4, true},  {"SUB", 6, false},
       {"SUB", 16, true},        {"HIDDEN.TXT", 63, true}, {"SUB", 63, true},
   };
+  // A search that wants no match decides as the one that puts it, attributes and all.
   for (const MaskCase& c : cases) {
     SCOPED_TRACE(std::string(c.name) + " mask " + std::to_string(c.mask));
-    const DosStatus found = host_.search.FindFirst(std::string("C:\\") + c.name, c.mask);
-    EXPECT_EQ(found.has_value(), c.found);
-    if (!c.found) {
-      EXPECT_EQ(found.error(), DosError::FileNotFound);
+    for (const DosStatus& found : {host_.search.FindFirst(std::string("C:\\") + c.name, c.mask),
+                                  host_.search.MatchExists(std::string("C:\\") + c.name, c.mask)}) {
+      EXPECT_EQ(found.has_value(), c.found);
+      if (!c.found) {
+        EXPECT_EQ(found.error(), DosError::FileNotFound);
+      }
     }
   }
 }

@@ -48,6 +48,7 @@ enum class DosCall : std::uint8_t {
   // SearchServices
   SetTransferArea,
   FindFirst,
+  MatchExists,
   FindNext,
   // MemoryServices
   ReleaseProgramMemory,
@@ -236,6 +237,9 @@ class FaultySearch : public SearchServices {
   }
   DosStatus FindFirst(std::string_view pattern, std::uint8_t attributeMask) override {
     return rules_.Pass(DosCall::FindFirst, [&] { return target_.FindFirst(pattern, attributeMask); });
+  }
+  DosStatus MatchExists(std::string_view pattern, std::uint8_t attributeMask) override {
+    return rules_.Pass(DosCall::MatchExists, [&] { return target_.MatchExists(pattern, attributeMask); });
   }
   DosStatus FindNext() override {
     return rules_.Pass(DosCall::FindNext, [&] { return target_.FindNext(); });
