@@ -22,11 +22,16 @@
 namespace kovalix {
 namespace {
 
-constexpr const char* kDosAttributeName = "user.DOSATTRIB";
-
 [[nodiscard]] std::uint8_t BitsOfValue(const std::array<char, 256>& value, ssize_t size) {
   if (size <= 0) return 0;
   return HiddenAndSystemBits(std::string_view(value.data(), static_cast<std::size_t>(size)));
+}
+
+// The hidden and system bits of the host entry at path, read from its user.DOSATTRIB.
+[[nodiscard]] std::uint8_t ReadHiddenAndSystem(const std::string& path) {
+  // Samba's binary record is longer than the text; only the text in front of it is read.
+  std::array<char, 256> value{};
+  return BitsOfValue(value, ::getxattr(path.c_str(), kDosAttributeName, value.data(), value.size()));
 }
 
 }  // namespace
@@ -48,12 +53,6 @@ std::uint8_t StatusAttributes(const struct stat& status) {
   if (S_ISREG(status.st_mode)) attributes |= kAttributeArchive;
   if (IsReadOnly(status)) attributes |= kAttributeReadOnly;
   return attributes;
-}
-
-std::uint8_t ReadHiddenAndSystem(const std::string& path) {
-  // Samba's binary record is longer than the text; only the text in front of it is read.
-  std::array<char, 256> value{};
-  return BitsOfValue(value, ::getxattr(path.c_str(), kDosAttributeName, value.data(), value.size()));
 }
 
 std::uint8_t ReadHiddenAndSystemAt(int directoryFd, const std::string& name, const std::string& throughPath) {

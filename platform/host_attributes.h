@@ -11,6 +11,9 @@
 
 namespace kovalix {
 
+// The extended attribute in which file servers keep a file's DOS attributes.
+inline constexpr const char* kDosAttributeName = "user.DOSATTRIB";
+
 // Read-only as DOS sees it: the owner's write permission bit is clear, whoever runs the program.
 [[nodiscard]] bool IsReadOnly(const struct stat& status);
 
@@ -21,12 +24,9 @@ namespace kovalix {
 // The attributes that the status alone tells: directory, archive and read-only.
 [[nodiscard]] std::uint8_t StatusAttributes(const struct stat& status);
 
-// The hidden and system bits of the host entry at path, read from its user.DOSATTRIB.
-[[nodiscard]] std::uint8_t ReadHiddenAndSystem(const std::string& path);
-
-// The same for the entry name relative to the directory descriptor directoryFd (AT_FDCWD for a
-// whole path), read through the descriptor where the kernel can (getxattrat), otherwise through
-// throughPath, a path that reaches the same entry.
+// The hidden and system bits of the entry name relative to the directory descriptor directoryFd
+// (AT_FDCWD for a whole path), read from its user.DOSATTRIB: through the descriptor where the
+// kernel can (getxattrat), otherwise through throughPath, a path that reaches the same entry.
 [[nodiscard]] std::uint8_t ReadHiddenAndSystemAt(int directoryFd, const std::string& name, const std::string& throughPath);
 
 }  // namespace kovalix

@@ -7,11 +7,12 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/host_attributes.h"
+
 namespace kovalix {
 namespace {
 
 constexpr std::string_view kUserNamespace = "user.";
-constexpr std::string_view kDosAttributes = "user.DOSATTRIB";
 
 // What a sizing call (given no room) says is there, read with a second call into that much room;
 // nothing when either fails, as when the bytes grew between the two.
@@ -36,7 +37,7 @@ void CopyUserAttributes(int source, int copy) {
   for (std::size_t at = 0; at < names->size();) {
     const std::string_view name(names->data() + at);
     at += name.size() + 1;
-    if (!name.starts_with(kUserNamespace) || name == kDosAttributes) continue;
+    if (!name.starts_with(kUserNamespace) || name == kDosAttributeName) continue;
     const auto value = ReadSized([&](char* data, std::size_t room) { return ::fgetxattr(source, name.data(), data, room); });
     if (value) (void)::fsetxattr(copy, name.data(), value->data(), value->size(), 0);
   }
