@@ -17,6 +17,13 @@ namespace kovalix {
 using FileHandle = std::uint16_t;
 using Segment = std::uint16_t;
 
+// DOS moves at most 65,535 bytes in one read or write.
+inline constexpr std::size_t kLargestTransfer = 65535;
+// Handles 0 to 4 are DOS's standard devices: files get the lowest free number from 5 on, and at
+// most 250 are open at once.
+inline constexpr FileHandle kFirstFileHandle = 5;
+inline constexpr std::size_t kFileHandleCount = 250;
+
 enum class OpenAccess : std::uint8_t { Read = 0, Write = 1, ReadWrite = 2 };
 enum class SeekOrigin : std::uint8_t { Start = 0, Current = 1, End = 2 };
 

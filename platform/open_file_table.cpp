@@ -23,12 +23,12 @@ DosResult<FileHandle> OpenFileTable::Add(OpenedFile file) {
     return std::unexpected(DosError::TooManyOpenFiles);
   }
   *free = std::move(file);
-  return static_cast<FileHandle>(kFirstHandle + (free - files_.begin()));
+  return static_cast<FileHandle>(kFirstFileHandle + (free - files_.begin()));
 }
 
 OpenedFile* OpenFileTable::Find(FileHandle handle) {
-  if (handle < kFirstHandle || handle - kFirstHandle >= static_cast<int>(files_.size())) return nullptr;
-  std::optional<OpenedFile>& file = files_[handle - kFirstHandle];
+  if (handle < kFirstFileHandle || handle - kFirstFileHandle >= static_cast<int>(files_.size())) return nullptr;
+  std::optional<OpenedFile>& file = files_[handle - kFirstFileHandle];
   return file ? &*file : nullptr;
 }
 
@@ -36,7 +36,7 @@ std::optional<OpenedFile> OpenFileTable::Remove(FileHandle handle) {
   OpenedFile* file = Find(handle);
   if (file == nullptr) return std::nullopt;
   std::optional<OpenedFile> removed = *file;
-  files_[handle - kFirstHandle].reset();
+  files_[handle - kFirstFileHandle].reset();
   return removed;
 }
 

@@ -15,9 +15,6 @@
 
 namespace kovalix {
 
-// DOS moves at most 65,535 bytes in one read or write.
-inline constexpr std::size_t kLargestTransfer = 65535;
-
 // What a DOS handle stands for.
 struct OpenedFile {
   int fd = -1;  // host file descriptor; -1 for the expanded-memory manager's device
@@ -53,8 +50,7 @@ struct OpenedFile {
   [[nodiscard]] bool CanWrite() const { return access != OpenAccess::Read; }
 };
 
-// DOS handle numbers over open host files. Handles 0 to 4 are the standard devices on DOS, so
-// files get the lowest free number from 5 on.
+// DOS handle numbers over open host files, the lowest free one first.
 class OpenFileTable {
  public:
   OpenFileTable() = default;
@@ -73,10 +69,7 @@ class OpenFileTable {
   [[nodiscard]] bool WritesTo(HostFileIdentity file);
 
  private:
-  static constexpr FileHandle kFirstHandle = 5;
-  static constexpr std::size_t kHandleCount = 250;
-
-  std::vector<std::optional<OpenedFile>> files_ = std::vector<std::optional<OpenedFile>>(kHandleCount);
+  std::vector<std::optional<OpenedFile>> files_ = std::vector<std::optional<OpenedFile>>(kFileHandleCount);
 };
 
 }  // namespace kovalix

@@ -23,11 +23,6 @@
 namespace kovalix {
 namespace {
 
-// As the host's files: DOS moves at most 65,535 bytes in one read or write, handles 0 to 4 are
-// the standard devices, and a program has 250 at most.
-constexpr std::size_t kLargestTransfer = 65535;
-constexpr FileHandle kFirstHandle = 5;
-constexpr std::size_t kHandleCount = 250;
 constexpr std::uint16_t kDeviceReady = 0xFF;
 constexpr std::uint64_t kCtrlZSearchSize = 128;
 constexpr std::uint8_t kCtrlZ = 0x1A;
@@ -60,8 +55,8 @@ PlanningFiles::~PlanningFiles() {
 DosError PlanningFiles::HostError(int error, HostCall call) { return ReportHostError(deviceErrors_, error, call); }
 
 DosResult<FileHandle> PlanningFiles::Add(Opened opened) {
-  for (std::size_t i = 0; i < kHandleCount; ++i) {
-    const auto handle = static_cast<FileHandle>(kFirstHandle + i);
+  for (std::size_t i = 0; i < kFileHandleCount; ++i) {
+    const auto handle = static_cast<FileHandle>(kFirstFileHandle + i);
     if (handles_.contains(handle)) continue;
     handles_.emplace(handle, std::move(opened));
     return handle;
