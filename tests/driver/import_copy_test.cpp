@@ -57,11 +57,9 @@ class CopyImport : public ::testing::Test {
   // Runs the import of the listing and gives its standard output after the banner.
   std::string Import(const std::string& listing) const {
     WriteFileBytes(tree_.Listing(), listing);
-    auto run = tree_.Run();
-    EXPECT_EQ(run.exitCode, 0);
+    const auto run = testing::AfterBanner(tree_.Run());
     EXPECT_EQ(run.standardError, "");
-    EXPECT_EQ(run.standardOutput.substr(0, testing::kBanner.size()), testing::kBanner);
-    return run.standardOutput.erase(0, testing::kBanner.size());
+    return run.standardOutput;
   }
 
   testing::ImportTree tree_;

@@ -63,11 +63,10 @@ class FuseImport : public ::testing::Test {
   // Runs the import and gives its standard output after the banner.
   std::string Import(const std::string& listing) const {
     WriteFileBytes(in() / "files.bbs", listing);
-    auto run = testing::RunKovalix({in().string(), out().string(), master().string(), "46", "004"});
-    EXPECT_EQ(run.exitCode, 0);
+    const auto run =
+        testing::AfterBanner(testing::RunKovalix({in().string(), out().string(), master().string(), "46", "004"}));
     EXPECT_EQ(run.standardError, "");
-    EXPECT_EQ(run.standardOutput.substr(0, testing::kBanner.size()), testing::kBanner);
-    return run.standardOutput.erase(0, testing::kBanner.size());
+    return run.standardOutput;
   }
 
   testing::TempDir dir_;

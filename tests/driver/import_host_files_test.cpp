@@ -27,7 +27,6 @@ namespace kovalix {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::kBanner;
 using testing::NamesIn;
 using testing::ReadFileBytes;
 using testing::WriteFileBytes;
@@ -66,11 +65,7 @@ class HostFileImport : public ::testing::Test {
   std::string Master() const { return fs::exists(master()) ? ReadFileBytes(master()) : ""; }
 
   testing::ProgramRun Import(const testing::RunOptions& options = {}) const {
-    auto run = testing::RunKovalix(tree_.Arguments(master().string()), options);
-    EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.standardOutput.substr(0, kBanner.size()), kBanner);
-    run.standardOutput.erase(0, kBanner.size());
-    return run;
+    return testing::AfterBanner(testing::RunKovalix(tree_.Arguments(master().string()), options));
   }
 
   testing::ImportTree tree_;

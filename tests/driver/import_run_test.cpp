@@ -18,7 +18,6 @@ namespace kovalix {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::kBanner;
 using testing::MasterRecord;
 using testing::ReadFileBytes;
 using testing::WriteFileBytes;
@@ -49,11 +48,7 @@ class ImportRun : public ::testing::Test {
     return ImportWith(Arguments(master(), desclen, fileArea));
   }
   testing::ProgramRun ImportWith(const std::vector<std::string>& arguments) {
-    auto run = testing::RunKovalix(arguments);
-    EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.standardOutput.substr(0, kBanner.size()), kBanner);
-    run.standardOutput.erase(0, kBanner.size());
-    return run;
+    return testing::AfterBanner(testing::RunKovalix(arguments));
   }
 
   std::string Listing() const { return ReadFileBytes(tree_.Listing()); }

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include <gtest/gtest.h>
+
 #include "tests/support/test_support.h"
 
 namespace kovalix::testing {
@@ -30,6 +32,15 @@ inline const std::string kUsage =
 [[nodiscard]] inline std::string WritingReport(int errorNumber) {
   return "Oops, Catastrophic Error!  Error # " + std::to_string(errorNumber) +
          "\r\n  In Writing To Master.Dir File.\r\n  Program Aborted.\r\n";
+}
+
+// The run, which must have ended with 0 and written the banner first, with its standard output
+// after the banner.
+[[nodiscard]] inline ProgramRun AfterBanner(ProgramRun run) {
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.standardOutput.substr(0, kBanner.size()), kBanner);
+  run.standardOutput.erase(0, kBanner.size());
+  return run;
 }
 
 // The standard error report of a run error with its text and the words of its step.
