@@ -12,6 +12,7 @@
 #include "platform/host_dos_services.h"
 #include "platform/planning_dos_services.h"
 #include "tests/support/drive_c.h"
+#include "tests/support/named_delete.h"
 #include "tests/support/tree_snapshot.h"
 
 namespace kovalix {
@@ -23,14 +24,6 @@ using testing::IdentityOf;
 DosStatus StatusOf(const DosResult<FileHandle>& opened) {
   if (opened) return {};
   return std::unexpected(opened.error());
-}
-
-DosStatus Delete(FileServices& files, std::string_view path) {
-  const auto snapshot = files.TakeFileSnapshot(path);
-  if (!snapshot) return std::unexpected(snapshot.error());
-  const auto deleted = files.DeleteUnchangedFile(path, *snapshot);
-  if (!deleted) return std::unexpected(deleted.error());
-  return {};
 }
 
 std::span<const std::uint8_t> Bytes(std::string_view text) {
@@ -146,8 +139,8 @@ TEST_F(PlanningFiles, RefusesWhatTheHostRefuses) {
        [](FileServices& f) { return StatusOf(f.CreateFile("C:\\OUT\\DANGLING.DIR", 0)); }},
       {"create over a dangling link in another case",
        [](FileServices& f) { return StatusOf(f.CreateFile("C:\\OUT\\Other.Dir", 0)); }},
-      {"delete a read-only file", [](FileServices& f) { return Delete(f, "C:\\IN\\RO.ZIP"); }},
-      {"delete a directory", [](FileServices& f) { return Delete(f, "C:\\IN\\DIR"); }},
+      {"delete a read-only file", [](FileServices& f) { return testing::DeleteNamedFile(f, "C:\\IN\\RO.ZIP"); }},
+      {"delete a directory", [](FileServices& f) { return testing::DeleteNamedFile(f, "C:\\IN\\DIR"); }},
       {"open a directory to copy", [](FileServices& f) { return StatusOf(f.OpenCopySource("C:\\IN\\DIR", nullptr)); }},
       {"copy over a pipe",
        [](FileServices& f) {
