@@ -23,6 +23,7 @@
 #include "fileutil/buffered_copy.h"
 #include "platform/dos_services.h"
 #include "platform/host_dos_services.h"
+#include "tests/support/named_delete.h"
 
 namespace fs = std::filesystem;
 
@@ -142,10 +143,7 @@ void RemoveWithHost(const fs::path& destination) { fs::remove(destination); }
 // status it saw before it set the copy's times and permissions); the host removes it then, so that
 // no round's copy pays for replacing the last one.
 void RemoveWithPlatform(kovalix::FileServices& files, const fs::path& destination) {
-  const auto snapshot = files.TakeFileSnapshot(destination.string());
-  const auto deleted = snapshot ? files.DeleteUnchangedFile(destination.string(), *snapshot)
-                                : kovalix::DosResult<kovalix::UnchangedDelete>(std::unexpected(snapshot.error()));
-  if (!deleted || *deleted != kovalix::UnchangedDelete::Deleted) fs::remove(destination);
+  if (!kovalix::testing::DeleteNamedFile(files, destination.string())) fs::remove(destination);
 }
 
 struct Method {
