@@ -19,8 +19,8 @@
 namespace kovalix {
 
 // One import run: the services it is handed and everything it holds from the start-up to its
-// end. RunImport makes one and hands it to each pass in turn; a dry run makes one for the passes
-// up to the survey.
+// end. RunImport makes one and hands it to each pass in turn; a dry run makes one over services
+// that plan and hands it to the same passes.
 struct ImportRun {
   explicit ImportRun(const DosServices& services, RunChoices runChoices = {})
       : dos(services), choices(std::move(runChoices)), files(services.files, services.deviceErrors) {}
