@@ -147,12 +147,10 @@ std::string CopyFailureReason(const EntryOutcome& outcome) {
   }
 }
 
-std::string Bytes(std::int64_t count) { return std::to_string(count) + (count == 1 ? " byte" : " bytes"); }
-
 // The copied bytes, and whether the record takes two lines.
 std::string CopiedBytes(const RunPlan& plan, const PlannedLine& planned) {
   const std::uint64_t size = planned.outcome->size;
-  return Bytes(static_cast<std::int64_t>(size)) +
+  return ByteCount(size) +
          (RecordBreaksLine(DescriptionWidth(*plan.arguments), *planned.entry, size) ? ", its record on two lines" : "");
 }
 
@@ -180,7 +178,7 @@ std::string EntryAction(const RunPlan& plan, const PlannedLine& planned) {
              CopyFailureReason(*planned.outcome) + " (Could Not Copy); line kept";
     case LineAction::EndsRun:
       if (!planned.outcome->recorded) {
-        return "copy, " + Bytes(static_cast<std::int64_t>(planned.outcome->size)) +
+        return "copy, " + ByteCount(planned.outcome->size) +
                "; then writing its record ends the run with " + ErrorNumber(plan.ending->number);
       }
       return "move, " + CopiedBytes(plan, planned) + "; then its delete ends the run with " +
@@ -202,7 +200,7 @@ std::string LineOfNoEntry(const RunPlan& plan, const PlannedLine& planned) {
   if (start.empty()) return text + "an empty line";
   text += "\"" + ShownBytes(start.substr(0, kShownLineBytes)) + "\"";
   if (start.size() > kShownLineBytes) {
-    text += "... (" + Bytes(static_cast<std::int64_t>(planned.line->fileBytes)) + ")";
+    text += "... (" + ByteCount(planned.line->fileBytes) + ")";
   }
   return text;
 }
@@ -247,14 +245,14 @@ std::string EarlyEnd(const RunPlan& plan, const std::vector<PlannedLine>& lines)
 struct PlanCounts {
   std::size_t entries = 0, moves = 0, copiesOver = 0, skips = 0, left = 0, refused = 0, failedCopies = 0,
               notReached = 0, droppedLines = 0, recordsOnTwoLines = 0;
-  std::int64_t droppedBytes = 0, readBytes = 0, copiedBytes = 0;
+  std::uint64_t droppedBytes = 0, readBytes = 0, copiedBytes = 0;
 };
 
 PlanCounts CountPlan(const RunPlan& plan, const std::vector<PlannedLine>& lines) {
   PlanCounts counts;
   const std::size_t width = DescriptionWidth(*plan.arguments);
   for (const PlannedLine& planned : lines) {
-    const auto lineBytes = static_cast<std::int64_t>(planned.line->fileBytes);
+    const std::uint64_t lineBytes = planned.line->fileBytes;
     counts.readBytes += lineBytes;
     if (planned.entry == nullptr) {
       if (!planned.kept) {
@@ -298,7 +296,7 @@ PlanCounts CountPlan(const RunPlan& plan, const std::vector<PlannedLine>& lines)
     }
     if (copied) {
       const std::uint64_t size = planned.outcome->size;
-      counts.copiedBytes += static_cast<std::int64_t>(size);
+      counts.copiedBytes += size;
       if (RecordBreaksLine(width, *planned.entry, size)) ++counts.recordsOnTwoLines;
     }
   }
@@ -314,7 +312,8 @@ std::string SummaryLine(std::string_view label, const std::string& value) {
 
 std::string Summary(const RunPlan& plan, const std::vector<PlannedLine>& lines) {
   const PlanCounts counts = CountPlan(plan, lines);
-  const std::int64_t afterCtrlZ = static_cast<std::int64_t>(plan.listingBytes) - counts.readBytes;
+  // The bytes from a Ctrl-Z on, which the load did not read as lines.
+  const std::uint64_t afterCtrlZ = plan.listingBytes > counts.readBytes ? plan.listingBytes - counts.readBytes : 0;
   std::string summary = "\nSummary\n";
   summary += SummaryLine("entries", std::to_string(counts.entries));
   summary += SummaryLine("moves", std::to_string(counts.moves));
@@ -328,16 +327,16 @@ std::string Summary(const RunPlan& plan, const std::vector<PlannedLine>& lines) 
   summary += SummaryLine("records on two lines", std::to_string(counts.recordsOnTwoLines));
   if (!plan.RewritesListing()) {
     summary += SummaryLine("dropped by the rewrite", "nothing: FILES.BBS is not rewritten");
-    summary += SummaryLine("FILES.BBS", Bytes(static_cast<std::int64_t>(plan.listingBytes)) + ", unchanged");
+    summary += SummaryLine("FILES.BBS", ByteCount(plan.listingBytes) + ", unchanged");
     return summary;
   }
   std::string dropped = std::to_string(counts.droppedLines) + (counts.droppedLines == 1 ? " line, " : " lines, ") +
-                        Bytes(counts.droppedBytes);
+                        ByteCount(counts.droppedBytes);
   // A rewrite that keeps lines keeps the Ctrl-Z too, with every byte after it.
-  if (afterCtrlZ > 0 && !plan.keepsLines) dropped += ", and " + Bytes(afterCtrlZ) + " from a Ctrl-Z on";
+  if (afterCtrlZ > 0 && !plan.keepsLines) dropped += ", and " + ByteCount(afterCtrlZ) + " from a Ctrl-Z on";
   summary += SummaryLine("dropped by the rewrite", dropped);
-  summary += SummaryLine("FILES.BBS", Bytes(static_cast<std::int64_t>(plan.listingBytes)) + " now, " +
-                                          Bytes(static_cast<std::int64_t>(plan.rewrittenBytes)) + " after the rewrite");
+  summary += SummaryLine("FILES.BBS", ByteCount(plan.listingBytes) + " now, " + ByteCount(plan.rewrittenBytes) +
+                                          " after the rewrite");
   return summary;
 }
 

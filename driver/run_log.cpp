@@ -27,14 +27,12 @@ std::string NameOf(const EntryOutcome& outcome) {
   return ShownBytes(field.substr(0, field.find_last_not_of(' ') + 1));
 }
 
-std::string Bytes(std::uint64_t size) { return std::to_string(size) + (size == 1 ? " byte" : " bytes"); }
-
 constexpr std::string_view kLineLeaves = "line leaves FILES.BBS";
 constexpr std::string_view kLineStays = "line stays in FILES.BBS";
 
 std::string OutcomeText(const EntryOutcome& outcome) {
   const std::string name = NameOf(outcome);
-  const std::string copied = name + ", " + Bytes(outcome.size) + ": recorded, ";
+  const std::string copied = name + ", " + ByteCount(outcome.size) + ": recorded, ";
   switch (outcome.fate) {
     case EntryFate::Moved:
       return "moved " + copied + "source deleted, " + std::string(kLineLeaves);
@@ -48,7 +46,7 @@ std::string OutcomeText(const EntryOutcome& outcome) {
       return "not copied " + name + ": copy result " + std::to_string(outcome.copyResult) + ", source kept, " +
              std::string(kLineStays);
     case EntryFate::RunEnded:
-      return "run ended at " + name + ", " + Bytes(outcome.size) + ": copied, " +
+      return "run ended at " + name + ", " + ByteCount(outcome.size) + ": copied, " +
              (outcome.recorded ? "recorded" : "not recorded") + ", source kept, " + std::string(kLineStays);
   }
   std::unreachable();

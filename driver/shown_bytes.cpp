@@ -1,7 +1,8 @@
-// Shows bytes as plain text: printable ASCII as it is, every other byte as \xNN.
+// Shows bytes as plain text: printable ASCII as it is, every other byte as \xNN; and counts of bytes.
 #include "driver/shown_bytes.h"
 
 #include <cstdio>
+#include <string>
 
 namespace kovalix {
 
@@ -19,5 +20,7 @@ std::string ShownBytes(std::string_view bytes) {
   }
   return shown;
 }
+
+std::string ByteCount(std::uint64_t count) { return std::to_string(count) + (count == 1 ? " byte" : " bytes"); }
 
 }  // namespace kovalix
