@@ -1,5 +1,8 @@
 #pragma once
 
+// The buffered copy routine: a file copied through a buffer of conventional or expanded memory, its
+// result a number as the DOS routine gave it, with no destination emptied or lost on a failure.
+
 #include <cstdint>
 #include <string>
 

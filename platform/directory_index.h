@@ -1,5 +1,9 @@
 #pragma once
 
+// The directory index: the one place where the platform keeps what it has learnt of the host
+// between the calls of a run, so that a lookup ignoring case does not read a large directory again
+// for every entry.
+
 #include <sys/stat.h>
 
 #include <cstdint>
