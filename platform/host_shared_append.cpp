@@ -14,13 +14,10 @@
 #include <string>
 
 #include "platform/host_files.h"
+#include "platform/text_end.h"
 
 namespace kovalix {
 namespace {
-
-// How far back from a file's end a Ctrl-Z ends a DOS text file.
-constexpr off_t kCtrlZSearchSize = 128;
-constexpr std::uint8_t kCtrlZ = 0x1A;
 
 // Another program holds the file's lock only while it writes; one that holds it for longer than
 // this has hung or holds it on purpose.
@@ -50,21 +47,20 @@ void Unlock(int fd) {
   (void)::fcntl(fd, F_OFD_SETLK, &lock);
 }
 
-// Where the file's text ends: the first Ctrl-Z within its last 128 bytes, or its size.
-[[nodiscard]] DosResult<off_t> TextEnd(int fd, off_t size, const auto& hostError) {
+// Where the file's text ends (TextEnd), from its last bytes as they are now.
+[[nodiscard]] DosResult<off_t> ReadTextEnd(int fd, off_t size, const auto& hostError) {
   std::array<std::uint8_t, kCtrlZSearchSize> tail{};
-  const off_t examined = std::min(size, kCtrlZSearchSize);
-  off_t held = 0;
+  const auto start = static_cast<off_t>(CtrlZSearchStart(static_cast<std::uint64_t>(size)));
+  const auto examined = static_cast<std::size_t>(size - start);
+  std::size_t held = 0;
   while (held < examined) {
-    const ssize_t count = ::pread(fd, tail.data() + held, static_cast<std::size_t>(examined - held), size - examined + held);
+    const ssize_t count = ::pread(fd, tail.data() + held, examined - held, start + static_cast<off_t>(held));
     if (count < 0 && errno == EINTR) continue;
     if (count < 0) return std::unexpected(hostError(errno));
     if (count == 0) break;
-    held += count;
+    held += static_cast<std::size_t>(count);
   }
-  const auto ctrlZ = std::find(tail.begin(), tail.begin() + held, kCtrlZ);
-  if (ctrlZ == tail.begin() + held) return size;
-  return size - examined + (ctrlZ - tail.begin());
+  return static_cast<off_t>(TextEnd(static_cast<std::uint64_t>(size), std::span(tail).first(held)));
 }
 
 // Reads the bytes from at to the file's end (at most 128), which an append over a Ctrl-Z writes
@@ -124,7 +120,7 @@ DosResult<std::uint16_t> AppendLocked(OpenedFile& file, std::span<const std::uin
   if (file.lastAppend && file.lastAppend->fileSize == size) {
     point = file.lastAppend->end;
   } else {
-    const auto textEnd = TextEnd(fd, size, hostError);
+    const auto textEnd = ReadTextEnd(fd, size, hostError);
     if (!textEnd) return std::unexpected(textEnd.error());
     point = *textEnd;
   }

@@ -19,13 +19,12 @@
 #include "platform/host_attributes.h"
 #include "platform/host_errors.h"
 #include "platform/regular_file_open.h"
+#include "platform/text_end.h"
 
 namespace kovalix {
 namespace {
 
 constexpr std::uint16_t kDeviceReady = 0xFF;
-constexpr std::uint64_t kCtrlZSearchSize = 128;
-constexpr std::uint8_t kCtrlZ = 0x1A;
 constexpr std::uint8_t kCreatableAttributes =
     kAttributeReadOnly | kAttributeHidden | kAttributeSystem | kAttributeArchive;
 
@@ -388,12 +387,10 @@ DosResult<std::uint16_t> PlanningFiles::AppendWhole(FileHandle handle, std::span
     point = opened->lastAppend->end;
   } else {
     std::array<std::uint8_t, kCtrlZSearchSize> tail{};
-    const std::size_t examined = static_cast<std::size_t>(std::min<std::uint64_t>(size, kCtrlZSearchSize));
-    if (auto read = ReadPlannedBytes(*opened, size - examined, std::span(tail).first(examined)); !read) {
-      return std::unexpected(read.error());
-    }
-    const auto ctrlZ = std::find(tail.begin(), tail.begin() + static_cast<std::ptrdiff_t>(examined), kCtrlZ);
-    point = size - examined + static_cast<std::uint64_t>(ctrlZ - tail.begin());
+    const std::uint64_t start = CtrlZSearchStart(size);
+    const std::span<std::uint8_t> last = std::span(tail).first(static_cast<std::size_t>(size - start));
+    if (auto read = ReadPlannedBytes(*opened, start, last); !read) return std::unexpected(read.error());
+    point = TextEnd(size, last);
   }
   if (auto written = WriteAt(*opened, point, data); !written) return std::unexpected(written.error());
   opened->lastAppend = Opened::AppendEnd{point + data.size(), SizeOf(*opened)};
