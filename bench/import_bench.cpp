@@ -7,7 +7,7 @@
 // files of mixed sizes (4 KiB to 4 MiB) and 1,000 files of 4 KiB, on host directories spelled in
 // lower case four and ten components below the drive root, and in upper case four below, and
 // prints the medians, their ratios and the import's peak memory. Where strace runs, it counts the
-// host calls of one import of the 4 KiB files.
+// host calls of one import of the 4 KiB files, by kovalix and by the safe bare program.
 //
 // With --other-names N it measures instead 1,000 files of 4 KiB with N other names in OUTPUTDIR,
 // the same with an empty OUTPUTDIR and one `ls -f` of that OUTPUTDIR, and 1,000 files of 4 KiB
@@ -287,35 +287,47 @@ std::optional<std::map<std::string, long>> CountedCalls(const std::vector<std::s
   return calls;
 }
 
-// Host calls of one import of 1,000 files of 4 KiB, per file.
+// Host calls of one import of 1,000 files of 4 KiB, per file, by kovalix and by the safe bare
+// program, so that the calls kovalix makes beyond the safe work stand out.
 void CountHostCalls(const fs::path& root) {
   const Layout& layout = kLayouts[0];
   const Tree tree = PlanTree(root, 9, layout);
   const Workload workload{"", std::vector<std::size_t>(kFileCount, kSmallest), 1};
-  PrepareTree(tree, layout, workload);
-  const auto calls = CountedCalls(KovalixWords(tree, layout), {{"KOVALIX_DRIVE_C", tree.driveRoot.string()}},
-                                  root / "calls.txt");
-  if (!calls) {
-    std::printf("\nhost calls: strace cannot be run here\n");
-    return;
-  }
-  CheckMoved(tree, layout, "kovalix under strace");
-  fs::remove_all(tree.driveRoot);
-  const auto count = [&](const char* name) {
-    const auto found = calls->find(name);
-    return found == calls->end() ? 0L : found->second;
+  const struct {
+    const char* who;
+    std::vector<std::string> command;
+    const char* target;
+  } programs[] = {
+      {"kovalix", KovalixWords(tree, layout), " (target at most 18)"},
+      {"safe bare", {IMPORT_SAFE_BARE_BINARY, tree.In(layout).string(), tree.Out(layout).string(),
+                     tree.Master(layout).string()}, ""},
   };
-  const double all = double(count("total")) / kFileCount;
-  // The copy's reads and writes: through the buffer, or handed to the kernel (copy_file_range),
-  // with the read that meets the end. Every other read is of the listing, a few in all.
-  const double copyCalls = double(count("copy_file_range") + count("read")) / kFileCount +
-                           (count("copy_file_range") == 0 ? 1.0 : 0.0);
-  std::printf("\nhost calls per moved file, 1,000 files of 4 KiB (strace -c, the survey included): %.1f in all, %.1f "
-              "beyond the copy's reads and writes (target at most 18)\n",
-              all, all - copyCalls);
-  for (const auto& [name, number] : *calls) {
-    if (name != "total" && number >= kFileCount) std::printf("  %-16s %6.2f\n", name.c_str(), double(number) / kFileCount);
+  std::printf("\nhost calls per moved file, 1,000 files of 4 KiB (strace -c, the survey included)\n");
+  for (const auto& program : programs) {
+    PrepareTree(tree, layout, workload);
+    const auto calls =
+        CountedCalls(program.command, {{"KOVALIX_DRIVE_C", tree.driveRoot.string()}}, root / "calls.txt");
+    if (!calls) {
+      std::printf("  strace cannot be run here\n");
+      break;
+    }
+    CheckMoved(tree, layout, (std::string(program.who) + " under strace").c_str());
+    const auto count = [&](const char* name) {
+      const auto found = calls->find(name);
+      return found == calls->end() ? 0L : found->second;
+    };
+    const double all = double(count("total")) / kFileCount;
+    // The copy's reads and writes: through the buffer, or handed to the kernel (copy_file_range),
+    // with the read that meets the end. Every other read is of the listing, a few in all.
+    const double copyCalls = double(count("copy_file_range") + count("read")) / kFileCount +
+                             (count("copy_file_range") == 0 ? 1.0 : 0.0);
+    std::printf("  %s: %.1f in all, %.1f beyond the copy's reads and writes%s\n", program.who, all, all - copyCalls,
+                program.target);
+    for (const auto& [name, number] : *calls) {
+      if (name != "total" && number >= kFileCount) std::printf("    %-16s %6.2f\n", name.c_str(), double(number) / kFileCount);
+    }
   }
+  fs::remove_all(tree.driveRoot);
 }
 
 // Empties OUTPUTDIR of the listed names and puts them back in INPUTDIR with their listing,
