@@ -1,20 +1,20 @@
 // The least an import must do when it is to lose nothing, as a plain program of host calls: the
 // second yardstick of the import benchmark, beside import_bare, doing the safe work the host notes
 // ask of a run and of each move, and nothing of the DOS program's own (no case-blind lookup, no
-// Ctrl-Z, no console). INDIR and OUTDIR are opened once, locked (flock, exclusive, in the order
-// of their device and inode numbers; once when they are one directory), and every call works
-// relative to them; the master file's directory is held too. For each line of the listing, in the
-// run's order, the source is looked at without following a link, opened with O_NOFOLLOW, checked
-// to be the file looked at and held under a read lease (refused: another program writes it); it
-// is copied into an unnamed file in OUTDIR by the kernel, and through 61,440-byte reads and
-// writes for what is left (the read that meets the end), with its extended attributes of the
-// user namespace but user.DOSATTRIB; the copy is given both times and its permissions, the lease
-// is asked whether it still holds, and the copy is linked under its name and closed. Then the
-// master directory line is appended in one write, at the true end (O_APPEND) under a lock on the
-// whole file, once a look at the name of the master file shows it still names the file open (else
-// that is opened again); and the source is deleted through the directory's handle once a look
-// shows it is still the file that was copied, unchanged, and the lease still holds. Then it
-// writes the listing of what is left (nothing), syncs and renames it into place.
+// Ctrl-Z, no console). INDIR and OUTDIR are opened once, locked (flock, exclusive, in the order of
+// their device and inode numbers; once when they are one directory), and every call works relative
+// to them; the master file's directory is held too. For each line of the listing, in the run's
+// order, the source is looked at without following a link, opened with O_NOFOLLOW, checked to be
+// the file looked at and held under a read lease where the file system grants one (refused as held:
+// another program writes it); it is copied into an unnamed file in OUTDIR by the kernel, and
+// through 61,440-byte reads and writes for what is left (the read that meets the end), with its
+// extended attributes of the user namespace but user.DOSATTRIB; the copy is given both times and
+// its permissions, the lease is asked whether it still holds, and the copy is linked under its name
+// and closed. Then the master directory line is appended in one write, at the true end (O_APPEND)
+// under a lock on the whole file, once a look at the name of the master file shows it still names
+// the file open (else that is opened again); and the source is deleted through the directory's
+// handle once a look shows it is still the file that was copied, unchanged, and the lease still
+// holds. Then it writes the listing of what is left (nothing), syncs and renames it into place.
 //
 // Usage: import_safe_bare INDIR OUTDIR MASTERFILE   (INDIR holds files.bbs, or FILES.BBS)
 #include <fcntl.h>
@@ -24,6 +24,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -133,7 +134,10 @@ void MoveOne(const std::string& name, const std::string& description, int in, in
   const int from = ::openat(in, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   struct stat source{};
   if (from < 0 || ::fstat(from, &source) != 0 || !SameFile(source, looked)) Fail("cannot open", name);
-  if (::fcntl(from, F_SETLEASE, F_RDLCK) != 0) Fail("busy:", name);
+  // Refused as held for writing: an upload still arriving. A file system without leases (or a
+  // source of another user's) leaves the copy to the other checks.
+  const bool leased = ::fcntl(from, F_SETLEASE, F_RDLCK) == 0;
+  if (!leased && errno == EAGAIN) Fail("busy:", name);
   const int to = ::openat(out, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
   if (to < 0) Fail("cannot create in", "OUTDIR");
   CopyUserAttributes(from, to);
@@ -145,7 +149,7 @@ void MoveOne(const std::string& name, const std::string& description, int in, in
   }
   const timespec times[2] = {source.st_atim, source.st_mtim};
   if (::futimens(to, times) != 0 || ::fchmod(to, (source.st_mode & 0777) | S_IWUSR) != 0) Fail("cannot stamp", name);
-  if (!LeaseHolds(from)) Fail("written meanwhile:", name);
+  if (leased && !LeaseHolds(from)) Fail("written meanwhile:", name);
   char procPath[40];
   std::snprintf(procPath, sizeof procPath, "/proc/self/fd/%d", to);
   if (::linkat(AT_FDCWD, procPath, out, name.c_str(), AT_SYMLINK_FOLLOW) != 0) Fail("cannot link", name);
@@ -160,7 +164,7 @@ void MoveOne(const std::string& name, const std::string& description, int in, in
   struct stat now{};
   if (::fstatat(in, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || !SameFile(now, source) ||
       now.st_size != source.st_size || now.st_ctim.tv_sec != source.st_ctim.tv_sec ||
-      now.st_ctim.tv_nsec != source.st_ctim.tv_nsec || !LeaseHolds(from)) {
+      now.st_ctim.tv_nsec != source.st_ctim.tv_nsec || (leased && !LeaseHolds(from))) {
     Fail("changed:", name);
   }
   if (::unlinkat(in, name.c_str(), 0) != 0) Fail("cannot unlink", name);
