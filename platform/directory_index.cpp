@@ -1,4 +1,4 @@
-// The directory index on the host: directories read in 1 MiB pieces into hashed tables of their
+// The directory index on the host: directories read in 256 KiB pieces, each a sorted run of their
 // names; what is kept of each is used only while its change time holds, and bounded in number.
 #include "platform/directory_index.h"
 
@@ -32,8 +32,10 @@ constexpr std::size_t kKeptAttributes = 4096;
 constexpr std::size_t kHeldDirectories = 64;
 // The paths whose last lookup is kept for its identity: the few a run checks again and again.
 constexpr std::size_t kKeptLookups = 64;
-// A directory is read in pieces of this size: a million names take some forty reads.
-constexpr std::size_t kDirectoryReadBytes = 1 << 20;
+// A directory is read in pieces of this size, each sorted into a run of its own: a million names
+// of 12 characters take some 120 reads and runs. A lookup searches every run, a few microseconds
+// at a million names; a larger piece would cost more memory while it is sorted.
+constexpr std::size_t kDirectoryReadBytes = 1 << 18;
 
 [[nodiscard]] std::int64_t Nanoseconds(const timespec& t) {
   return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
@@ -54,34 +56,91 @@ constexpr std::size_t kDirectoryReadBytes = 1 << 20;
   return uncertainty;
 }
 
-}  // namespace
-
-std::string_view DirectoryNames::NameAt(Reference reference) const {
-  const char* at = blocks_[reference >> 16].get() + (reference & 0xFFFF);
-  return {at + 1, static_cast<unsigned char>(*at)};
+// Names in the order of their upper-case forms (a to z folded), a shorter name before a longer
+// one that begins with it.
+[[nodiscard]] int CompareFolded(std::string_view a, std::string_view b) {
+  const std::size_t common = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < common; ++i) {
+    const auto x = static_cast<unsigned char>(UpperCased(a[i]));
+    const auto y = static_cast<unsigned char>(UpperCased(b[i]));
+    if (x != y) return x < y ? -1 : 1;
+  }
+  if (a.size() == b.size()) return 0;
+  return a.size() < b.size() ? -1 : 1;
 }
 
-// FNV-1a over the names folded to upper case, so that names that differ only in case share a
-// slot chain, then mixed so that the high bits, which choose the slot, depend on every byte.
-std::size_t DirectoryNames::FirstSlot(std::string_view name) const {
-  std::uint64_t hash = 14695981039346656037u;
-  for (const char c : name) hash = (hash ^ static_cast<unsigned char>(UpperCased(c))) * 1099511628211u;
-  hash ^= hash >> 33;
-  hash *= 0xff51afd7ed558ccdu;
-  hash ^= hash >> 33;
-  return static_cast<std::size_t>((static_cast<unsigned __int128>(hash) * slots_.size()) >> 64);
+// The order of a run: ignoring case, then, among names that differ only in case, in byte order.
+[[nodiscard]] bool InRunOrder(std::string_view a, std::string_view b) {
+  const int folded = CompareFolded(a, b);
+  return folded != 0 ? folded < 0 : a < b;
+}
+
+// A name to be sorted into a run, with its first eight bytes upper-cased as one number, so that
+// most comparisons of a sort are one comparison of numbers.
+struct SortedName {
+  std::uint64_t foldedStart = 0;
+  std::string_view name;
+};
+
+[[nodiscard]] SortedName ToSort(std::string_view name) {
+  std::uint64_t start = 0;
+  for (std::size_t i = 0; i < 8; ++i) {
+    start = start << 8 | (i < name.size() ? static_cast<unsigned char>(UpperCased(name[i])) : 0u);
+  }
+  return {start, name};
+}
+
+[[nodiscard]] std::string_view NameAt(const char* bytes, std::uint32_t offset) {
+  return {bytes + offset + 1, static_cast<unsigned char>(bytes[offset])};
+}
+
+}  // namespace
+
+template <typename Visit>
+void DirectoryNames::ForEachTwinInRuns(std::string_view name, Visit visit) const {
+  for (const Run& run : runs_) {
+    const char* bytes = run.bytes.get();
+    // Twins begin no earlier than in the last group whose first name comes before them.
+    const auto group = std::ranges::partition_point(
+        run.groupStarts, [&](std::uint32_t start) { return CompareFolded(NameAt(bytes, start), name) < 0; });
+    for (std::uint32_t offset = group == run.groupStarts.begin() ? 0 : *(group - 1); offset < run.size;) {
+      const std::string_view candidate = NameAt(bytes, offset);
+      const int order = CompareFolded(candidate, name);
+      if (order > 0) break;
+      if (order == 0) visit(candidate);
+      offset += 1 + static_cast<std::uint32_t>(candidate.size());
+    }
+  }
 }
 
 template <typename Visit>
 void DirectoryNames::ForEachTwin(std::string_view name, Visit visit) const {
-  if (slots_.empty()) return;
-  for (std::size_t slot = FirstSlot(name);; slot = slot + 1 == slots_.size() ? 0 : slot + 1) {
-    const std::uint32_t held = slots_[slot];
-    if (held == kEmptySlot) return;
-    if (held == kRemovedSlot) continue;
-    const std::string_view candidate = NameAt(held - 1);
-    if (EqualIgnoringCase(candidate, name)) visit(candidate);
+  ForEachTwinInRuns(name, [&](std::string_view twin) {
+    if (removed_.empty() || !removed_.contains(twin)) visit(twin);
+  });
+  const auto first =
+      std::ranges::partition_point(added_, [&](const std::string& added) { return CompareFolded(added, name) < 0; });
+  for (auto twin = first; twin != added_.end() && CompareFolded(*twin, name) == 0; ++twin) {
+    visit(std::string_view(*twin));
   }
+}
+
+template <typename Visit>
+void DirectoryNames::ForEachName(Visit visit) const {
+  for (const Run& run : runs_) {
+    for (std::uint32_t offset = 0; offset < run.size;) {
+      const std::string_view name = NameAt(run.bytes.get(), offset);
+      if (removed_.empty() || !removed_.contains(name)) visit(name);
+      offset += 1 + static_cast<std::uint32_t>(name.size());
+    }
+  }
+  for (const std::string& name : added_) visit(std::string_view(name));
+}
+
+bool DirectoryNames::HeldInRuns(std::string_view name) const {
+  bool held = false;
+  ForEachTwinInRuns(name, [&](std::string_view twin) { held = held || twin == name; });
+  return held;
 }
 
 std::optional<std::string> DirectoryNames::FindIgnoringCase(std::string_view name) const {
@@ -107,11 +166,9 @@ std::optional<std::string> DirectoryNames::FindPreferringExact(std::string_view 
 
 std::vector<std::string> DirectoryNames::Matching(std::string_view pattern) const {
   std::vector<std::pair<std::string, std::string_view>> found;  // as shown, as on the host
-  for (const std::uint32_t held : slots_) {
-    if (held == kEmptySlot || held == kRemovedSlot) continue;
-    const std::string_view name = NameAt(held - 1);
+  ForEachName([&](std::string_view name) {
     if (MatchesSearchPattern(pattern, name)) found.emplace_back(UpperCased(name), name);
-  }
+  });
   std::ranges::sort(found);
   std::vector<std::string> matches;
   matches.reserve(found.size());
@@ -121,80 +178,54 @@ std::vector<std::string> DirectoryNames::Matching(std::string_view pattern) cons
 
 std::vector<std::string> DirectoryNames::StartingWith(std::string_view prefix) const {
   std::vector<std::string> found;
-  for (const std::uint32_t held : slots_) {
-    if (held == kEmptySlot || held == kRemovedSlot) continue;
-    const std::string_view name = NameAt(held - 1);
+  ForEachName([&](std::string_view name) {
     if (name.starts_with(prefix)) found.emplace_back(name);
-  }
+  });
   return found;
 }
 
-DirectoryNames::Reference DirectoryNames::Store(std::string_view name) {
-  // A host name is at most 255 bytes, so that its length fits the byte in front of it.
-  name = name.substr(0, 255);
-  if (blocks_.empty() || blockUsed_.back() + 1 + name.size() > kBlockSize) {
-    blocks_.push_back(std::make_unique_for_overwrite<char[]>(kBlockSize));
-    blockUsed_.push_back(0);
+void DirectoryNames::AddRun(std::span<const std::string_view> names) {
+  if (names.empty()) return;
+  std::vector<SortedName> sorted;
+  sorted.reserve(names.size());
+  std::uint32_t size = 0;
+  for (const std::string_view name : names) {
+    // A host name is at most 255 bytes, so that its length fits the byte in front of it.
+    sorted.push_back(ToSort(name.substr(0, 255)));
+    size += 1 + static_cast<std::uint32_t>(sorted.back().name.size());
   }
-  const auto reference = static_cast<Reference>((blocks_.size() - 1) << 16 | blockUsed_.back());
-  char* at = blocks_.back().get() + blockUsed_.back();
-  *at = static_cast<char>(name.size());
-  std::copy(name.begin(), name.end(), at + 1);
-  blockUsed_.back() += static_cast<std::uint32_t>(1 + name.size());
-  ++liveNames_;
-  return reference;
-}
-
-void DirectoryNames::Insert(Reference reference) {
-  for (std::size_t slot = FirstSlot(NameAt(reference));; slot = slot + 1 == slots_.size() ? 0 : slot + 1) {
-    if (slots_[slot] == kEmptySlot) ++usedSlots_;
-    if (slots_[slot] == kEmptySlot || slots_[slot] == kRemovedSlot) {
-      slots_[slot] = reference + 1;
-      return;
-    }
+  std::ranges::sort(sorted, [](const SortedName& a, const SortedName& b) {
+    if (a.foldedStart != b.foldedStart) return a.foldedStart < b.foldedStart;
+    return InRunOrder(a.name, b.name);
+  });
+  Run run{std::make_unique_for_overwrite<char[]>(size), size, {}};
+  run.groupStarts.reserve((sorted.size() + kGroupSize - 1) / kGroupSize);
+  std::uint32_t offset = 0;
+  for (std::size_t i = 0; i < sorted.size(); ++i) {
+    if (i % kGroupSize == 0) run.groupStarts.push_back(offset);
+    const std::string_view name = sorted[i].name;
+    run.bytes[offset] = static_cast<char>(name.size());
+    std::ranges::copy(name, run.bytes.get() + offset + 1);
+    offset += 1 + static_cast<std::uint32_t>(name.size());
   }
-}
-
-// A table a quarter empty or more, so that a probe meets an empty slot soon; removed slots are
-// dropped. Before the first table, every stored name is live, and the names are taken straight
-// from their blocks, so that a large directory's table is built without a second list of them.
-void DirectoryNames::Rehash(std::size_t expectedNames) {
-  std::vector<std::uint32_t> previous = std::move(slots_);
-  slots_.assign(std::max<std::size_t>(8, expectedNames + expectedNames / 3 + 1), kEmptySlot);
-  usedSlots_ = 0;
-  if (previous.empty()) {
-    for (std::size_t block = 0; block < blocks_.size(); ++block) {
-      for (std::uint32_t offset = 0; offset < blockUsed_[block];) {
-        Insert(static_cast<Reference>(block << 16 | offset));
-        offset += 1 + static_cast<unsigned char>(blocks_[block][offset]);
-      }
-    }
-    return;
-  }
-  for (const std::uint32_t held : previous) {
-    if (held != kEmptySlot && held != kRemovedSlot) Insert(held - 1);
-  }
+  runs_.push_back(std::move(run));
 }
 
 void DirectoryNames::Add(std::string_view name) {
-  bool held = false;
-  ForEachTwin(name, [&](std::string_view twin) { held = held || twin == name; });
-  if (held) return;
-  // Room for twice the names, so that a run of creates rehashes now and then, not at each one.
-  if ((usedSlots_ + 1) * 4 > slots_.size() * 3) Rehash(2 * liveNames_ + 8);
-  Insert(Store(name));
+  if (const auto removed = removed_.find(name); removed != removed_.end()) {
+    removed_.erase(removed);  // in the runs still
+    return;
+  }
+  if (HeldInRuns(name)) return;
+  const auto at = std::ranges::lower_bound(added_, name, InRunOrder);
+  if (at == added_.end() || *at != name) added_.insert(at, std::string(name));
 }
 
 void DirectoryNames::Remove(std::string_view name) {
-  if (slots_.empty()) return;
-  for (std::size_t slot = FirstSlot(name);; slot = slot + 1 == slots_.size() ? 0 : slot + 1) {
-    const std::uint32_t held = slots_[slot];
-    if (held == kEmptySlot) return;
-    if (held != kRemovedSlot && NameAt(held - 1) == name) {
-      slots_[slot] = kRemovedSlot;
-      --liveNames_;
-      return;
-    }
+  if (const auto at = std::ranges::lower_bound(added_, name, InRunOrder); at != added_.end() && *at == name) {
+    added_.erase(at);
+  } else if (HeldInRuns(name)) {
+    removed_.emplace(name);
   }
 }
 
@@ -244,6 +275,7 @@ DosResult<const DirectoryNames*> DirectoryIndex::Reread(const HostDirectory& dir
   DirectoryNames names;
   names.mayMissChanges_ = Nanoseconds(status.st_ctim) + TimestampUncertainty() >= Nanoseconds(readStart);
   const auto buffer = std::make_unique_for_overwrite<char[]>(kDirectoryReadBytes);
+  std::vector<std::string_view> piece;
   int readError = 0;
   for (;;) {
     const ssize_t count = ::getdents64(fd, buffer.get(), kDirectoryReadBytes);
@@ -253,18 +285,17 @@ DosResult<const DirectoryNames*> DirectoryIndex::Reread(const HostDirectory& dir
       readError = errno;
       break;
     }
+    piece.clear();
     for (ssize_t offset = 0; offset < count;) {
       const auto* entry = reinterpret_cast<const dirent64*>(buffer.get() + offset);
       offset += entry->d_reclen;
       const std::string_view name = entry->d_name;
-      if (name != "." && name != "..") (void)names.Store(name);
+      if (name != "." && name != "..") piece.push_back(name);
     }
+    names.AddRun(piece);
   }
   ::close(fd);
   if (readError != 0) return std::unexpected(ReportHostError(deviceErrors_, readError, HostCall::Read));
-  // Room for the run's own creates in the directory (a listing holds at most 1,000 entries) before
-  // the table must grow.
-  names.Rehash(names.liveNames_ + names.liveNames_ / 64 + 1024);
 
   const auto previous = cache_.find(Key{status.st_dev, status.st_ino});
   if (previous != cache_.end()) {

@@ -10,6 +10,8 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -22,10 +24,12 @@
 
 namespace kovalix {
 
-// The names one host directory held when it was read, hashed ignoring case. The names lie one
-// after another in blocks, each behind its length byte, and an open-addressing table of 32-bit
-// references finds them: a few bytes beyond the names themselves, so that a directory of a
-// million names costs some 20 MB rather than one allocation per name.
+// The names one host directory held when it was read, ordered ignoring case. Each piece of the
+// directory as the host hands it over becomes a run: its names one after another, each behind its
+// length byte, sorted by their upper-case form and then by their bytes, with the place of every
+// sixteenth name kept for a binary search. A directory of a million names so costs little more
+// than its names themselves, some 13 MB, and no allocation per name. The program's own creates
+// and deletes since the read are kept beside the runs.
 class DirectoryNames {
  public:
   DirectoryNames() = default;
@@ -50,30 +54,34 @@ class DirectoryNames {
 
  private:
   friend class DirectoryIndex;
-  using Reference = std::uint32_t;  // block number << 16 | offset; a slot holds it plus one
 
-  // Stores a name as it is read; Rehash makes the stored names findable.
-  [[nodiscard]] Reference Store(std::string_view name);
-  void Rehash(std::size_t expectedNames);
+  // Names read from the directory, as one run; a name longer than 255 bytes is cut there.
+  void AddRun(std::span<const std::string_view> names);
   void Add(std::string_view name);
   void Remove(std::string_view name);
 
-  static constexpr std::uint32_t kEmptySlot = 0;
-  static constexpr std::uint32_t kRemovedSlot = 0xFFFFFFFF;
-  static constexpr std::size_t kBlockSize = 1 << 16;
+  struct Run {
+    std::unique_ptr<char[]> bytes;
+    std::uint32_t size = 0;
+    std::vector<std::uint32_t> groupStarts;  // where every kGroupSize-th name begins
+  };
+  static constexpr std::size_t kGroupSize = 16;
 
-  [[nodiscard]] std::string_view NameAt(Reference reference) const;
-  [[nodiscard]] std::size_t FirstSlot(std::string_view name) const;
+  // Calls visit with every name of the runs that equals name ignoring case, removed ones too.
+  template <typename Visit>
+  void ForEachTwinInRuns(std::string_view name, Visit visit) const;
   // Calls visit with every name that equals name ignoring case.
   template <typename Visit>
   void ForEachTwin(std::string_view name, Visit visit) const;
-  void Insert(Reference reference);
+  // Calls visit with every name.
+  template <typename Visit>
+  void ForEachName(Visit visit) const;
+  [[nodiscard]] bool HeldInRuns(std::string_view name) const;
 
-  std::vector<std::unique_ptr<char[]>> blocks_;
-  std::vector<std::uint32_t> blockUsed_;
-  std::vector<std::uint32_t> slots_;
-  std::size_t liveNames_ = 0;
-  std::size_t usedSlots_ = 0;  // live and removed
+  std::vector<Run> runs_;
+  // Names the program removed from the runs since, and names it added (kept in the runs' order).
+  std::set<std::string, std::less<>> removed_;
+  std::vector<std::string> added_;
   bool mayMissChanges_ = false;
 };
 

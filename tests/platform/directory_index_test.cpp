@@ -6,7 +6,13 @@
 
 #include <time.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+
 #include "platform/directory_index.h"
+#include "platform/dos_names.h"
 #include "platform/host_dos_services.h"
 #include "platform/host_expanded_memory.h"
 #include "platform/host_files.h"
@@ -123,6 +129,68 @@ TEST(DirectoryIndexRereads, SettleWhenTheRecentChangeIsTheProgramsOwn) {
   ASSERT_TRUE(again.has_value());
   EXPECT_FALSE((*again)->MayMissChanges());
   EXPECT_TRUE((*again)->FindIgnoringCase("MADE.TXT").has_value());
+}
+
+// A directory too large for one read is kept in pieces; its names answer as one table: twins that
+// differ only in case found in byte order wherever each lies, every name matched once, and the
+// program's own creates and deletes patched in, a removed name made again among them.
+TEST(DirectoryIndexNames, ALargeDirectoryReadInPiecesAnswersAsOneTable) {
+  DriveC drive;
+  const std::filesystem::path in = drive.Put("in/n00000.dat").parent_path();
+  constexpr int kNames = 12'000;  // some 380 KB of directory entries, read in more than one piece
+  char name[16];
+  for (int i = 1; i < kNames; ++i) {
+    std::snprintf(name, sizeof name, "n%05d.dat", i);
+    drive.Put(std::string("in/") + name);
+  }
+  constexpr int kTwins = 100;
+  for (int i = 0; i < kTwins; ++i) {
+    std::snprintf(name, sizeof name, "twin%03d.txt", i);
+    drive.Put(std::string("in/") + name);
+    drive.Put(std::string("in/") + UpperCased(name));
+  }
+  const auto status = [&] {
+    struct stat now{};
+    EXPECT_EQ(::stat(in.c_str(), &now), 0);
+    return HostDirectory{in.string(), now};
+  };
+  DeviceErrorNotification deviceErrors;
+  DirectoryIndex index(deviceErrors, AnHourLate);
+  auto names = index.NamesOf(status());
+  ASSERT_TRUE(names.has_value());
+  for (int i = 0; i < kTwins; ++i) {
+    std::snprintf(name, sizeof name, "twin%03d.txt", i);
+    SCOPED_TRACE(name);
+    EXPECT_EQ((*names)->FindIgnoringCase("Twin" + std::string(name + 4)), UpperCased(name));
+    EXPECT_EQ((*names)->FindPreferringExact(name), name);
+    EXPECT_EQ((*names)->FindPreferringExact("Twin" + std::string(name + 4)), UpperCased(name));
+  }
+  EXPECT_EQ((*names)->FindIgnoringCase("N11999.DAT"), "n11999.dat");
+  EXPECT_EQ((*names)->FindIgnoringCase("N12000.DAT"), std::nullopt);
+  EXPECT_EQ((*names)->Matching("TWIN00?.TXT").size(), 20u);
+  EXPECT_EQ((*names)->Matching("TWIN00?.TXT").front(), "TWIN000.TXT");
+  EXPECT_EQ((*names)->Matching("TWIN00?.TXT")[1], "twin000.txt");
+  EXPECT_EQ((*names)->Matching("N*.DAT").size(), std::size_t{kNames});
+
+  const auto change = [&](auto act, void (DirectoryIndex::*note)(const HostDirectory&, std::string_view),
+                          const char* changed) {
+    const HostDirectory before = status();
+    act();
+    (index.*note)(before, changed);
+  };
+  change([&] { std::filesystem::remove(in / "twin000.txt"); }, &DirectoryIndex::NoteRemoved, "twin000.txt");
+  change([&] { drive.Put("in/n12000.dat"); }, &DirectoryIndex::NoteAdded, "n12000.dat");
+  change([&] { std::filesystem::remove(in / "n00000.dat"); }, &DirectoryIndex::NoteRemoved, "n00000.dat");
+  change([&] { std::filesystem::remove(in / "n00001.dat"); }, &DirectoryIndex::NoteRemoved, "n00001.dat");
+  change([&] { drive.Put("in/n00000.dat"); }, &DirectoryIndex::NoteAdded, "n00000.dat");
+  const DirectoryNames* patched = index.CurrentNamesOf(status().status);
+  ASSERT_NE(patched, nullptr);
+  EXPECT_EQ(patched->FindPreferringExact("twin000.txt"), "TWIN000.TXT");
+  EXPECT_EQ(patched->FindIgnoringCase("N12000.DAT"), "n12000.dat");
+  EXPECT_EQ(patched->FindIgnoringCase("N00000.DAT"), "n00000.dat");
+  EXPECT_EQ(patched->FindIgnoringCase("N00001.DAT"), std::nullopt);
+  EXPECT_EQ(patched->Matching("N*.DAT").size(), std::size_t{kNames});
+  EXPECT_EQ(patched->StartingWith("n0000").size(), 9u);
 }
 
 }  // namespace
