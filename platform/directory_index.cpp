@@ -1,4 +1,4 @@
-// The directory index on the host: directories read in 256 KiB pieces, each a sorted run of their
+// The directory index on the host: directories read in 1 MiB pieces, each a sorted run of their
 // names; what is kept of each is used only while its change time holds, and bounded in number.
 #include "platform/directory_index.h"
 
@@ -9,6 +9,8 @@
 
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cerrno>
 
 #include "platform/dos_name_match.h"
@@ -33,9 +35,9 @@ constexpr std::size_t kHeldDirectories = 64;
 // The paths whose last lookup is kept for its identity: the few a run checks again and again.
 constexpr std::size_t kKeptLookups = 64;
 // A directory is read in pieces of this size, each sorted into a run of its own: a million names
-// of 12 characters take some 120 reads and runs. A lookup searches every run, a few microseconds
-// at a million names; a larger piece would cost more memory while it is sorted.
-constexpr std::size_t kDirectoryReadBytes = 1 << 18;
+// of 12 characters take some 30 reads and runs. A lookup searches every run; a larger piece
+// would cost more memory while it is sorted.
+constexpr std::size_t kDirectoryReadBytes = 1 << 20;
 
 [[nodiscard]] std::int64_t Nanoseconds(const timespec& t) {
   return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
@@ -57,10 +59,13 @@ constexpr std::size_t kDirectoryReadBytes = 1 << 18;
 }
 
 // Names in the order of their upper-case forms (a to z folded), a shorter name before a longer
-// one that begins with it.
+// one that begins with it. Bytes that are equal are equal folded too, so only where the bytes
+// differ is a fold looked at.
 [[nodiscard]] int CompareFolded(std::string_view a, std::string_view b) {
   const std::size_t common = std::min(a.size(), b.size());
-  for (std::size_t i = 0; i < common; ++i) {
+  for (std::size_t i = 0;; ++i) {
+    while (i < common && a[i] == b[i]) ++i;
+    if (i == common) break;
     const auto x = static_cast<unsigned char>(UpperCased(a[i]));
     const auto y = static_cast<unsigned char>(UpperCased(b[i]));
     if (x != y) return x < y ? -1 : 1;
@@ -75,19 +80,19 @@ constexpr std::size_t kDirectoryReadBytes = 1 << 18;
   return folded != 0 ? folded < 0 : a < b;
 }
 
-// A name to be sorted into a run, with its first eight bytes upper-cased as one number, so that
-// most comparisons of a sort are one comparison of numbers.
-struct SortedName {
-  std::uint64_t foldedStart = 0;
-  std::string_view name;
-};
-
-[[nodiscard]] SortedName ToSort(std::string_view name) {
-  std::uint64_t start = 0;
-  for (std::size_t i = 0; i < 8; ++i) {
-    start = start << 8 | (i < name.size() ? static_cast<unsigned char>(UpperCased(name[i])) : 0u);
-  }
-  return {start, name};
+// Eight bytes of a name, the first as the highest, with a to z upper-cased: all eight at once,
+// as a byte's low seven bits plus 0x80 - 'a' reach its high bit just when they are 'a' or more.
+[[nodiscard]] std::uint64_t FoldedNumber(const char* bytes, std::size_t size) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  constexpr std::uint64_t kHighBits = 0x80 * kOnes;
+  std::array<char, 8> part{};
+  std::copy_n(bytes, std::min<std::size_t>(size, 8), part.begin());
+  const std::uint64_t word = __builtin_bswap64(std::bit_cast<std::uint64_t>(part));
+  const std::uint64_t low = word & ~kHighBits;
+  const std::uint64_t atLeastA = low + (0x80 - 'a') * kOnes;
+  const std::uint64_t pastZ = low + (0x80 - 'z' - 1) * kOnes;
+  const std::uint64_t lowerCase = atLeastA & ~pastZ & ~word & kHighBits;
+  return word - (lowerCase >> 2);  // 'a' - 'A' is 0x80 >> 2
 }
 
 [[nodiscard]] std::string_view NameAt(const char* bytes, std::uint32_t offset) {
@@ -103,11 +108,13 @@ void DirectoryNames::ForEachTwinInRuns(std::string_view name, Visit visit) const
     // Twins begin no earlier than in the last group whose first name comes before them.
     const auto group = std::ranges::partition_point(
         run.groupStarts, [&](std::uint32_t start) { return CompareFolded(NameAt(bytes, start), name) < 0; });
-    for (std::uint32_t offset = group == run.groupStarts.begin() ? 0 : *(group - 1); offset < run.size;) {
+    const std::size_t firstGroup = group == run.groupStarts.begin() ? 0 : group - run.groupStarts.begin() - 1;
+    std::size_t ordinal = firstGroup * kGroupSize;
+    for (std::uint32_t offset = run.groupStarts[firstGroup]; offset < run.size; ++ordinal) {
       const std::string_view candidate = NameAt(bytes, offset);
       const int order = CompareFolded(candidate, name);
       if (order > 0) break;
-      if (order == 0) visit(candidate);
+      if (order == 0) visit(candidate, (run.regularFiles[ordinal / 64] >> (ordinal % 64) & 1) != 0);
       offset += 1 + static_cast<std::uint32_t>(candidate.size());
     }
   }
@@ -115,13 +122,13 @@ void DirectoryNames::ForEachTwinInRuns(std::string_view name, Visit visit) const
 
 template <typename Visit>
 void DirectoryNames::ForEachTwin(std::string_view name, Visit visit) const {
-  ForEachTwinInRuns(name, [&](std::string_view twin) {
-    if (removed_.empty() || !removed_.contains(twin)) visit(twin);
+  ForEachTwinInRuns(name, [&](std::string_view twin, bool regularFile) {
+    if (removed_.empty() || !removed_.contains(twin)) visit(twin, regularFile);
   });
   const auto first =
       std::ranges::partition_point(added_, [&](const std::string& added) { return CompareFolded(added, name) < 0; });
   for (auto twin = first; twin != added_.end() && CompareFolded(*twin, name) == 0; ++twin) {
-    visit(std::string_view(*twin));
+    visit(std::string_view(*twin), false);
   }
 }
 
@@ -139,29 +146,40 @@ void DirectoryNames::ForEachName(Visit visit) const {
 
 bool DirectoryNames::HeldInRuns(std::string_view name) const {
   bool held = false;
-  ForEachTwinInRuns(name, [&](std::string_view twin) { held = held || twin == name; });
+  ForEachTwinInRuns(name, [&](std::string_view twin, bool) { held = held || twin == name; });
   return held;
 }
 
 std::optional<std::string> DirectoryNames::FindIgnoringCase(std::string_view name) const {
   std::optional<std::string_view> first;
-  ForEachTwin(name, [&](std::string_view twin) {
+  ForEachTwin(name, [&](std::string_view twin, bool) {
     if (!first || twin < *first) first = twin;
   });
   if (!first) return std::nullopt;
   return std::string(*first);
 }
 
-std::optional<std::string> DirectoryNames::FindPreferringExact(std::string_view name) const {
-  std::optional<std::string_view> found;
+std::optional<DirectoryNames::Twin> DirectoryNames::PreferredTwin(std::string_view name) const {
+  std::optional<Twin> found;
   bool exact = false;
-  ForEachTwin(name, [&](std::string_view twin) {
+  ForEachTwin(name, [&](std::string_view twin, bool regularFile) {
     if (exact) return;
     exact = twin == name;
-    if (exact || !found || twin < *found) found = twin;
+    if (exact || !found || twin < found->name) found = Twin{twin, regularFile};
   });
+  return found;
+}
+
+std::optional<std::string> DirectoryNames::FindPreferringExact(std::string_view name) const {
+  const std::optional<Twin> found = PreferredTwin(name);
   if (!found) return std::nullopt;
-  return std::string(*found);
+  return std::string(found->name);
+}
+
+DirectoryNames::Found DirectoryNames::KindPreferringExact(std::string_view name) const {
+  const std::optional<Twin> found = PreferredTwin(name);
+  if (!found) return Found::Nothing;
+  return found->regularFile ? Found::RegularFile : Found::Other;
 }
 
 std::vector<std::string> DirectoryNames::Matching(std::string_view pattern) const {
@@ -184,29 +202,33 @@ std::vector<std::string> DirectoryNames::StartingWith(std::string_view prefix) c
   return found;
 }
 
-void DirectoryNames::AddRun(std::span<const std::string_view> names) {
+DirectoryNames::ReadName DirectoryNames::NameInPiece(std::uint32_t offset, std::string_view name, bool regularFile) {
+  // A host name is at most 255 bytes, so that its length fits the byte in front of it.
+  name = name.substr(0, 255);
+  const std::array<std::uint64_t, 2> start{FoldedNumber(name.data(), name.size()),
+                                           name.size() > 8 ? FoldedNumber(name.data() + 8, name.size() - 8) : 0};
+  return {start, offset, static_cast<std::uint8_t>(name.size()), regularFile};
+}
+
+void DirectoryNames::AddRun(const char* piece, std::span<ReadName> names) {
   if (names.empty()) return;
-  std::vector<SortedName> sorted;
-  sorted.reserve(names.size());
-  std::uint32_t size = 0;
-  for (const std::string_view name : names) {
-    // A host name is at most 255 bytes, so that its length fits the byte in front of it.
-    sorted.push_back(ToSort(name.substr(0, 255)));
-    size += 1 + static_cast<std::uint32_t>(sorted.back().name.size());
-  }
-  std::ranges::sort(sorted, [](const SortedName& a, const SortedName& b) {
-    if (a.foldedStart != b.foldedStart) return a.foldedStart < b.foldedStart;
-    return InRunOrder(a.name, b.name);
+  const auto nameOf = [piece](const ReadName& read) { return std::string_view(piece + read.offset, read.size); };
+  std::ranges::sort(names, [&](const ReadName& a, const ReadName& b) {
+    if (a.foldedStart[0] != b.foldedStart[0]) return a.foldedStart[0] < b.foldedStart[0];
+    if (a.foldedStart[1] != b.foldedStart[1]) return a.foldedStart[1] < b.foldedStart[1];
+    return InRunOrder(nameOf(a), nameOf(b));
   });
-  Run run{std::make_unique_for_overwrite<char[]>(size), size, {}};
-  run.groupStarts.reserve((sorted.size() + kGroupSize - 1) / kGroupSize);
+  std::uint32_t size = 0;
+  for (const ReadName& read : names) size += 1 + read.size;
+  Run run{std::make_unique_for_overwrite<char[]>(size), size, {}, std::vector<std::uint64_t>((names.size() + 63) / 64)};
+  run.groupStarts.reserve((names.size() + kGroupSize - 1) / kGroupSize);
   std::uint32_t offset = 0;
-  for (std::size_t i = 0; i < sorted.size(); ++i) {
+  for (std::size_t i = 0; i < names.size(); ++i) {
     if (i % kGroupSize == 0) run.groupStarts.push_back(offset);
-    const std::string_view name = sorted[i].name;
-    run.bytes[offset] = static_cast<char>(name.size());
-    std::ranges::copy(name, run.bytes.get() + offset + 1);
-    offset += 1 + static_cast<std::uint32_t>(name.size());
+    if (names[i].regularFile) run.regularFiles[i / 64] |= std::uint64_t{1} << (i % 64);
+    run.bytes[offset] = static_cast<char>(names[i].size);
+    std::ranges::copy(nameOf(names[i]), run.bytes.get() + offset + 1);
+    offset += 1 + names[i].size;
   }
   runs_.push_back(std::move(run));
 }
@@ -275,7 +297,7 @@ DosResult<const DirectoryNames*> DirectoryIndex::Reread(const HostDirectory& dir
   DirectoryNames names;
   names.mayMissChanges_ = Nanoseconds(status.st_ctim) + TimestampUncertainty() >= Nanoseconds(readStart);
   const auto buffer = std::make_unique_for_overwrite<char[]>(kDirectoryReadBytes);
-  std::vector<std::string_view> piece;
+  std::vector<DirectoryNames::ReadName> piece;
   int readError = 0;
   for (;;) {
     const ssize_t count = ::getdents64(fd, buffer.get(), kDirectoryReadBytes);
@@ -290,9 +312,11 @@ DosResult<const DirectoryNames*> DirectoryIndex::Reread(const HostDirectory& dir
       const auto* entry = reinterpret_cast<const dirent64*>(buffer.get() + offset);
       offset += entry->d_reclen;
       const std::string_view name = entry->d_name;
-      if (name != "." && name != "..") piece.push_back(name);
+      if (name == "." || name == "..") continue;
+      const auto at = static_cast<std::uint32_t>(entry->d_name - buffer.get());
+      piece.push_back(DirectoryNames::NameInPiece(at, name, entry->d_type == DT_REG));
     }
-    names.AddRun(piece);
+    names.AddRun(buffer.get(), piece);
   }
   ::close(fd);
   if (readError != 0) return std::unexpected(ReportHostError(deviceErrors_, readError, HostCall::Read));

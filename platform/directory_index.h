@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -27,8 +28,9 @@ namespace kovalix {
 // The names one host directory held when it was read, ordered ignoring case. Each piece of the
 // directory as the host hands it over becomes a run: its names one after another, each behind its
 // length byte, sorted by their upper-case form and then by their bytes, with the place of every
-// sixteenth name kept for a binary search. A directory of a million names so costs little more
-// than its names themselves, some 13 MB, and no allocation per name. The program's own creates
+// sixteenth name kept for a binary search, and a bit for each that tells it a regular file. A
+// directory of a million names so costs little more than its names themselves, some 13 MB, and
+// no allocation per name. The program's own creates
 // and deletes since the read are kept beside the runs.
 class DirectoryNames {
  public:
@@ -41,6 +43,11 @@ class DirectoryNames {
   // The name itself when the directory holds it, as a lookup prefers it; otherwise as
   // FindIgnoringCase.
   [[nodiscard]] std::optional<std::string> FindPreferringExact(std::string_view name) const;
+  // What FindPreferringExact would find, as the read of the directory told its kind: nothing, a
+  // regular file, or an entry of another kind or of a kind not told (a link, a name the program
+  // added since).
+  enum class Found : std::uint8_t { Nothing, RegularFile, Other };
+  [[nodiscard]] Found KindPreferringExact(std::string_view name) const;
   // Every name that matches a search pattern's last component, in the byte order of the names
   // as a search shows them (upper case), names that differ only in case in their own order.
   [[nodiscard]] std::vector<std::string> Matching(std::string_view pattern) const;
@@ -55,8 +62,18 @@ class DirectoryNames {
  private:
   friend class DirectoryIndex;
 
-  // Names read from the directory, as one run; a name longer than 255 bytes is cut there.
-  void AddRun(std::span<const std::string_view> names);
+  // A name in a piece of the directory as a read gives it: where it lies in the piece, and
+  // whether the read told it a regular file. Its first sixteen bytes upper-cased, as two numbers,
+  // make most comparisons of the piece's sort a comparison of numbers.
+  struct ReadName {
+    std::array<std::uint64_t, 2> foldedStart{};
+    std::uint32_t offset = 0;
+    std::uint8_t size = 0;
+    bool regularFile = false;
+  };
+  // The names of a piece, as one run; a name longer than 255 bytes is cut there.
+  [[nodiscard]] static ReadName NameInPiece(std::uint32_t offset, std::string_view name, bool regularFile);
+  void AddRun(const char* piece, std::span<ReadName> names);
   void Add(std::string_view name);
   void Remove(std::string_view name);
 
@@ -64,19 +81,28 @@ class DirectoryNames {
     std::unique_ptr<char[]> bytes;
     std::uint32_t size = 0;
     std::vector<std::uint32_t> groupStarts;  // where every kGroupSize-th name begins
+    std::vector<std::uint64_t> regularFiles;  // a bit for each name, in order: read as a regular file
   };
   static constexpr std::size_t kGroupSize = 16;
 
-  // Calls visit with every name of the runs that equals name ignoring case, removed ones too.
+  // Calls visit with every name of the runs that equals name ignoring case, removed ones too, and
+  // whether it was read as a regular file.
   template <typename Visit>
   void ForEachTwinInRuns(std::string_view name, Visit visit) const;
-  // Calls visit with every name that equals name ignoring case.
+  // Calls visit with every name that equals name ignoring case, and whether it was read as a
+  // regular file.
   template <typename Visit>
   void ForEachTwin(std::string_view name, Visit visit) const;
   // Calls visit with every name.
   template <typename Visit>
   void ForEachName(Visit visit) const;
   [[nodiscard]] bool HeldInRuns(std::string_view name) const;
+  // The twin of name that a lookup takes: name itself when held, else the first in byte order.
+  struct Twin {
+    std::string_view name;
+    bool regularFile = false;
+  };
+  [[nodiscard]] std::optional<Twin> PreferredTwin(std::string_view name) const;
 
   std::vector<Run> runs_;
   // Names the program removed from the runs since, and names it added (kept in the runs' order).

@@ -1,6 +1,7 @@
 // The directory search on the host: a name without wildcards looked up alone, a pattern matched
 // against the directory's names once and walked from the position the search record holds. A name
-// whose match is not wanted costs no attribute read that the mask admits anyway.
+// whose match is not wanted costs no attribute read that the mask admits anyway, and no stat when
+// the directory's current names know it a regular file.
 #include "platform/host_search.h"
 
 #include <sys/stat.h>
@@ -109,13 +110,21 @@ DosStatus HostSearch::Find(std::string_view pattern, std::uint8_t attributeMask,
   if (path->name.empty()) return std::unexpected(DosError::FileNotFound);
 
   if (!HasWildcards(path->name)) {
+    // The hidden and system bits cost a read of user.DOSATTRIB: a match left out needs them only
+    // when the mask does not admit both. It then needs no stat either when the directory's
+    // current names tell the name a regular file, which has no other bit the mask could refuse.
+    constexpr std::uint8_t kHiddenAndSystem = kAttributeHidden | kAttributeSystem;
+    const bool put = nameMatch == NameMatch::Put;
+    if (!put && (attributeMask & kHiddenAndSystem) == kHiddenAndSystem) {
+      if (const DirectoryNames* current = index_.CurrentNamesOf(directory->status)) {
+        const DirectoryNames::Found found = current->KindPreferringExact(path->name);
+        if (found == DirectoryNames::Found::Nothing) return std::unexpected(DosError::FileNotFound);
+        if (found == DirectoryNames::Found::RegularFile) return {};
+      }
+    }
     auto entry = LookUpName(index_, *directory, path->name);
     if (!entry) return std::unexpected(entry.error());
     if (!entry->Exists()) return std::unexpected(DosError::FileNotFound);
-    // The hidden and system bits cost a read of user.DOSATTRIB: a match left out needs them only
-    // when the mask does not admit both.
-    constexpr std::uint8_t kHiddenAndSystem = kAttributeHidden | kAttributeSystem;
-    const bool put = nameMatch == NameMatch::Put;
     const std::uint8_t attributes = put || (attributeMask & kHiddenAndSystem) != kHiddenAndSystem
                                         ? index_.AttributesOf(entry->directory, entry->name, *entry->status)
                                         : StatusAttributes(*entry->status);

@@ -108,6 +108,32 @@ TEST_F(DirectoryIndexUse, KeepsUpWithTheProgramsOwnChanges) {
   EXPECT_TRUE(Finds("C:\\IN\\LATER.TXT"));
 }
 
+// A presence question answered from current names, as from a lookup: every kind of entry counts
+// but a link that leads nowhere, and a file another program removes is gone.
+TEST_F(DirectoryIndexUse, AnswersWhetherANameIsThereAsALookupDoes) {
+  std::filesystem::create_directory(drive_ / "in/sub");
+  std::filesystem::create_symlink("first.txt", drive_ / "in/link.txt");
+  std::filesystem::create_symlink("nowhere.txt", drive_ / "in/dangling.txt");
+  ASSERT_EQ(::mkfifo((drive_ / "in/pipe").c_str(), 0600), 0);
+  struct PresenceCase {
+    const char* name;
+    bool found;
+  };
+  constexpr PresenceCase kCases[] = {{"FIRST.TXT", true}, {"LINK.TXT", true}, {"DANGLING.TXT", false},
+                                     {"SUB", true},       {"PIPE", true},     {"NOSUCH.TXT", false}};
+  for (int round = 0; round < 2; ++round) {  // the first reads the names, the second finds them current
+    for (const PresenceCase& c : kCases) {
+      SCOPED_TRACE(c.name);
+      EXPECT_EQ(search_.MatchExists(std::string("C:\\IN\\") + c.name, 63).has_value(), c.found);
+      EXPECT_EQ(Finds(std::string("C:\\IN\\") + c.name), c.found);
+    }
+  }
+  testing::WaitForANewChangeTime(drive_ / "in");
+  std::filesystem::remove(drive_ / "in/first.txt");
+  EXPECT_FALSE(search_.MatchExists("C:\\IN\\FIRST.TXT", 63).has_value());
+  EXPECT_FALSE(search_.MatchExists("C:\\IN\\LINK.TXT", 63).has_value());
+}
+
 // A miss in a directory changed within the last clock ticks reads it again, since its change time
 // cannot show a second change in the same tick. Once the program's own change is the only recent
 // one, a read settles that: otherwise every miss after each of its creates would read again.
@@ -137,10 +163,16 @@ TEST(DirectoryIndexRereads, SettleWhenTheRecentChangeIsTheProgramsOwn) {
 TEST(DirectoryIndexNames, ALargeDirectoryReadInPiecesAnswersAsOneTable) {
   DriveC drive;
   const std::filesystem::path in = drive.Put("in/n00000.dat").parent_path();
-  constexpr int kNames = 12'000;  // some 380 KB of directory entries, read in more than one piece
-  char name[16];
+  constexpr int kNames = 2'000;
+  char name[64];
   for (int i = 1; i < kNames; ++i) {
     std::snprintf(name, sizeof name, "n%05d.dat", i);
+    drive.Put(std::string("in/") + name);
+  }
+  // Some 1.3 MB of directory entries in all, read in more than one piece; no 8.3 names, so that
+  // no wildcard matches them.
+  for (int i = 0; i < 18'000; ++i) {
+    std::snprintf(name, sizeof name, "a-name-long-enough-to-fill-a-read-soon-%05d.bin", i);
     drive.Put(std::string("in/") + name);
   }
   constexpr int kTwins = 100;
@@ -165,8 +197,10 @@ TEST(DirectoryIndexNames, ALargeDirectoryReadInPiecesAnswersAsOneTable) {
     EXPECT_EQ((*names)->FindPreferringExact(name), name);
     EXPECT_EQ((*names)->FindPreferringExact("Twin" + std::string(name + 4)), UpperCased(name));
   }
-  EXPECT_EQ((*names)->FindIgnoringCase("N11999.DAT"), "n11999.dat");
-  EXPECT_EQ((*names)->FindIgnoringCase("N12000.DAT"), std::nullopt);
+  EXPECT_EQ((*names)->FindIgnoringCase("N01999.DAT"), "n01999.dat");
+  EXPECT_EQ((*names)->FindIgnoringCase("N02000.DAT"), std::nullopt);
+  EXPECT_EQ((*names)->FindIgnoringCase("A-NAME-LONG-ENOUGH-TO-FILL-A-READ-SOON-17999.BIN"),
+            "a-name-long-enough-to-fill-a-read-soon-17999.bin");
   EXPECT_EQ((*names)->Matching("TWIN00?.TXT").size(), 20u);
   EXPECT_EQ((*names)->Matching("TWIN00?.TXT").front(), "TWIN000.TXT");
   EXPECT_EQ((*names)->Matching("TWIN00?.TXT")[1], "twin000.txt");
@@ -179,14 +213,14 @@ TEST(DirectoryIndexNames, ALargeDirectoryReadInPiecesAnswersAsOneTable) {
     (index.*note)(before, changed);
   };
   change([&] { std::filesystem::remove(in / "twin000.txt"); }, &DirectoryIndex::NoteRemoved, "twin000.txt");
-  change([&] { drive.Put("in/n12000.dat"); }, &DirectoryIndex::NoteAdded, "n12000.dat");
+  change([&] { drive.Put("in/n02000.dat"); }, &DirectoryIndex::NoteAdded, "n02000.dat");
   change([&] { std::filesystem::remove(in / "n00000.dat"); }, &DirectoryIndex::NoteRemoved, "n00000.dat");
   change([&] { std::filesystem::remove(in / "n00001.dat"); }, &DirectoryIndex::NoteRemoved, "n00001.dat");
   change([&] { drive.Put("in/n00000.dat"); }, &DirectoryIndex::NoteAdded, "n00000.dat");
   const DirectoryNames* patched = index.CurrentNamesOf(status().status);
   ASSERT_NE(patched, nullptr);
   EXPECT_EQ(patched->FindPreferringExact("twin000.txt"), "TWIN000.TXT");
-  EXPECT_EQ(patched->FindIgnoringCase("N12000.DAT"), "n12000.dat");
+  EXPECT_EQ(patched->FindIgnoringCase("N02000.DAT"), "n02000.dat");
   EXPECT_EQ(patched->FindIgnoringCase("N00000.DAT"), "n00000.dat");
   EXPECT_EQ(patched->FindIgnoringCase("N00001.DAT"), std::nullopt);
   EXPECT_EQ(patched->Matching("N*.DAT").size(), std::size_t{kNames});
