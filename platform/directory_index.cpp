@@ -132,16 +132,18 @@ void DirectoryNames::ForEachTwin(std::string_view name, Visit visit) const {
   }
 }
 
-template <typename Visit>
-void DirectoryNames::ForEachName(Visit visit) const {
+template <typename Wanted, typename Visit>
+void DirectoryNames::ForEachName(Wanted wanted, Visit visit) const {
   for (const Run& run : runs_) {
     for (std::uint32_t offset = 0; offset < run.size;) {
       const std::string_view name = NameAt(run.bytes.get(), offset);
-      if (removed_.empty() || !removed_.contains(name)) visit(name);
+      if (wanted(name) && (removed_.empty() || !removed_.contains(name))) visit(name);
       offset += 1 + static_cast<std::uint32_t>(name.size());
     }
   }
-  for (const std::string& name : added_) visit(std::string_view(name));
+  for (const std::string& name : added_) {
+    if (wanted(name)) visit(std::string_view(name));
+  }
 }
 
 bool DirectoryNames::HeldInRuns(std::string_view name) const {
@@ -184,9 +186,8 @@ DirectoryNames::Found DirectoryNames::KindPreferringExact(std::string_view name)
 
 std::vector<std::string> DirectoryNames::Matching(std::string_view pattern) const {
   std::vector<std::pair<std::string, std::string_view>> found;  // as shown, as on the host
-  ForEachName([&](std::string_view name) {
-    if (MatchesSearchPattern(pattern, name)) found.emplace_back(UpperCased(name), name);
-  });
+  ForEachName([&](std::string_view name) { return MatchesSearchPattern(pattern, name); },
+              [&](std::string_view name) { found.emplace_back(UpperCased(name), name); });
   std::ranges::sort(found);
   std::vector<std::string> matches;
   matches.reserve(found.size());
@@ -196,9 +197,8 @@ std::vector<std::string> DirectoryNames::Matching(std::string_view pattern) cons
 
 std::vector<std::string> DirectoryNames::StartingWith(std::string_view prefix) const {
   std::vector<std::string> found;
-  ForEachName([&](std::string_view name) {
-    if (name.starts_with(prefix)) found.emplace_back(name);
-  });
+  ForEachName([&](std::string_view name) { return name.starts_with(prefix); },
+              [&](std::string_view name) { found.emplace_back(name); });
   return found;
 }
 

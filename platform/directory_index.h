@@ -93,9 +93,10 @@ class DirectoryNames {
   // regular file.
   template <typename Visit>
   void ForEachTwin(std::string_view name, Visit visit) const;
-  // Calls visit with every name.
-  template <typename Visit>
-  void ForEachName(Visit visit) const;
+  // Calls visit with every name that wanted admits; wanted is asked first, so that only the names
+  // it admits are looked for among the removed ones.
+  template <typename Wanted, typename Visit>
+  void ForEachName(Wanted wanted, Visit visit) const;
   [[nodiscard]] bool HeldInRuns(std::string_view name) const;
   // The twin of name that a lookup takes: name itself when held, else the first in byte order.
   struct Twin {
