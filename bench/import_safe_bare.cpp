@@ -33,26 +33,17 @@
 #include <utility>
 #include <vector>
 
+#include "bench/bare_import.h"
+
 namespace {
+
+using bare_import::Fail;
+using bare_import::WriteAll;
 
 constexpr std::size_t kCallBytes = 61440;
 constexpr int kDescriptionWidth = 46;
 
 alignas(4096) char copyBuffer[kCallBytes];
-
-[[noreturn]] void Fail(const char* what, const std::string& name) {
-  std::fprintf(stderr, "import_safe_bare: %s %s\n", what, name.c_str());
-  std::exit(1);
-}
-
-void WriteAll(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t count = ::write(fd, data, size);
-    if (count <= 0) Fail("cannot write", "");
-    data += count;
-    size -= static_cast<std::size_t>(count);
-  }
-}
 
 std::string ReadWhole(int directory, const std::string& name) {
   const int fd = ::openat(directory, name.c_str(), O_RDONLY | O_CLOEXEC);
@@ -196,22 +187,10 @@ int main(int argc, char** argv) {
   if (master.directory < 0) Fail("cannot open", masterDirectory);
   master.Open();
 
-  char today[9];
-  const std::time_t clock = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&clock, &local);
-  std::strftime(today, sizeof today, "%m-%d-%y", &local);
-
-  for (std::size_t start = 0; start < listing.size();) {
-    std::size_t end = listing.find("\r\n", start);
-    if (end == std::string::npos) end = listing.size();
-    const std::string line = listing.substr(start, end - start);
-    start = end + 2;
-    if (line.empty()) continue;
-    std::string name = line.substr(0, 12);
-    name.erase(name.find_last_not_of(' ') + 1);
-    MoveOne(name, line.size() > 13 ? line.substr(13) : "", in, out, master, today);
-  }
+  const std::string today = bare_import::TodayText();
+  bare_import::ForEachListedLine(listing, [&](const std::string& name, const std::string& description) {
+    MoveOne(name, description, in, out, master, today.c_str());
+  });
   ::close(master.fd);
 
   // Every entry was moved: the new listing is empty, made unnamed and linked in, then renamed over.
