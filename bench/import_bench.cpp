@@ -266,23 +266,30 @@ void Report(const Workload& workload, const Figures& figures) {
   std::printf("  kovalix peak memory: %.2f MiB (target under 8 MiB)\n", double(figures.kovalixPeakKiB) / 1024);
 }
 
-// The calls strace -c counted, by name, with "total" among them.
+// The calls of the command as strace traced them, by name, with "total" among them. The trace is
+// counted line by line rather than by strace -c, which leaves out calls newer than it knows: the
+// survey's getxattrat shows only by its number.
 std::optional<std::map<std::string, long>> CountedCalls(const std::vector<std::string>& command,
                                                         const std::vector<std::pair<std::string, std::string>>& environment,
                                                         const fs::path& output) {
   if (std::system("strace -V >/dev/null 2>&1") != 0) return std::nullopt;
-  std::vector<std::string> traced{"strace", "-f", "-c", "-o", output.string()};
+  std::vector<std::string> traced{"strace", "-f", "-qq", "-o", output.string()};
   traced.insert(traced.end(), command.begin(), command.end());
   RunChild(traced, environment);
   std::ifstream text(output);
   std::map<std::string, long> calls;
   for (std::string line; std::getline(text, line);) {
-    std::istringstream words(line);
-    std::vector<std::string> fields;
-    for (std::string word; words >> word;) fields.push_back(word);
-    // % time, seconds, usecs/call, calls, [errors,] name
-    if (fields.size() < 5 || !std::isdigit(static_cast<unsigned char>(fields[3][0]))) continue;
-    calls[fields.back()] += std::atol(fields[3].c_str());
+    // [pid] name(arguments) = result; a call another thread interrupted goes on in a line of
+    // its own ("<... name resumed>"), which is the same call.
+    std::size_t start = line.find_first_not_of("0123456789 ");
+    if (start == std::string::npos || line.compare(start, 4, "<...") == 0) continue;
+    const std::size_t end = line.find('(', start);
+    if (end == std::string::npos) continue;
+    std::string name = line.substr(start, end - start);
+    if (name.empty() || !(std::isalpha(static_cast<unsigned char>(name[0])) || name[0] == '_')) continue;
+    if (name == "syscall_0x1d0") name = "getxattrat";
+    ++calls[name];
+    ++calls["total"];
   }
   return calls;
 }
@@ -302,7 +309,7 @@ void CountHostCalls(const fs::path& root) {
       {"safe bare", {IMPORT_SAFE_BARE_BINARY, tree.In(layout).string(), tree.Out(layout).string(),
                      tree.Master(layout).string()}, ""},
   };
-  std::printf("\nhost calls per moved file, 1,000 files of 4 KiB (strace -c, the survey included)\n");
+  std::printf("\nhost calls per moved file, 1,000 files of 4 KiB (traced by strace, the survey included)\n");
   for (const auto& program : programs) {
     PrepareTree(tree, layout, workload);
     const auto calls =

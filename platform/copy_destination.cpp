@@ -14,7 +14,8 @@
 namespace kovalix {
 namespace {
 
-// The copy is the program's user's alone until it is placed with its own permissions.
+// A copy under a leftover name is the program's user's alone until it is placed with its own
+// permissions.
 constexpr mode_t kPendingMode = 0600;
 constexpr int kNameAttempts = 1000;
 
@@ -85,6 +86,7 @@ constexpr int kNameAttempts = 1000;
     if (::fstat(fd, &copy) != 0) return -1;
   }
   const mode_t mode = CopyMode(source, copy);
+  if ((copy.st_mode & 07777) == mode) return 0;
   if (::fchmod(fd, mode) != 0) return -1;
   copy.st_mode = (copy.st_mode & S_IFMT) | mode;
   return 0;
@@ -109,8 +111,11 @@ bool IsLeftoverName(std::string_view name) {
 
 DosResult<int> CreatePendingCopy(DeviceErrorNotification& deviceErrors, PendingCopy& pending,
                                  const UniqueName& uniqueName) {
-  // An unnamed file needs its lock only once it has a leftover name (see PlacePendingCopy).
-  int fd = ::openat(pending.directoryFd, Reach(pending, "").c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, kPendingMode);
+  // An unnamed file needs its lock only once it has a leftover name (see PlacePendingCopy). No
+  // name reaches it, only this program's descriptor, so it is made with the permissions it is to
+  // have where the umask lets it, and placing it needs no change of them.
+  const mode_t placedMode = (pending.source.st_mode & 0777) | S_IWUSR;
+  int fd = ::openat(pending.directoryFd, Reach(pending, "").c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, placedMode);
   if (fd >= 0) return fd;
   // A file system without unnamed files: the copy is written under a leftover name.
   if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
