@@ -364,7 +364,7 @@ void DirectoryIndex::NoteRemoved(const HostDirectory& directory, std::string_vie
   if (DirectoryNames* names = NamesToPatch(directory)) names->Remove(name);
 }
 
-DosResult<std::optional<HostDirectory>> DirectoryIndex::HeldDirectory(const std::string& key) {
+DosResult<std::optional<HostDirectory>> DirectoryIndex::HeldDirectory(std::string_view key) {
   ++uses_;
   const auto found = held_.find(key);
   if (found == held_.end()) return std::nullopt;
@@ -380,7 +380,7 @@ DosResult<std::optional<HostDirectory>> DirectoryIndex::HeldDirectory(const std:
   return std::nullopt;
 }
 
-HostDirectory DirectoryIndex::Hold(const std::string& key, HostDirectory directory) {
+HostDirectory DirectoryIndex::Hold(std::string_view key, HostDirectory directory) {
   ++uses_;
   if (held_.size() + retired_.size() >= kHeldDirectories || held_.contains(key)) return directory;
   const int fd = ::openat(directory.fd, directory.Reach("").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -20,6 +20,7 @@
 
 #include "platform/device_error.h"
 #include "platform/dos_error.h"
+#include "platform/dos_path.h"
 #include "platform/dos_types.h"
 #include "platform/host_entry.h"
 
@@ -137,13 +138,16 @@ class DirectoryIndex {
   // program keeps the host's; a test hands a clock of its own, so that whether a read counts as
   // current does not depend on how fast the test runs.
   explicit DirectoryIndex(DeviceErrorNotification& deviceErrors, Clock clock = HostRealTime)
-      : deviceErrors_(deviceErrors), clock_(clock) {}
+      : deviceErrors_(deviceErrors), clock_(clock), drives_(DriveMappings::FromEnvironment()) {}
   ~DirectoryIndex();
   DirectoryIndex(const DirectoryIndex&) = delete;
   DirectoryIndex& operator=(const DirectoryIndex&) = delete;
 
   // Where the lookups through this index report the device errors they meet.
   [[nodiscard]] DeviceErrorNotification& DeviceErrors() { return deviceErrors_; }
+  // The drives the paths looked up through this index start from, as the environment mapped them
+  // when the index was built.
+  [[nodiscard]] const DriveMappings& Drives() const { return drives_; }
 
   // The names of the directory, whose status the caller took just now. The pointer is good
   // until the next call on the index.
@@ -163,11 +167,11 @@ class DirectoryIndex {
 
   // The directory held for a DOS directory path (its root and directories, as key), with the
   // status it shows now; empty when none is held.
-  [[nodiscard]] DosResult<std::optional<HostDirectory>> HeldDirectory(const std::string& key);
+  [[nodiscard]] DosResult<std::optional<HostDirectory>> HeldDirectory(std::string_view key);
   // Holds the directory that key was resolved to for the rest of the run, when it is still the
   // directory the resolution found; gives it with the descriptor held, or as it was when it
   // cannot be held.
-  [[nodiscard]] HostDirectory Hold(const std::string& key, HostDirectory directory);
+  [[nodiscard]] HostDirectory Hold(std::string_view key, HostDirectory directory);
   // The held directory that is the host directory of that identity (its status not taken), if any.
   [[nodiscard]] std::optional<HostDirectory> HeldWithIdentity(const HostFileIdentity& identity) const;
 
@@ -206,6 +210,7 @@ class DirectoryIndex {
 
   DeviceErrorNotification& deviceErrors_;
   Clock clock_;
+  DriveMappings drives_;
   std::map<Key, Cached> cache_;
   std::uint64_t useCount_ = 0;
   struct Held {

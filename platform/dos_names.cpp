@@ -1,5 +1,5 @@
-// The name rules over whole texts: upper-casing a to z and nothing else, comparing without case,
-// and the bytes no DOS name holds.
+// The name rules over whole texts: upper-casing a to z and nothing else, and comparing without
+// case.
 #include "platform/dos_names.h"
 
 #include <algorithm>
@@ -18,10 +18,6 @@ void UpperCaseText(std::string& text) {
 
 bool EqualIgnoringCase(std::string_view a, std::string_view b) {
   return std::ranges::equal(a, b, [](char x, char y) { return UpperCased(x) == UpperCased(y); });
-}
-
-bool IsInvalidDosNameCharacter(char c) {
-  return static_cast<unsigned char>(c) < 32 || std::string_view("\"+,;<=>[]|").find(c) != std::string_view::npos;
 }
 
 bool HasWildcards(std::string_view name) { return name.find_first_of("?*") != std::string_view::npos; }

@@ -19,7 +19,14 @@ void UpperCaseText(std::string& text);
 [[nodiscard]] constexpr bool IsDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 // A byte no DOS name can hold: below 32, the double quote, + , ; < = > [ ] and |.
-[[nodiscard]] bool IsInvalidDosNameCharacter(char c);
+[[nodiscard]] constexpr bool IsInvalidDosNameCharacter(char c) {
+  switch (c) {
+    case '"': case '+': case ',': case ';': case '<': case '=': case '>': case '[': case ']': case '|':
+      return true;
+    default:
+      return static_cast<unsigned char>(c) < 32;
+  }
+}
 
 // The search service's wildcards, "?" and "*".
 [[nodiscard]] bool HasWildcards(std::string_view name);

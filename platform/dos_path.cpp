@@ -1,5 +1,5 @@
-// Taking a DOS path apart: the drive mapped through KOVALIX_DRIVE_X, the components split at either
-// separator, "." and ".." resolved in the text.
+// Taking a DOS path apart: the drive mapped as the environment said when the services were built,
+// the components split at either separator, "." and ".." resolved in the text.
 #include "platform/dos_path.h"
 
 #include <climits>
@@ -13,25 +13,6 @@ namespace {
 
 [[nodiscard]] bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
-[[nodiscard]] DosResult<std::string> DriveRoot(char letter) {
-  const std::string variable = std::string("KOVALIX_DRIVE_") + UpperCased(letter);
-  const char* mapping = std::getenv(variable.c_str());
-  if (mapping == nullptr || *mapping == '\0') return std::unexpected(DosError::InvalidDrive);
-  return std::string(mapping);
-}
-
-[[nodiscard]] std::vector<std::string_view> SplitComponents(std::string_view text) {
-  std::vector<std::string_view> components;
-  std::size_t start = 0;
-  for (std::size_t i = 0; i <= text.size(); ++i) {
-    if (i == text.size() || IsSeparator(text[i])) {
-      if (i > start) components.push_back(text.substr(start, i - start));
-      start = i + 1;
-    }
-  }
-  return components;
-}
-
 [[nodiscard]] bool IsAcceptable(std::string_view component, bool wildcardsAllowed) {
   for (const char c : component) {
     if (IsInvalidDosNameCharacter(c) || c == ':') return false;
@@ -42,54 +23,86 @@ namespace {
 
 }  // namespace
 
-DosResult<DosPath> ParseDosPath(std::string_view text, Wildcards wildcards) {
+DriveMappings DriveMappings::FromEnvironment() {
+  DriveMappings drives;
+  std::string variable = "KOVALIX_DRIVE_X";
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    variable.back() = letter;
+    if (const char* mapping = std::getenv(variable.c_str())) drives.Map(letter, mapping);
+  }
+  return drives;
+}
+
+std::string_view DriveMappings::RootOf(char letter) const { return roots_[UpperCased(letter) - 'A']; }
+
+void DriveMappings::Map(char letter, std::string root) { roots_[UpperCased(letter) - 'A'] = std::move(root); }
+
+void DosPath::TakeNameAsDirectory() {
+  if (Name().empty()) return;
+  key_.erase(directoriesEnd_ + 1, 1);
+  directoriesEnd_ = key_.size();
+  key_.append(2, '\0');
+}
+
+DosResult<DosPath> ParseDosPath(std::string_view text, const DriveMappings& drives, Wildcards wildcards) {
   text = text.substr(0, text.find('\0'));
   DosPath path;
+  std::string& key = path.key_;
   bool rooted = true;
   if (text.size() >= 2 && text[1] == ':' && IsDriveLetter(text[0])) {
-    auto root = DriveRoot(text[0]);
-    if (!root) return std::unexpected(root.error());
-    path.root = std::move(*root);
+    const std::string_view root = drives.RootOf(text[0]);
+    if (root.empty()) return std::unexpected(DosError::InvalidDrive);
+    key.reserve(root.size() + text.size() + 3);
+    key = root;
     text.remove_prefix(2);
-  } else if (!text.empty() && IsSeparator(text[0])) {
-    path.root = "/";
   } else {
-    path.root = ".";
-    rooted = false;
+    key.reserve(1 + text.size() + 3);
+    rooted = !text.empty() && IsSeparator(text[0]);
+    key = rooted ? "/" : ".";
   }
+  path.rootSize_ = key.size();
 
-  std::vector<std::string_view> components = SplitComponents(text);
-  const bool namesDirectory = text.empty() || IsSeparator(text.back());
-  if (!namesDirectory) {
-    std::string_view& last = components.back();
-    last = last.substr(0, last.find_last_not_of(' ') + 1);  // padding blanks
-  }
+  // Everything up to the last separator is directories; what follows it, without its padding
+  // blanks, is the name.
+  const std::size_t lastSeparator = text.find_last_of("\\/");
+  const std::size_t nameStart = lastSeparator == std::string_view::npos ? 0 : lastSeparator + 1;
+  std::string_view name = text.substr(nameStart);
+  name = name.substr(0, name.find_last_not_of(' ') + 1);
+  if (!IsAcceptable(name, wildcards == Wildcards::AllowedInName)) return std::unexpected(DosError::FileNotFound);
 
-  for (std::size_t i = 0; i < components.size(); ++i) {
-    const bool isName = !namesDirectory && i + 1 == components.size();
-    if (!IsAcceptable(components[i], isName && wildcards == Wildcards::AllowedInName)) {
-      return std::unexpected(DosError::FileNotFound);
-    }
-  }
-
-  std::vector<std::string>& kept = path.directories;
-  for (const std::string_view component : components) {
-    if (component == ".") continue;
-    if (component == ".." && !kept.empty() && kept.back() != "..") {
-      kept.pop_back();
+  // Each component is kept behind a NUL; ".." takes back the last one kept, found by its NUL.
+  const auto keep = [&](std::string_view component) {
+    if (component == ".") return;
+    const std::size_t last = key.rfind('\0');
+    const bool keptOne = last != std::string::npos;
+    if (component == ".." && keptOne && std::string_view(key).substr(last + 1) != "..") {
+      key.resize(last);
     } else if (component != ".." || !rooted) {
-      kept.emplace_back(component);
+      key += '\0';
+      key += component;
     }
+  };
+  for (std::size_t start = 0; start < nameStart;) {
+    std::size_t end = start;
+    while (end < nameStart && !IsSeparator(text[end])) ++end;
+    const std::string_view component = text.substr(start, end - start);
+    if (!component.empty()) {
+      if (!IsAcceptable(component, false)) return std::unexpected(DosError::FileNotFound);
+      keep(component);
+    }
+    start = end + 1;
   }
-  const bool endsInDot = !components.empty() && (components.back() == "." || components.back() == "..");
-  if (!namesDirectory && !endsInDot && !kept.empty()) {
-    path.name = std::move(kept.back());
-    kept.pop_back();
+  if (name == "." || name == "..") {
+    keep(name);
+    name = {};
   }
+  path.directoriesEnd_ = key.size();
+  key.append(2, '\0');
+  key += name;
   return path;
 }
 
-bool IsExpandedMemoryDevice(const DosPath& path) { return EqualIgnoringCase(path.name, kExpandedMemoryDeviceName); }
+bool IsExpandedMemoryDevice(const DosPath& path) { return EqualIgnoringCase(path.Name(), kExpandedMemoryDeviceName); }
 
 std::size_t LongestHostPath() { return PATH_MAX - 1; }
 

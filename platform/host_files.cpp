@@ -54,7 +54,7 @@ constexpr std::uint8_t kCreatableAttributes = kAttributeReadOnly | kAttributeHid
 
 // The existing entry a path names; FileNotFound when there is none.
 [[nodiscard]] DosResult<HostEntry> ResolveExisting(DirectoryIndex& index, std::string_view text) {
-  auto path = ParseDosPath(text, Wildcards::NotFound);
+  auto path = ParseDosPath(text, index.Drives(), Wildcards::NotFound);
   if (!path) return std::unexpected(path.error());
   if (IsExpandedMemoryDevice(*path)) return std::unexpected(DosError::FileNotFound);
   auto entry = ResolvePath(index, *path);
@@ -124,7 +124,7 @@ std::string HostFiles::NextUniqueName() {
 }
 
 DosResult<FileHandle> HostFiles::OpenFile(std::string_view text, OpenAccess access) {
-  auto path = ParseDosPath(text, Wildcards::NotFound);
+  auto path = ParseDosPath(text, index_.Drives(), Wildcards::NotFound);
   if (!path) return std::unexpected(path.error());
   if (IsExpandedMemoryDevice(*path)) {
     if (!expandedMemory_.Installed()) return std::unexpected(DosError::FileNotFound);
@@ -191,9 +191,9 @@ DosResult<FileHandle> HostFiles::AddOpened(const RegularFile& file, OpenAccess a
 }
 
 DosResult<FileHandle> HostFiles::CreateFile(std::string_view text, std::uint8_t attribute) {
-  auto path = ParseDosPath(text, Wildcards::NotFound);
+  auto path = ParseDosPath(text, index_.Drives(), Wildcards::NotFound);
   if (!path) return std::unexpected(path.error());
-  std::optional<HostEntry> checked = index_.TakeLookup(LookupKey(*path));
+  std::optional<HostEntry> checked = index_.TakeLookup(path->Key());
   if (IsExpandedMemoryDevice(*path)) {
     if (!expandedMemory_.Installed()) return std::unexpected(DosError::FileNotFound);
     return files_.Add(OpenedFile{-1, OpenAccess::ReadWrite, std::nullopt});
@@ -212,10 +212,10 @@ DosResult<FileHandle> HostFiles::CreateFile(std::string_view text, std::uint8_t 
 }
 
 DosResult<HostEntry> HostFiles::CopyDestinationEntry(std::string_view text, std::string& key) {
-  auto path = ParseDosPath(text, Wildcards::NotFound);
+  auto path = ParseDosPath(text, index_.Drives(), Wildcards::NotFound);
   if (!path) return std::unexpected(path.error());
   if (IsExpandedMemoryDevice(*path)) return std::unexpected(DosError::AccessDenied);
-  key = LookupKey(*path);
+  key = path->Key();
   std::optional<HostEntry> checked = index_.TakeLookup(key);
   auto entry = checked ? DosResult<HostEntry>(std::move(*checked)) : ResolvePath(index_, *path);
   if (!entry) return std::unexpected(entry.error());
@@ -518,12 +518,12 @@ DosResult<HostFileIdentity> HostFiles::IdentifyOpenFile(FileHandle handle) {
 }
 
 DosResult<HostFileIdentity> HostFiles::IdentifyPath(std::string_view text) {
-  auto path = ParseDosPath(text, Wildcards::NotFound);
+  auto path = ParseDosPath(text, index_.Drives(), Wildcards::NotFound);
   if (!path) return std::unexpected(path.error());
   if (IsExpandedMemoryDevice(*path)) return std::unexpected(DosError::FileNotFound);
-  std::string key = LookupKey(*path);
+  const std::string& key = path->Key();
   std::optional<HostEntry> checked = index_.TakeLookup(key);
-  if (!checked && !path->name.empty()) {
+  if (!checked && !path->Name().empty()) {
     auto directory = ResolveDirectories(index_, *path);
     if (!directory) return std::unexpected(directory.error());
     // The directory's change time says the name still names the file a lookup found in it.
@@ -531,14 +531,14 @@ DosResult<HostFileIdentity> HostFiles::IdentifyPath(std::string_view text) {
       if (!*known) return std::unexpected(DosError::FileNotFound);
       return **known;
     }
-    auto found = LookUpName(index_, *directory, path->name);
+    auto found = LookUpName(index_, *directory, path->Name());
     if (!found) return std::unexpected(found.error());
     checked = std::move(*found);
   }
   auto entry = checked ? DosResult<HostEntry>(std::move(*checked)) : ResolvePath(index_, *path);
   if (!entry) return std::unexpected(entry.error());
   const std::optional<struct stat> status = entry->status;
-  index_.KeepLookup(std::move(key), std::move(*entry));
+  index_.KeepLookup(key, std::move(*entry));
   if (!status) return std::unexpected(DosError::FileNotFound);
   return HostFileIdentity{status->st_dev, status->st_ino};
 }

@@ -45,10 +45,10 @@ enum class Descriptor : std::uint8_t { Held, Own };
 // that may not be read.
 [[nodiscard]] std::optional<LockableDirectory> OpenLockable(DirectoryIndex& index, std::string_view text,
                                                             Descriptor descriptor) {
-  auto path = ParseDosPath(text, Wildcards::NotFound);
+  auto path = ParseDosPath(text, index.Drives(), Wildcards::NotFound);
   if (!path) return std::nullopt;
   // The path names the directory itself, as later paths in it name it.
-  if (!path->name.empty()) path->directories.push_back(std::exchange(path->name, {}));
+  path->TakeNameAsDirectory();
   const auto directory = ResolveDirectories(index, *path);
   if (!directory) return std::nullopt;
   if (directory->fd != AT_FDCWD && descriptor == Descriptor::Held) {

@@ -103,13 +103,13 @@ DosStatus HostSearch::MatchExists(std::string_view pattern, std::uint8_t attribu
 DosStatus HostSearch::Find(std::string_view pattern, std::uint8_t attributeMask, NameMatch nameMatch) {
   const TransferArea area = transferArea_;
   PutState(area, std::nullopt);  // a failed search leaves nothing for a find next
-  auto path = ParseDosPath(pattern, Wildcards::AllowedInName);
+  auto path = ParseDosPath(pattern, index_.Drives(), Wildcards::AllowedInName);
   if (!path) return std::unexpected(path.error());
   auto directory = ResolveDirectories(index_, *path);
   if (!directory) return std::unexpected(directory.error());
-  if (path->name.empty()) return std::unexpected(DosError::FileNotFound);
+  if (path->Name().empty()) return std::unexpected(DosError::FileNotFound);
 
-  if (!HasWildcards(path->name)) {
+  if (!HasWildcards(path->Name())) {
     // The hidden and system bits cost a read of user.DOSATTRIB: a match left out needs them only
     // when the mask does not admit both. It then needs no stat either when the directory's
     // current names tell the name a regular file, which has no other bit the mask could refuse.
@@ -117,12 +117,12 @@ DosStatus HostSearch::Find(std::string_view pattern, std::uint8_t attributeMask,
     const bool put = nameMatch == NameMatch::Put;
     if (!put && (attributeMask & kHiddenAndSystem) == kHiddenAndSystem) {
       if (const DirectoryNames* current = index_.CurrentNamesOf(directory->status)) {
-        const DirectoryNames::Found found = current->KindPreferringExact(path->name);
+        const DirectoryNames::Found found = current->KindPreferringExact(path->Name());
         if (found == DirectoryNames::Found::Nothing) return std::unexpected(DosError::FileNotFound);
         if (found == DirectoryNames::Found::RegularFile) return {};
       }
     }
-    auto entry = LookUpName(index_, *directory, path->name);
+    auto entry = LookUpName(index_, *directory, path->Name());
     if (!entry) return std::unexpected(entry.error());
     if (!entry->Exists()) return std::unexpected(DosError::FileNotFound);
     const std::uint8_t attributes = put || (attributeMask & kHiddenAndSystem) != kHiddenAndSystem
@@ -131,14 +131,14 @@ DosStatus HostSearch::Find(std::string_view pattern, std::uint8_t attributeMask,
     if (!SearchMaskAdmits(attributeMask, attributes)) return std::unexpected(DosError::FileNotFound);
     if (put) PutMatch(area, entry->name, attributes, *entry->status);
     // A snapshot or check of the same path right after it takes what this lookup found.
-    index_.KeepLookup(LookupKey(*path), std::move(*entry));
+    index_.KeepLookup(path->Key(), std::move(*entry));
     return {};
   }
 
   auto names = index_.NamesOf(*directory);
   if (names && (*names)->MayMissChanges()) names = index_.Reread(*directory);
   if (!names) return std::unexpected(names.error());
-  DirectorySearch search{*directory, (*names)->Matching(path->name), attributeMask};
+  DirectorySearch search{*directory, (*names)->Matching(path->Name()), attributeMask};
   auto found = NextMatch(index_, search, 0, area);
   if (!found) return std::unexpected(found.error());
   if (!*found) return std::unexpected(DosError::FileNotFound);

@@ -42,11 +42,11 @@ class LeaseRelease {
 DosResult<FileSnapshot> HostFiles::TakeFileSnapshot(std::string_view text) {
   // A new entry begins: the source of the one before, which was not deleted, is let go of.
   sourceLease_.Release();
-  auto path = ParseDosPath(text, Wildcards::NotFound);
+  auto path = ParseDosPath(text, index_.Drives(), Wildcards::NotFound);
   if (!path) return std::unexpected(path.error());
   if (IsExpandedMemoryDevice(*path)) return std::unexpected(DosError::FileNotFound);
   // A search or check of the same path just before has looked the entry up already.
-  std::optional<HostEntry> looked = index_.TakeLookup(LookupKey(*path));
+  std::optional<HostEntry> looked = index_.TakeLookup(path->Key());
   auto entry = looked ? DosResult<HostEntry>(std::move(*looked)) : ResolvePath(index_, *path);
   if (!entry) return std::unexpected(entry.error());
   if (!entry->Exists() || entry->name.empty()) return std::unexpected(DosError::FileNotFound);
@@ -66,7 +66,7 @@ DosResult<FileSnapshot> HostFiles::TakeFileSnapshot(std::string_view text) {
 DosResult<UnchangedDelete> HostFiles::DeleteUnchangedFile(std::string_view text, const FileSnapshot& snapshot) {
   // The copied source's lease is let go of once its delete is done, whatever it did.
   const LeaseRelease release{sourceLease_};
-  auto path = ParseDosPath(text, Wildcards::NotFound);
+  auto path = ParseDosPath(text, index_.Drives(), Wildcards::NotFound);
   if (!path) return std::unexpected(path.error());
   // The directory the run holds for the path, which stays the directory it was whatever is renamed.
   auto directory = ResolveDirectories(index_, *path);

@@ -76,33 +76,23 @@ DosResult<HostEntry> LookUpName(DirectoryIndex& index, const HostDirectory& dire
 
 namespace {
 
-// The DOS directory path as the key of its resolution: the root and the components as given.
-[[nodiscard]] std::string ResolutionKey(const DosPath& path) {
-  std::string key = path.root;
-  for (const std::string& component : path.directories) {
-    key += '\0';
-    key += component;
-  }
-  return key;
-}
-
 // The directories resolved component by component, as LookUpName finds each.
 [[nodiscard]] DosResult<HostDirectory> ResolveEveryComponent(DirectoryIndex& index, const DosPath& path) {
   // Cheapest first: directories spelled as the host spells them cost one stat, and since an
   // exact name wins at every component, nothing else could be meant.
-  if (!path.directories.empty()) {
-    HostDirectory spelled{path.root, {}};
-    for (const std::string& component : path.directories) spelled.path = JoinHostPath(spelled.path, component);
+  if (!path.Directories().empty()) {
+    HostDirectory spelled{std::string(path.Root()), {}};
+    for (const std::string_view component : path.Directories()) spelled.path = JoinHostPath(spelled.path, component);
     if (::stat(spelled.path.c_str(), &spelled.status) == 0 && S_ISDIR(spelled.status.st_mode)) return spelled;
   }
 
-  HostDirectory directory{path.root, {}};
+  HostDirectory directory{std::string(path.Root()), {}};
   if (::stat(directory.path.c_str(), &directory.status) != 0) {
     if (errno == ENOENT || errno == ENOTDIR) return std::unexpected(DosError::PathNotFound);
     return std::unexpected(ReportHostError(index.DeviceErrors(), errno, HostCall::Other));
   }
   if (!S_ISDIR(directory.status.st_mode)) return std::unexpected(DosError::PathNotFound);
-  for (const std::string& component : path.directories) {
+  for (const std::string_view component : path.Directories()) {
     auto entry = LookUpName(index, directory, component);
     if (!entry) return std::unexpected(entry.error());
     if (!entry->IsDirectory()) return std::unexpected(DosError::PathNotFound);
@@ -114,7 +104,7 @@ namespace {
 }  // namespace
 
 DosResult<HostDirectory> ResolveDirectories(DirectoryIndex& index, const DosPath& path) {
-  const std::string key = ResolutionKey(path);
+  const std::string_view key = path.DirectoryKey();
   auto held = index.HeldDirectory(key);
   if (!held) return std::unexpected(held.error());
   if (*held) return std::move(**held);
@@ -126,19 +116,11 @@ DosResult<HostDirectory> ResolveDirectories(DirectoryIndex& index, const DosPath
 DosResult<HostEntry> ResolvePath(DirectoryIndex& index, const DosPath& path) {
   auto directory = ResolveDirectories(index, path);
   if (!directory) return std::unexpected(directory.error());
-  if (path.name.empty()) {
+  if (path.Name().empty()) {
     HostEntry entry{*directory, "", directory->path, directory->status};
     return entry;
   }
-  return LookUpName(index, *directory, path.name);
-}
-
-std::string LookupKey(const DosPath& path) {
-  std::string key = ResolutionKey(path);
-  key += '\0';
-  key += '\0';
-  key += path.name;
-  return key;
+  return LookUpName(index, *directory, path.Name());
 }
 
 }  // namespace kovalix

@@ -31,7 +31,4 @@ namespace kovalix {
 [[nodiscard]] DosResult<HostEntry> LookUpName(DirectoryIndex& index, const HostDirectory& directory,
                                               std::string_view name);
 
-// The key under which the index keeps the last lookup of the path: its root, directories and name.
-[[nodiscard]] std::string LookupKey(const DosPath& path);
-
 }  // namespace kovalix

@@ -28,8 +28,8 @@ constexpr std::uint16_t kDeviceReady = 0xFF;
 constexpr std::uint8_t kCreatableAttributes =
     kAttributeReadOnly | kAttributeHidden | kAttributeSystem | kAttributeArchive;
 
-[[nodiscard]] DosResult<DosPath> ParseFilePath(std::string_view text) {
-  return ParseDosPath(text, Wildcards::NotFound);
+[[nodiscard]] DosResult<DosPath> ParseFilePath(PlanningOverlay& overlay, std::string_view text) {
+  return ParseDosPath(text, overlay.Index().Drives(), Wildcards::NotFound);
 }
 
 [[nodiscard]] bool IsReadOnlyFile(const PlannedEntry& entry) {
@@ -168,7 +168,7 @@ DosStatus PlanningFiles::WriteAt(Opened& opened, std::uint64_t position, std::sp
 }
 
 DosResult<FileHandle> PlanningFiles::OpenFile(std::string_view text, OpenAccess access) {
-  auto path = ParseFilePath(text);
+  auto path = ParseFilePath(overlay_, text);
   if (!path) return std::unexpected(path.error());
   if (IsExpandedMemoryDevice(*path)) {
     if (!expandedMemory_.Installed()) return std::unexpected(DosError::FileNotFound);
@@ -200,7 +200,7 @@ DosResult<FileHandle> PlanningFiles::OpenFile(std::string_view text, OpenAccess 
 }
 
 DosResult<FileHandle> PlanningFiles::OpenCopySource(std::string_view text, const FileSnapshot* snapshot) {
-  auto path = ParseFilePath(text);
+  auto path = ParseFilePath(overlay_, text);
   if (!path) return std::unexpected(path.error());
   if (IsExpandedMemoryDevice(*path)) return std::unexpected(DosError::FileNotFound);
   auto entry = overlay_.Look(*path);
@@ -228,7 +228,7 @@ DosResult<FileHandle> PlanningFiles::OpenCopySource(std::string_view text, const
 DosResult<FileHandle> PlanningFiles::CreateCopyDestination(std::string_view text, FileHandle source) {
   const Opened* from = Find(source);
   if (from == nullptr || from->kind == Opened::Kind::Device) return std::unexpected(DosError::InvalidHandle);
-  auto path = ParseFilePath(text);
+  auto path = ParseFilePath(overlay_, text);
   if (!path) return std::unexpected(path.error());
   if (IsExpandedMemoryDevice(*path)) return std::unexpected(DosError::AccessDenied);
   auto entry = overlay_.Look(*path);
@@ -260,7 +260,7 @@ DosStatus PlanningFiles::PlaceCopy(FileHandle handle) {
 }
 
 DosResult<FileHandle> PlanningFiles::CreateFile(std::string_view text, std::uint8_t attribute) {
-  auto path = ParseFilePath(text);
+  auto path = ParseFilePath(overlay_, text);
   if (!path) return std::unexpected(path.error());
   if (IsExpandedMemoryDevice(*path)) {
     if (!expandedMemory_.Installed()) return std::unexpected(DosError::FileNotFound);
@@ -296,7 +296,7 @@ DosResult<FileHandle> PlanningFiles::CreateFile(std::string_view text, std::uint
 }
 
 DosResult<FileHandle> PlanningFiles::CreateReplacement(std::string_view text) {
-  auto path = ParseFilePath(text);
+  auto path = ParseFilePath(overlay_, text);
   if (!path) return std::unexpected(path.error());
   if (IsExpandedMemoryDevice(*path)) return std::unexpected(DosError::AccessDenied);
   auto entry = overlay_.Look(*path);
@@ -412,7 +412,7 @@ DosStatus PlanningFiles::CloseFile(FileHandle handle) {
 }
 
 DosResult<FileSnapshot> PlanningFiles::TakeFileSnapshot(std::string_view text) {
-  auto path = ParseFilePath(text);
+  auto path = ParseFilePath(overlay_, text);
   if (!path) return std::unexpected(path.error());
   if (IsExpandedMemoryDevice(*path)) return std::unexpected(DosError::FileNotFound);
   auto entry = overlay_.Look(*path);
@@ -430,7 +430,7 @@ DosResult<FileSnapshot> PlanningFiles::TakeFileSnapshot(std::string_view text) {
 }
 
 DosResult<UnchangedDelete> PlanningFiles::DeleteUnchangedFile(std::string_view text, const FileSnapshot& snapshot) {
-  auto path = ParseFilePath(text);
+  auto path = ParseFilePath(overlay_, text);
   if (!path) return std::unexpected(path.error());
   auto directory = ResolveDirectories(overlay_.Index(), *path);
   if (!directory) return std::unexpected(directory.error());
@@ -519,7 +519,7 @@ DosStatus PlanningFiles::CheckRunDirectories(std::string_view inputDir, std::str
 }
 
 DosResult<HostFileIdentity> PlanningFiles::IdentifyPath(std::string_view text) {
-  auto path = ParseFilePath(text);
+  auto path = ParseFilePath(overlay_, text);
   if (!path) return std::unexpected(path.error());
   if (IsExpandedMemoryDevice(*path)) return std::unexpected(DosError::FileNotFound);
   auto entry = overlay_.Look(*path);

@@ -54,12 +54,12 @@ PlannedEntry PlanningOverlay::FromPlan(PlannedEntry entry, const std::string& na
 DosResult<PlannedEntry> PlanningOverlay::Look(const DosPath& path) {
   auto directory = ResolveDirectories(index_, path);
   if (!directory) return std::unexpected(directory.error());
-  if (path.name.empty()) {
+  if (path.Name().empty()) {
     PlannedEntry entry{*directory, IdentityOfStatus(directory->status), ""};
     entry.host = HostEntry{*directory, "", directory->path, directory->status};
     return entry;
   }
-  return LookUp(*directory, path.name);
+  return LookUp(*directory, path.Name());
 }
 
 DosResult<PlannedEntry> PlanningOverlay::LookUp(const HostDirectory& directory, std::string_view name) {

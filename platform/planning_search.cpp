@@ -47,21 +47,21 @@ DosStatus PlanningSearch::FindFirst(std::string_view pattern, std::uint8_t attri
   std::fill_n(area_.begin(), kTransferAreaStateSize, std::uint8_t{0});
   left_.clear();
   mask_ = attributeMask;
-  auto path = ParseDosPath(pattern, Wildcards::AllowedInName);
+  auto path = ParseDosPath(pattern, overlay_.Index().Drives(), Wildcards::AllowedInName);
   if (!path) return std::unexpected(path.error());
   auto directory = ResolveDirectories(overlay_.Index(), *path);
   if (!directory) return std::unexpected(directory.error());
-  if (path->name.empty()) return std::unexpected(DosError::FileNotFound);
+  if (path->Name().empty()) return std::unexpected(DosError::FileNotFound);
   std::vector<std::string> names;
-  if (HasWildcards(path->name)) {
-    auto matching = overlay_.Matching(*directory, path->name);
+  if (HasWildcards(path->Name())) {
+    auto matching = overlay_.Matching(*directory, path->Name());
     if (!matching) return std::unexpected(matching.error());
     names = std::move(*matching);
   } else {
-    names.push_back(path->name);
+    names.emplace_back(path->Name());
   }
   for (const std::string& name : names) {
-    auto entry = HasWildcards(path->name) ? overlay_.Exact(*directory, name) : overlay_.LookUp(*directory, name);
+    auto entry = HasWildcards(path->Name()) ? overlay_.Exact(*directory, name) : overlay_.LookUp(*directory, name);
     if (!entry) return std::unexpected(entry.error());
     if (!entry->Exists()) continue;
     left_.push_back(Match{entry->name, AttributesOf(overlay_, *entry), StampOf(*entry), entry->Size()});

@@ -18,7 +18,13 @@ struct ParseCase {
 
 class DosPathParse : public ::testing::Test {
  protected:
-  void SetUp() override { ::setenv("KOVALIX_DRIVE_C", "/srv/bbs", 1); }
+  DosPathParse() { drives_.Map('C', "/srv/bbs"); }
+
+  [[nodiscard]] DosResult<DosPath> Parse(std::string_view text, Wildcards wildcards = Wildcards::NotFound) const {
+    return ParseDosPath(text, drives_, wildcards);
+  }
+
+  DriveMappings drives_;
 };
 
 TEST_F(DosPathParse, TakesPathsApart) {
@@ -42,18 +48,74 @@ TEST_F(DosPathParse, TakesPathsApart) {
   };
   for (const ParseCase& c : cases) {
     SCOPED_TRACE(c.text);
-    const auto path = ParseDosPath(c.text, Wildcards::NotFound);
-    ASSERT_TRUE(path.has_value());
-    EXPECT_EQ(path->root, c.root);
-    EXPECT_EQ(path->directories, c.directories);
-    EXPECT_EQ(path->name, c.name);
+    auto parsed = Parse(c.text);
+    ASSERT_TRUE(parsed.has_value());
+    // The parts are read from the path's own text, wherever the path has been moved.
+    const DosPath path = std::move(*parsed);
+    EXPECT_EQ(path.Root(), c.root);
+    const std::vector<std::string> directories(path.Directories().begin(), path.Directories().end());
+    EXPECT_EQ(directories, c.directories);
+    EXPECT_EQ(path.Name(), c.name);
   }
 }
 
+TEST_F(DosPathParse, KeysTellPathsApartAndSameOnesAlike) {
+  struct KeyCase {
+    const char* a;
+    const char* b;
+    bool samePath;
+    bool sameDirectories;
+  };
+  const KeyCase cases[] = {
+      {"C:\\IN\\..\\OUT\\FOO.ZIP", "c:/out//FOO.ZIP   ", false, false},  // the case as given
+      {"C:\\IN\\..\\OUT\\FOO.ZIP", "c:/OUT//FOO.ZIP   ", true, true},
+      {"C:\\AB\\C", "C:\\A\\BC", false, false},
+      {"C:\\A\\B", "C:\\A\\B\\", false, false},  // a name in A, and the directory A\B itself
+      {"C:\\A\\B\\", "C:\\A\\B\\.", true, true},
+      {"C:\\A\\X", "C:\\A\\Y", false, true},
+      {"C:\\A", "\\srv\\bbs\\A", false, false},  // another root, though the same host path
+  };
+  for (const KeyCase& c : cases) {
+    SCOPED_TRACE(std::string(c.a) + " " + c.b);
+    const auto a = Parse(c.a);
+    const auto b = Parse(c.b);
+    ASSERT_TRUE(a.has_value() && b.has_value());
+    EXPECT_EQ(a->Key() == b->Key(), c.samePath);
+    EXPECT_EQ(a->DirectoryKey() == b->DirectoryKey(), c.sameDirectories);
+  }
+}
+
+TEST_F(DosPathParse, TakesTheNameAsTheLastDirectory) {
+  auto file = Parse("C:\\IN\\OUT");
+  auto directory = Parse("C:\\IN\\OUT\\");
+  ASSERT_TRUE(file.has_value() && directory.has_value());
+  file->TakeNameAsDirectory();
+  EXPECT_EQ(file->Key(), directory->Key());
+  EXPECT_EQ(file->Name(), "");
+  directory->TakeNameAsDirectory();
+  EXPECT_EQ(directory->Key(), file->Key());
+}
+
+TEST(DriveMappings, AreTheEnvironmentsWhenRead) {
+  ::setenv("KOVALIX_DRIVE_E", "/srv/e", 1);
+  ::setenv("KOVALIX_DRIVE_F", "", 1);
+  ::unsetenv("KOVALIX_DRIVE_G");
+  const DriveMappings drives = DriveMappings::FromEnvironment();
+  ::setenv("KOVALIX_DRIVE_G", "/srv/g", 1);
+  EXPECT_EQ(drives.RootOf('e'), "/srv/e");
+  EXPECT_EQ(drives.RootOf('E'), "/srv/e");
+  EXPECT_EQ(drives.RootOf('F'), "");
+  EXPECT_EQ(drives.RootOf('G'), "");  // set after the read
+  EXPECT_EQ(ParseDosPath("F:\\A", drives, Wildcards::NotFound).error(), DosError::InvalidDrive);
+  ::unsetenv("KOVALIX_DRIVE_E");
+  ::unsetenv("KOVALIX_DRIVE_F");
+  ::unsetenv("KOVALIX_DRIVE_G");
+}
+
 TEST_F(DosPathParse, EndsTheTextAtItsFirstNul) {
-  const auto path = ParseDosPath(std::string_view("C:\\IN\\A.ZIP\0\\B", 15), Wildcards::NotFound);
+  const auto path = Parse(std::string_view("C:\\IN\\A.ZIP\0\\B", 15));
   ASSERT_TRUE(path.has_value());
-  EXPECT_EQ(path->name, "A.ZIP");
+  EXPECT_EQ(path->Name(), "A.ZIP");
 }
 
 TEST_F(DosPathParse, RefusesWhatNoDosNameHolds) {
@@ -80,18 +142,18 @@ TEST_F(DosPathParse, RefusesWhatNoDosNameHolds) {
   };
   for (const Refusal& r : refusals) {
     SCOPED_TRACE(r.text);
-    const auto path = ParseDosPath(r.text, r.wildcards);
+    const auto path = Parse(r.text, r.wildcards);
     ASSERT_FALSE(path.has_value());
     EXPECT_EQ(path.error(), r.error);
   }
-  EXPECT_TRUE(ParseDosPath("C:\\IN\\*.*", Wildcards::AllowedInName).has_value());
+  EXPECT_TRUE(Parse("C:\\IN\\*.*", Wildcards::AllowedInName).has_value());
 }
 
 TEST_F(DosPathParse, TellsTheExpandedMemoryDeviceByItsName) {
-  EXPECT_TRUE(IsExpandedMemoryDevice(*ParseDosPath("EMMXXXX0", Wildcards::NotFound)));
-  EXPECT_TRUE(IsExpandedMemoryDevice(*ParseDosPath("C:\\IN\\emmxxxx0  ", Wildcards::NotFound)));
-  EXPECT_FALSE(IsExpandedMemoryDevice(*ParseDosPath("EMMXXXX0\\A", Wildcards::NotFound)));
-  EXPECT_FALSE(IsExpandedMemoryDevice(*ParseDosPath("EMMXXXX0.SYS", Wildcards::NotFound)));
+  EXPECT_TRUE(IsExpandedMemoryDevice(*Parse("EMMXXXX0")));
+  EXPECT_TRUE(IsExpandedMemoryDevice(*Parse("C:\\IN\\emmxxxx0  ")));
+  EXPECT_FALSE(IsExpandedMemoryDevice(*Parse("EMMXXXX0\\A")));
+  EXPECT_FALSE(IsExpandedMemoryDevice(*Parse("EMMXXXX0.SYS")));
 }
 
 }  // namespace

@@ -95,8 +95,14 @@ TEST_F(HostPaths, TellsAMissingDirectoryFromAMissingFile) {
       {"D:\\BBS\\IN\\README.TXT", DosError::InvalidDrive},
       {"C:\\BBS\\IN\\EMMXXXX0", DosError::FileNotFound},
   });
+  // A drive is mapped as the environment said when the services were built.
   ::setenv("KOVALIX_DRIVE_D", (drive_ / "missing").c_str(), 1);
-  ExpectResolutions({{"D:\\README.TXT", DosError::PathNotFound}});
+  ExpectResolutions({{"D:\\README.TXT", DosError::InvalidDrive}});
+  HostDosServices later;
+  ::unsetenv("KOVALIX_DRIVE_D");
+  const auto identity = later.files.IdentifyPath("D:\\README.TXT");
+  ASSERT_FALSE(identity.has_value());
+  EXPECT_EQ(identity.error(), DosError::PathNotFound);
 }
 
 TEST_F(HostPaths, FindsHostPathsGivenInUpperCase) {
