@@ -20,6 +20,8 @@ bool EqualIgnoringCase(std::string_view a, std::string_view b) {
   return std::ranges::equal(a, b, [](char x, char y) { return UpperCased(x) == UpperCased(y); });
 }
 
-bool HasWildcards(std::string_view name) { return name.find_first_of("?*") != std::string_view::npos; }
+bool HasWildcards(std::string_view name) {
+  return std::ranges::any_of(name, [](char c) { return c == '?' || c == '*'; });
+}
 
 }  // namespace kovalix

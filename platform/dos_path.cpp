@@ -2,7 +2,10 @@
 // the components split at either separator, "." and ".." resolved in the text.
 #include "platform/dos_path.h"
 
+#include <algorithm>
+#include <array>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <string_view>
 
@@ -11,15 +14,25 @@
 namespace kovalix {
 namespace {
 
-[[nodiscard]] bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+// What a byte is in a path: a separator, a byte no component holds, a wildcard, or none of these.
+enum ByteClass : std::uint8_t { kOrdinary = 0, kSeparator = 1, kRefused = 2, kWildcard = 4 };
 
-[[nodiscard]] bool IsAcceptable(std::string_view component, bool wildcardsAllowed) {
-  for (const char c : component) {
-    if (IsInvalidDosNameCharacter(c) || c == ':') return false;
-    if ((c == '?' || c == '*') && !wildcardsAllowed) return false;
+constexpr std::array<std::uint8_t, 256> kByteClasses = [] {
+  std::array<std::uint8_t, 256> classes{};
+  for (std::size_t byte = 0; byte < classes.size(); ++byte) {
+    const auto c = static_cast<char>(byte);
+    if (c == '\\' || c == '/') {
+      classes[byte] = kSeparator;
+    } else if (IsInvalidDosNameCharacter(c) || c == ':') {
+      classes[byte] = kRefused;
+    } else if (c == '?' || c == '*') {
+      classes[byte] = kWildcard;
+    }
   }
-  return true;
-}
+  return classes;
+}();
+
+[[nodiscard]] std::uint8_t ClassOf(char c) { return kByteClasses[static_cast<unsigned char>(c)]; }
 
 }  // namespace
 
@@ -46,59 +59,77 @@ void DosPath::TakeNameAsDirectory() {
 
 DosResult<DosPath> ParseDosPath(std::string_view text, const DriveMappings& drives, Wildcards wildcards) {
   text = text.substr(0, text.find('\0'));
-  DosPath path;
-  std::string& key = path.key_;
+  std::string_view root = ".";
   bool rooted = true;
   if (text.size() >= 2 && text[1] == ':' && IsDriveLetter(text[0])) {
-    const std::string_view root = drives.RootOf(text[0]);
+    root = drives.RootOf(text[0]);
     if (root.empty()) return std::unexpected(DosError::InvalidDrive);
-    key.reserve(root.size() + text.size() + 3);
-    key = root;
     text.remove_prefix(2);
+  } else if (!text.empty() && ClassOf(text[0]) == kSeparator) {
+    root = "/";
   } else {
-    key.reserve(1 + text.size() + 3);
-    rooted = !text.empty() && IsSeparator(text[0]);
-    key = rooted ? "/" : ".";
+    rooted = false;
   }
-  path.rootSize_ = key.size();
 
   // Everything up to the last separator is directories; what follows it, without its padding
   // blanks, is the name.
-  const std::size_t lastSeparator = text.find_last_of("\\/");
-  const std::size_t nameStart = lastSeparator == std::string_view::npos ? 0 : lastSeparator + 1;
+  std::size_t nameStart = text.size();
+  while (nameStart > 0 && ClassOf(text[nameStart - 1]) != kSeparator) --nameStart;
   std::string_view name = text.substr(nameStart);
-  name = name.substr(0, name.find_last_not_of(' ') + 1);
-  if (!IsAcceptable(name, wildcards == Wildcards::AllowedInName)) return std::unexpected(DosError::FileNotFound);
+  while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+  const std::uint8_t refusedInName = wildcards == Wildcards::AllowedInName ? kRefused : kRefused | kWildcard;
+  for (const char c : name) {
+    if ((ClassOf(c) & refusedInName) != 0) return std::unexpected(DosError::FileNotFound);
+  }
 
-  // Each component is kept behind a NUL; ".." takes back the last one kept, found by its NUL.
-  const auto keep = [&](std::string_view component) {
-    if (component == ".") return;
-    const std::size_t last = key.rfind('\0');
-    const bool keptOne = last != std::string::npos;
-    if (component == ".." && keptOne && std::string_view(key).substr(last + 1) != "..") {
-      key.resize(last);
-    } else if (component != ".." || !rooted) {
-      key += '\0';
-      key += component;
+  // Written in place: each directory kept is one NUL and its bytes, which is no longer than the
+  // component and the separator after it.
+  DosPath path;
+  bool refused = false;
+  path.key_.resize_and_overwrite(root.size() + text.size() + 2, [&](char* key, std::size_t) {
+    char* end = std::ranges::copy(root, key).out;
+    char* const directories = end;
+    const auto keep = [&](std::string_view component) {
+      if (component == ".") return;
+      if (component == "..") {
+        const std::string_view kept(directories, end - directories);
+        const std::size_t last = kept.rfind('\0');
+        if (last != std::string_view::npos && kept.substr(last + 1) != "..") {
+          end = directories + last;
+          return;
+        }
+        if (rooted) return;
+      }
+      *end++ = '\0';
+      end = std::ranges::copy(component, end).out;
+    };
+    for (std::size_t i = 0; i < nameStart;) {
+      const std::size_t start = i;
+      std::uint8_t seen = kOrdinary;
+      for (; i < nameStart; ++i) {
+        const std::uint8_t byteClass = ClassOf(text[i]);
+        if (byteClass == kSeparator) break;
+        seen |= byteClass;
+      }
+      if (seen != kOrdinary) {
+        refused = true;
+        return std::size_t{0};
+      }
+      if (i > start) keep(text.substr(start, i - start));
+      ++i;
     }
-  };
-  for (std::size_t start = 0; start < nameStart;) {
-    std::size_t end = start;
-    while (end < nameStart && !IsSeparator(text[end])) ++end;
-    const std::string_view component = text.substr(start, end - start);
-    if (!component.empty()) {
-      if (!IsAcceptable(component, false)) return std::unexpected(DosError::FileNotFound);
-      keep(component);
+    if (name == "." || name == "..") {
+      keep(name);
+      name = {};
     }
-    start = end + 1;
-  }
-  if (name == "." || name == "..") {
-    keep(name);
-    name = {};
-  }
-  path.directoriesEnd_ = key.size();
-  key.append(2, '\0');
-  key += name;
+    path.directoriesEnd_ = static_cast<std::size_t>(end - key);
+    *end++ = '\0';
+    *end++ = '\0';
+    end = std::ranges::copy(name, end).out;
+    return static_cast<std::size_t>(end - key);
+  });
+  if (refused) return std::unexpected(DosError::FileNotFound);
+  path.rootSize_ = root.size();
   return path;
 }
 
