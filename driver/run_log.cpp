@@ -14,9 +14,12 @@
 namespace kovalix {
 namespace {
 
+// Whether lines still go to a log: one was asked for and no append to it has failed.
+[[nodiscard]] bool Logging(const ImportRun& run) { return run.choices.log != nullptr && !run.logFailure; }
+
 void LogEvent(ImportRun& run, std::string_view event) {
+  if (!Logging(run)) return;
   RunLogServices* const log = run.choices.log;
-  if (log == nullptr || run.logFailure) return;
   const std::string line = Iso8601Text(run.dos.clock.GetLocalTime()) + " kovalix[" + std::to_string(log->ProcessId()) +
                            "]: " + std::string(event) + "\n";
   if (const auto appended = log->AppendLine(line); !appended) run.logFailure = appended.error();
@@ -67,7 +70,10 @@ void LogRunStart(ImportRun& run) {
   LogEvent(run, "start:" + (run.choices.arguments.empty() ? std::string() : " " + ShownBytes(run.choices.arguments)));
 }
 
-void LogEntryOutcome(ImportRun& run, const EntryOutcome& outcome) { LogEvent(run, OutcomeText(outcome)); }
+void LogEntryOutcome(ImportRun& run, const EntryOutcome& outcome) {
+  // The text of every entry is built only for a log that takes it.
+  if (Logging(run)) LogEvent(run, OutcomeText(outcome));
+}
 
 void LogRunError(ImportRun& run, ActiveReport report, const RunError& error) {
   if (report == ActiveReport::None) {

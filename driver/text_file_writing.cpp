@@ -1,5 +1,6 @@
 // The file statements that write: the 512-byte write buffer, whole appends, the column count and
 // the commit of a move.
+#include <algorithm>
 #include <span>
 
 #include "driver/text_files_internal.h"
@@ -30,15 +31,12 @@ void FlushTextBuffer(TextFileTable& files, TextFile file) {
 }
 
 int ColumnAfter(int column, std::string_view text) {
-  for (const char c : text) {
-    const auto byte = static_cast<std::uint8_t>(c);
-    if (byte >= 0x20) {
-      ++column;
-    } else if (byte == kCr) {
-      column = 0;
-    }
+  // A carriage return starts the count again, so only what follows the last one counts.
+  if (const std::size_t lastCr = text.rfind(static_cast<char>(kCr)); lastCr != std::string_view::npos) {
+    column = 0;
+    text.remove_prefix(lastCr + 1);
   }
-  return column;
+  return column + static_cast<int>(std::ranges::count_if(text, [](char c) { return static_cast<std::uint8_t>(c) >= 0x20; }));
 }
 
 void WriteText(TextFileTable& files, TextFile file, std::string_view text) {

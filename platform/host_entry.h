@@ -46,6 +46,6 @@ struct HostEntry {
   [[nodiscard]] std::string Reach() const { return directory.Reach(name); }
 };
 
-[[nodiscard]] std::string JoinHostPath(const std::string& directory, std::string_view name);
+[[nodiscard]] std::string JoinHostPath(std::string_view directory, std::string_view name);
 
 }  // namespace kovalix
