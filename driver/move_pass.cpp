@@ -75,8 +75,9 @@ void MoveEntry(ImportRun& run, std::size_t descriptionWidth, std::size_t row, Li
 
   // The search path of the query and the source of the copy and the delete are the same text.
   const std::string source = EntryPath(run.arguments.INPUTDIR, entry.nameField);
+  const std::string sourceArgument = RoutineArgument(source);
   FactsQuery facts;
-  facts.FindFirst(run.dos, RoutineArgument(source));
+  facts.FindFirst(run.dos, sourceArgument);
   if (!facts.Found()) {
     SoundBell(console);
     WriteConsoleText(console, "Major Error, Could Not Find File Listed In FILES.BBS, File Skiped!");
@@ -97,7 +98,7 @@ void MoveEntry(ImportRun& run, std::size_t descriptionWidth, std::size_t row, Li
     copyResult = kCopySharingRefusal;
   } else {
     const std::int16_t copyMode = 0;
-    CopyFileBuffered(run.dos, copyMode, RoutineArgument(source), *copied, RoutineArgument(destination), copyResult);
+    CopyFileBuffered(run.dos, copyMode, sourceArgument, *copied, RoutineArgument(destination), copyResult);
   }
   if (copyResult != 0) {
     PlaceCursor(console, 1, 1);

@@ -406,7 +406,7 @@ std::optional<HostDirectory> DirectoryIndex::HeldWithIdentity(const HostFileIden
   return std::nullopt;
 }
 
-void DirectoryIndex::KeepLookup(std::string key, HostEntry entry) {
+void DirectoryIndex::KeepLookup(std::string_view key, HostEntry entry) {
   const HostDirectory& directory = entry.directory;
   // The change time is far enough back, or is that of the program's own last change in the
   // directory: what another program does in the same tick is then the risk that patching the
@@ -418,13 +418,20 @@ void DirectoryIndex::KeepLookup(std::string key, HostEntry entry) {
                        (ownChange || Nanoseconds(directory.status.st_ctim) + TimestampUncertainty() <
                                          Nanoseconds(directory.lookedAt));
   if (settled) {
-    if (known_.size() >= kKeptLookups) known_.clear();
     std::optional<HostFileIdentity> file;
     if (entry.status) file = HostFileIdentity{entry.status->st_dev, entry.status->st_ino};
-    known_.insert_or_assign(key, KnownEntry{HostFileIdentity{directory.status.st_dev, directory.status.st_ino},
-                                            directory.status.st_ctim, file});
+    const KnownEntry known{HostFileIdentity{directory.status.st_dev, directory.status.st_ino}, directory.status.st_ctim,
+                           file};
+    if (known_.size() >= kKeptLookups) known_.clear();
+    if (const auto kept = known_.find(key); kept != known_.end()) {
+      kept->second = known;
+    } else {
+      known_.emplace(key, known);
+    }
   }
-  lastLookup_ = KeptLookup{std::move(key), uses_, std::move(entry)};
+  lastLookup_.key.assign(key);
+  lastLookup_.uses = uses_;
+  lastLookup_.entry = std::move(entry);
 }
 
 std::optional<std::optional<HostFileIdentity>> DirectoryIndex::KnownIdentity(std::string_view key,
@@ -441,9 +448,9 @@ std::optional<std::optional<HostFileIdentity>> DirectoryIndex::KnownIdentity(std
 }
 
 std::optional<HostEntry> DirectoryIndex::TakeLookup(std::string_view key) {
-  std::optional<KeptLookup> kept = std::exchange(lastLookup_, std::nullopt);
-  if (!kept || kept->key != key || kept->uses != uses_) return std::nullopt;
-  return std::move(kept->entry);
+  std::optional<HostEntry> entry = std::exchange(lastLookup_.entry, std::nullopt);
+  if (!entry || lastLookup_.key != key || lastLookup_.uses != uses_) return std::nullopt;
+  return entry;
 }
 
 std::uint8_t DirectoryIndex::AttributesOf(const HostDirectory& directory, std::string_view name,

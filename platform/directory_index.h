@@ -177,7 +177,7 @@ class DirectoryIndex {
 
   // The last lookup's entry is kept under its key (the DOS path it resolved) for the next call;
   // TakeLookup gives it only when nothing went through the index since, and forgets it either way.
-  void KeepLookup(std::string key, HostEntry entry);
+  void KeepLookup(std::string_view key, HostEntry entry);
   [[nodiscard]] std::optional<HostEntry> TakeLookup(std::string_view key);
 
   // Which file the entry that a kept lookup found is (empty optional: none was there), while the
@@ -221,12 +221,13 @@ class DirectoryIndex {
   std::map<std::string, Held, std::less<>> held_;
   std::vector<int> retired_;  // descriptors of held directories that were removed
   std::uint64_t uses_ = 0;
+  // The key's text stays from one lookup to the next, so that keeping another costs no allocation.
   struct KeptLookup {
     std::string key;
     std::uint64_t uses = 0;
-    HostEntry entry;
+    std::optional<HostEntry> entry;  // empty: none kept, or taken
   };
-  std::optional<KeptLookup> lastLookup_;
+  KeptLookup lastLookup_;
   struct KnownEntry {
     HostFileIdentity directory;
     timespec directoryChange{};

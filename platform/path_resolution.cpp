@@ -36,8 +36,10 @@ DosResult<HostEntry> LookUpName(DirectoryIndex& index, const HostDirectory& dire
     auto status = StatusOf(index, directory, *found, entry.nameIsLink);
     if (!status) return std::unexpected(status.error());
     if (*status) {
-      entry.path = JoinHostPath(directory.path, *found);
-      entry.name = *found;
+      if (*found != name) {
+        entry.path = JoinHostPath(directory.path, *found);
+        entry.name = *found;
+      }
       entry.status = *status;
       return entry;
     }
