@@ -50,11 +50,28 @@ std::string_view DriveMappings::RootOf(char letter) const { return roots_[UpperC
 
 void DriveMappings::Map(char letter, std::string root) { roots_[UpperCased(letter) - 'A'] = std::move(root); }
 
+char* DosPath::Room(std::size_t size) {
+  if (size <= kInPlace) {
+    onHeap_.clear();
+    return inPlace_.data();
+  }
+  onHeap_.resize(size);
+  return onHeap_.data();
+}
+
+void DosPath::SetSize(std::size_t size) {
+  size_ = size;
+  if (!onHeap_.empty()) onHeap_.resize(size);
+}
+
 void DosPath::TakeNameAsDirectory() {
   if (Name().empty()) return;
-  key_.erase(directoriesEnd_ + 1, 1);
-  directoriesEnd_ = key_.size();
-  key_.append(2, '\0');
+  std::string key(Key());
+  key.erase(directoriesEnd_ + 1, 1);
+  directoriesEnd_ = key.size();
+  key.append(2, '\0');
+  std::ranges::copy(key, Room(key.size()));
+  SetSize(key.size());
 }
 
 DosResult<DosPath> ParseDosPath(std::string_view text, const DriveMappings& drives, Wildcards wildcards) {
@@ -85,50 +102,44 @@ DosResult<DosPath> ParseDosPath(std::string_view text, const DriveMappings& driv
   // Written in place: each directory kept is one NUL and its bytes, which is no longer than the
   // component and the separator after it.
   DosPath path;
-  bool refused = false;
-  path.key_.resize_and_overwrite(root.size() + text.size() + 2, [&](char* key, std::size_t) {
-    char* end = std::ranges::copy(root, key).out;
-    char* const directories = end;
-    const auto keep = [&](std::string_view component) {
-      if (component == ".") return;
-      if (component == "..") {
-        const std::string_view kept(directories, end - directories);
-        const std::size_t last = kept.rfind('\0');
-        if (last != std::string_view::npos && kept.substr(last + 1) != "..") {
-          end = directories + last;
-          return;
-        }
-        if (rooted) return;
+  char* const key = path.Room(root.size() + text.size() + 2);
+  char* end = std::ranges::copy(root, key).out;
+  char* const directories = end;
+  const auto keep = [&](std::string_view component) {
+    if (component == ".") return;
+    if (component == "..") {
+      const std::string_view kept(directories, end - directories);
+      const std::size_t last = kept.rfind('\0');
+      if (last != std::string_view::npos && kept.substr(last + 1) != "..") {
+        end = directories + last;
+        return;
       }
-      *end++ = '\0';
-      end = std::ranges::copy(component, end).out;
-    };
-    for (std::size_t i = 0; i < nameStart;) {
-      const std::size_t start = i;
-      std::uint8_t seen = kOrdinary;
-      for (; i < nameStart; ++i) {
-        const std::uint8_t byteClass = ClassOf(text[i]);
-        if (byteClass == kSeparator) break;
-        seen |= byteClass;
-      }
-      if (seen != kOrdinary) {
-        refused = true;
-        return std::size_t{0};
-      }
-      if (i > start) keep(text.substr(start, i - start));
-      ++i;
+      if (rooted) return;
     }
-    if (name == "." || name == "..") {
-      keep(name);
-      name = {};
+    *end++ = '\0';
+    end = std::ranges::copy(component, end).out;
+  };
+  for (std::size_t i = 0; i < nameStart;) {
+    const std::size_t start = i;
+    std::uint8_t seen = kOrdinary;
+    for (; i < nameStart; ++i) {
+      const std::uint8_t byteClass = ClassOf(text[i]);
+      if (byteClass == kSeparator) break;
+      seen |= byteClass;
     }
-    path.directoriesEnd_ = static_cast<std::size_t>(end - key);
-    *end++ = '\0';
-    *end++ = '\0';
-    end = std::ranges::copy(name, end).out;
-    return static_cast<std::size_t>(end - key);
-  });
-  if (refused) return std::unexpected(DosError::FileNotFound);
+    if (seen != kOrdinary) return std::unexpected(DosError::FileNotFound);
+    if (i > start) keep(text.substr(start, i - start));
+    ++i;
+  }
+  if (name == "." || name == "..") {
+    keep(name);
+    name = {};
+  }
+  path.directoriesEnd_ = static_cast<std::size_t>(end - key);
+  *end++ = '\0';
+  *end++ = '\0';
+  end = std::ranges::copy(name, end).out;
+  path.SetSize(static_cast<std::size_t>(end - key));
   path.rootSize_ = root.size();
   return path;
 }

@@ -73,18 +73,18 @@ class DosPath {
     std::string_view separated_;
   };
 
-  [[nodiscard]] std::string_view Root() const { return std::string_view(key_).substr(0, rootSize_); }
+  [[nodiscard]] std::string_view Root() const { return Key().substr(0, rootSize_); }
   [[nodiscard]] DirectoryList Directories() const {
-    return DirectoryList(std::string_view(key_).substr(rootSize_, directoriesEnd_ - rootSize_));
+    return DirectoryList(Key().substr(rootSize_, directoriesEnd_ - rootSize_));
   }
   // The last component without its padding blanks; empty when the path ends with a separator
   // (or "." or ".."), and then the path names the last directory itself.
-  [[nodiscard]] std::string_view Name() const { return std::string_view(key_).substr(directoriesEnd_ + 2); }
+  [[nodiscard]] std::string_view Name() const { return Key().substr(directoriesEnd_ + 2); }
 
   // The key of the root and the directories alone, the directory path that the name is in.
-  [[nodiscard]] std::string_view DirectoryKey() const { return std::string_view(key_).substr(0, directoriesEnd_); }
+  [[nodiscard]] std::string_view DirectoryKey() const { return Key().substr(0, directoriesEnd_); }
   // The key of the whole path.
-  [[nodiscard]] const std::string& Key() const { return key_; }
+  [[nodiscard]] std::string_view Key() const { return {onHeap_.empty() ? inPlace_.data() : onHeap_.data(), size_}; }
 
   // The name becomes the last directory: the path then names that directory itself.
   void TakeNameAsDirectory();
@@ -92,7 +92,16 @@ class DosPath {
  private:
   friend DosResult<DosPath> ParseDosPath(std::string_view text, const DriveMappings& drives, Wildcards wildcards);
 
-  std::string key_;
+  // Room for a key of at most size bytes, in place or on the heap; SetSize then tells its length.
+  [[nodiscard]] char* Room(std::size_t size);
+  void SetSize(std::size_t size);
+
+  // The key's bytes lie in place for a path of ordinary length, so that taking one apart costs no
+  // allocation, and on the heap beyond that (never empty there: a key holds two NULs at least).
+  static constexpr std::size_t kInPlace = 128;
+  std::array<char, kInPlace> inPlace_{};
+  std::string onHeap_;
+  std::size_t size_ = 0;
   std::size_t rootSize_ = 0;
   std::size_t directoriesEnd_ = 0;
 };

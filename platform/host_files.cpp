@@ -521,7 +521,7 @@ DosResult<HostFileIdentity> HostFiles::IdentifyPath(std::string_view text) {
   auto path = ParseDosPath(text, index_.Drives(), Wildcards::NotFound);
   if (!path) return std::unexpected(path.error());
   if (IsExpandedMemoryDevice(*path)) return std::unexpected(DosError::FileNotFound);
-  const std::string& key = path->Key();
+  const std::string_view key = path->Key();
   std::optional<HostEntry> checked = index_.TakeLookup(key);
   if (!checked && !path->Name().empty()) {
     auto directory = ResolveDirectories(index_, *path);

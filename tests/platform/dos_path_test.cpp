@@ -59,6 +59,22 @@ TEST_F(DosPathParse, TakesPathsApart) {
   }
 }
 
+TEST_F(DosPathParse, TakesLongPathsApartAsShortOnes) {
+  const std::string directory(200, 'D');
+  for (const std::string& text : {"C:\\" + directory + "\\FOO.ZIP", "C:\\IN\\" + directory}) {
+    SCOPED_TRACE(text.size());
+    const auto parsed = Parse(text);
+    ASSERT_TRUE(parsed.has_value());
+    DosPath path = *parsed;  // a copy reads its own bytes
+    const std::vector<std::string> directories(path.Directories().begin(), path.Directories().end());
+    EXPECT_EQ(path.Root(), "/srv/bbs");
+    EXPECT_EQ(directories.back(), text.ends_with("ZIP") ? directory : "IN");
+    EXPECT_EQ(path.Name(), text.ends_with("ZIP") ? "FOO.ZIP" : directory);
+    path.TakeNameAsDirectory();
+    EXPECT_EQ(path.Key(), Parse(text + "\\")->Key());
+  }
+}
+
 TEST_F(DosPathParse, KeysTellPathsApartAndSameOnesAlike) {
   struct KeyCase {
     const char* a;
