@@ -257,6 +257,24 @@ timespec DirectoryIndex::HostRealTime() {
   return now;
 }
 
+const DosResult<DosPath>& DirectoryIndex::Parse(std::string_view text, Wildcards wildcards) {
+  text = text.substr(0, text.find('\0'));
+  ++parses_;
+  ParsedText* oldest = &parsed_.front();
+  for (ParsedText& parsed : parsed_) {
+    if (parsed.lastUse != 0 && parsed.wildcards == wildcards && parsed.text == text) {
+      parsed.lastUse = parses_;
+      return parsed.path;
+    }
+    if (parsed.lastUse < oldest->lastUse) oldest = &parsed;
+  }
+  oldest->text.assign(text);
+  oldest->wildcards = wildcards;
+  oldest->path = ParseDosPath(text, drives_, wildcards);
+  oldest->lastUse = parses_;
+  return oldest->path;
+}
+
 DirectoryIndex::~DirectoryIndex() {
   for (const auto& [key, held] : held_) ::close(held.fd);
   for (const int fd : retired_) ::close(fd);

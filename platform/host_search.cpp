@@ -103,7 +103,7 @@ DosStatus HostSearch::MatchExists(std::string_view pattern, std::uint8_t attribu
 DosStatus HostSearch::Find(std::string_view pattern, std::uint8_t attributeMask, NameMatch nameMatch) {
   const TransferArea area = transferArea_;
   PutState(area, std::nullopt);  // a failed search leaves nothing for a find next
-  auto path = ParseDosPath(pattern, index_.Drives(), Wildcards::AllowedInName);
+  const auto& path = index_.Parse(pattern, Wildcards::AllowedInName);
   if (!path) return std::unexpected(path.error());
   auto directory = ResolveDirectories(index_, *path);
   if (!directory) return std::unexpected(directory.error());

@@ -227,5 +227,32 @@ TEST(DirectoryIndexNames, ALargeDirectoryReadInPiecesAnswersAsOneTable) {
   EXPECT_EQ(patched->StartingWith("n0000").size(), 9u);
 }
 
+// Paths taken apart through the index are what ParseDosPath makes of them, however often and in
+// whatever order the texts come, and whichever of them the index still keeps.
+TEST_F(DirectoryIndexUse, TakesPathsApartAsParseDosPathDoes) {
+  const DriveMappings drives = DriveMappings::FromEnvironment();
+  const std::vector<std::pair<std::string, Wildcards>> texts = {
+      {"C:\\IN\\*.*", Wildcards::NotFound},     {"C:\\IN\\*.*", Wildcards::AllowedInName},
+      {std::string("C:\\IN\\A.ZIP\0X", 13), Wildcards::NotFound}, {"C:\\IN\\A.ZIP", Wildcards::NotFound},
+      {"Q:\\A", Wildcards::NotFound},             {"C:\\IN\\..\\OUT\\B", Wildcards::NotFound},
+  };
+  for (int round = 0; round < 3; ++round) {
+    for (std::size_t i = 0; i < texts.size() + 5 * round; ++i) {
+      const auto& [text, wildcards] = i < texts.size() ? texts[i] : texts[i % 2];
+      SCOPED_TRACE(text);
+      const auto expected = ParseDosPath(text, drives, wildcards);
+      const auto& parsed = index_.Parse(text, wildcards);
+      ASSERT_EQ(parsed.has_value(), expected.has_value());
+      if (expected) {
+        EXPECT_EQ(parsed->Key(), expected->Key());
+      } else {
+        EXPECT_EQ(parsed.error(), expected.error());
+      }
+    }
+    // Enough other texts that none of the first is kept any more.
+    for (int other = 0; other < 10; ++other) (void)index_.Parse("C:\\OTHER" + std::to_string(other), Wildcards::NotFound);
+  }
+}
+
 }  // namespace
 }  // namespace kovalix
