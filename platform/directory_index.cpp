@@ -257,20 +257,19 @@ timespec DirectoryIndex::HostRealTime() {
   return now;
 }
 
-const DosResult<DosPath>& DirectoryIndex::Parse(std::string_view text, Wildcards wildcards) {
+const DosResult<DosPath>& DirectoryIndex::Parse(std::string_view text) {
   text = text.substr(0, text.find('\0'));
   ++parses_;
   ParsedText* oldest = &parsed_.front();
   for (ParsedText& parsed : parsed_) {
-    if (parsed.lastUse != 0 && parsed.wildcards == wildcards && parsed.text == text) {
+    if (parsed.lastUse != 0 && parsed.text == text) {
       parsed.lastUse = parses_;
       return parsed.path;
     }
     if (parsed.lastUse < oldest->lastUse) oldest = &parsed;
   }
   oldest->text.assign(text);
-  oldest->wildcards = wildcards;
-  oldest->path = ParseDosPath(text, drives_, wildcards);
+  oldest->path = ParseDosPath(text, drives_, Wildcards::NotFound);
   oldest->lastUse = parses_;
   return oldest->path;
 }

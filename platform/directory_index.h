@@ -148,10 +148,10 @@ class DirectoryIndex {
   // The drives the paths looked up through this index start from, as the environment mapped them
   // when the index was built.
   [[nodiscard]] const DriveMappings& Drives() const { return drives_; }
-  // The DOS path text taken apart as ParseDosPath does with these drives. The last few texts are
-  // kept taken apart, as a run names each listed file several times in a row; what is given is
-  // good until the next call of Parse.
-  [[nodiscard]] const DosResult<DosPath>& Parse(std::string_view text, Wildcards wildcards);
+  // The path of a file (no wildcards) taken apart as ParseDosPath does with these drives. The last
+  // few texts are kept taken apart, as a run names each listed file several times in a row; what
+  // is given is good until the next call of Parse.
+  [[nodiscard]] const DosResult<DosPath>& Parse(std::string_view text);
 
   // The names of the directory, whose status the caller took just now. The pointer is good
   // until the next call on the index.
@@ -217,14 +217,13 @@ class DirectoryIndex {
   DriveMappings drives_;
   struct ParsedText {
     std::string text;  // up to its first NUL
-    Wildcards wildcards = Wildcards::NotFound;
     DosResult<DosPath> path = std::unexpected(DosError::FileNotFound);
     std::uint64_t lastUse = 0;  // 0: none kept
   };
-  // The texts taken apart most recently. An entry's move names five: its source (as a search
-  // takes it, and as the files do), its destination, the master directory file and the device of
-  // the expanded-memory manager; those of the last entry are among them when the next begins.
-  std::array<ParsedText, 8> parsed_;
+  // The texts taken apart most recently. An entry's move names four: its source, its destination,
+  // the master directory file and the device of the expanded-memory manager; those of the entry
+  // before are among them when the next begins.
+  std::array<ParsedText, 6> parsed_;
   std::uint64_t parses_ = 0;
   std::map<Key, Cached> cache_;
   std::uint64_t useCount_ = 0;

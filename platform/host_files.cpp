@@ -54,7 +54,7 @@ constexpr std::uint8_t kCreatableAttributes = kAttributeReadOnly | kAttributeHid
 
 // The existing entry a path names; FileNotFound when there is none.
 [[nodiscard]] DosResult<HostEntry> ResolveExisting(DirectoryIndex& index, std::string_view text) {
-  const auto& path = index.Parse(text, Wildcards::NotFound);
+  const auto& path = index.Parse(text);
   if (!path) return std::unexpected(path.error());
   if (IsExpandedMemoryDevice(*path)) return std::unexpected(DosError::FileNotFound);
   auto entry = ResolvePath(index, *path);
@@ -124,7 +124,7 @@ std::string HostFiles::NextUniqueName() {
 }
 
 DosResult<FileHandle> HostFiles::OpenFile(std::string_view text, OpenAccess access) {
-  const auto& path = index_.Parse(text, Wildcards::NotFound);
+  const auto& path = index_.Parse(text);
   if (!path) return std::unexpected(path.error());
   if (IsExpandedMemoryDevice(*path)) {
     if (!expandedMemory_.Installed()) return std::unexpected(DosError::FileNotFound);
@@ -191,7 +191,7 @@ DosResult<FileHandle> HostFiles::AddOpened(const RegularFile& file, OpenAccess a
 }
 
 DosResult<FileHandle> HostFiles::CreateFile(std::string_view text, std::uint8_t attribute) {
-  const auto& path = index_.Parse(text, Wildcards::NotFound);
+  const auto& path = index_.Parse(text);
   if (!path) return std::unexpected(path.error());
   std::optional<HostEntry> checked = index_.TakeLookup(path->Key());
   if (IsExpandedMemoryDevice(*path)) {
@@ -212,7 +212,7 @@ DosResult<FileHandle> HostFiles::CreateFile(std::string_view text, std::uint8_t 
 }
 
 DosResult<HostEntry> HostFiles::CopyDestinationEntry(std::string_view text, std::string& key) {
-  const auto& path = index_.Parse(text, Wildcards::NotFound);
+  const auto& path = index_.Parse(text);
   if (!path) return std::unexpected(path.error());
   if (IsExpandedMemoryDevice(*path)) return std::unexpected(DosError::AccessDenied);
   key = path->Key();
@@ -518,7 +518,7 @@ DosResult<HostFileIdentity> HostFiles::IdentifyOpenFile(FileHandle handle) {
 }
 
 DosResult<HostFileIdentity> HostFiles::IdentifyPath(std::string_view text) {
-  const auto& path = index_.Parse(text, Wildcards::NotFound);
+  const auto& path = index_.Parse(text);
   if (!path) return std::unexpected(path.error());
   if (IsExpandedMemoryDevice(*path)) return std::unexpected(DosError::FileNotFound);
   const std::string_view key = path->Key();

@@ -14,7 +14,7 @@
 namespace kovalix {
 
 DosResult<FileHandle> HostFiles::CreateReplacement(std::string_view text) {
-  auto path = index_.Parse(text, Wildcards::NotFound);
+  auto path = index_.Parse(text);
   if (!path) return std::unexpected(path.error());
   if (IsExpandedMemoryDevice(*path)) return std::unexpected(DosError::AccessDenied);
   auto entry = ResolvePath(index_, *path);

@@ -45,7 +45,7 @@ enum class Descriptor : std::uint8_t { Held, Own };
 // that may not be read.
 [[nodiscard]] std::optional<LockableDirectory> OpenLockable(DirectoryIndex& index, std::string_view text,
                                                             Descriptor descriptor) {
-  auto path = index.Parse(text, Wildcards::NotFound);
+  auto path = index.Parse(text);
   if (!path) return std::nullopt;
   // The path names the directory itself, as later paths in it name it.
   path->TakeNameAsDirectory();

@@ -103,7 +103,8 @@ DosStatus HostSearch::MatchExists(std::string_view pattern, std::uint8_t attribu
 DosStatus HostSearch::Find(std::string_view pattern, std::uint8_t attributeMask, NameMatch nameMatch) {
   const TransferArea area = transferArea_;
   PutState(area, std::nullopt);  // a failed search leaves nothing for a find next
-  const auto& path = index_.Parse(pattern, Wildcards::AllowedInName);
+  // A pattern is taken apart afresh: a run searches for each once, and a file's path is not a pattern.
+  const auto path = ParseDosPath(pattern, index_.Drives(), Wildcards::AllowedInName);
   if (!path) return std::unexpected(path.error());
   auto directory = ResolveDirectories(index_, *path);
   if (!directory) return std::unexpected(directory.error());

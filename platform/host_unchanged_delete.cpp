@@ -42,7 +42,7 @@ class LeaseRelease {
 DosResult<FileSnapshot> HostFiles::TakeFileSnapshot(std::string_view text) {
   // A new entry begins: the source of the one before, which was not deleted, is let go of.
   sourceLease_.Release();
-  const auto& path = index_.Parse(text, Wildcards::NotFound);
+  const auto& path = index_.Parse(text);
   if (!path) return std::unexpected(path.error());
   if (IsExpandedMemoryDevice(*path)) return std::unexpected(DosError::FileNotFound);
   // A search or check of the same path just before has looked the entry up already.
@@ -66,7 +66,7 @@ DosResult<FileSnapshot> HostFiles::TakeFileSnapshot(std::string_view text) {
 DosResult<UnchangedDelete> HostFiles::DeleteUnchangedFile(std::string_view text, const FileSnapshot& snapshot) {
   // The copied source's lease is let go of once its delete is done, whatever it did.
   const LeaseRelease release{sourceLease_};
-  const auto& path = index_.Parse(text, Wildcards::NotFound);
+  const auto& path = index_.Parse(text);
   if (!path) return std::unexpected(path.error());
   // The directory the run holds for the path, which stays the directory it was whatever is renamed.
   auto directory = ResolveDirectories(index_, *path);

@@ -11,7 +11,7 @@
 namespace kovalix {
 
 DosResult<std::string> PlanningDosServices::HostPathOf(std::string_view text) {
-  auto path = overlay.Index().Parse(text, Wildcards::NotFound);
+  auto path = overlay.Index().Parse(text);
   if (!path) return std::unexpected(path.error());
   auto entry = overlay.Look(*path);
   if (!entry) return std::unexpected(entry.error());

@@ -29,7 +29,7 @@ constexpr std::uint8_t kCreatableAttributes =
     kAttributeReadOnly | kAttributeHidden | kAttributeSystem | kAttributeArchive;
 
 [[nodiscard]] DosResult<DosPath> ParseFilePath(PlanningOverlay& overlay, std::string_view text) {
-  return overlay.Index().Parse(text, Wildcards::NotFound);
+  return overlay.Index().Parse(text);
 }
 
 [[nodiscard]] bool IsReadOnlyFile(const PlannedEntry& entry) {

@@ -47,7 +47,7 @@ DosStatus PlanningSearch::FindFirst(std::string_view pattern, std::uint8_t attri
   std::fill_n(area_.begin(), kTransferAreaStateSize, std::uint8_t{0});
   left_.clear();
   mask_ = attributeMask;
-  auto path = overlay_.Index().Parse(pattern, Wildcards::AllowedInName);
+  auto path = ParseDosPath(pattern, overlay_.Index().Drives(), Wildcards::AllowedInName);
   if (!path) return std::unexpected(path.error());
   auto directory = ResolveDirectories(overlay_.Index(), *path);
   if (!directory) return std::unexpected(directory.error());

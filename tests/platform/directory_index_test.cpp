@@ -231,17 +231,14 @@ TEST(DirectoryIndexNames, ALargeDirectoryReadInPiecesAnswersAsOneTable) {
 // whatever order the texts come, and whichever of them the index still keeps.
 TEST_F(DirectoryIndexUse, TakesPathsApartAsParseDosPathDoes) {
   const DriveMappings drives = DriveMappings::FromEnvironment();
-  const std::vector<std::pair<std::string, Wildcards>> texts = {
-      {"C:\\IN\\*.*", Wildcards::NotFound},     {"C:\\IN\\*.*", Wildcards::AllowedInName},
-      {std::string("C:\\IN\\A.ZIP\0X", 13), Wildcards::NotFound}, {"C:\\IN\\A.ZIP", Wildcards::NotFound},
-      {"Q:\\A", Wildcards::NotFound},             {"C:\\IN\\..\\OUT\\B", Wildcards::NotFound},
-  };
+  const std::string texts[] = {"C:\\IN\\*.*", std::string("C:\\IN\\A.ZIP\0X", 13), "C:\\IN\\A.ZIP", "Q:\\A",
+                               "C:\\IN\\..\\OUT\\B"};
   for (int round = 0; round < 3; ++round) {
-    for (std::size_t i = 0; i < texts.size() + 5 * round; ++i) {
-      const auto& [text, wildcards] = i < texts.size() ? texts[i] : texts[i % 2];
+    for (std::size_t i = 0; i < std::size(texts) + 5 * round; ++i) {
+      const std::string& text = texts[i % std::size(texts)];
       SCOPED_TRACE(text);
-      const auto expected = ParseDosPath(text, drives, wildcards);
-      const auto& parsed = index_.Parse(text, wildcards);
+      const auto expected = ParseDosPath(text, drives, Wildcards::NotFound);
+      const auto& parsed = index_.Parse(text);
       ASSERT_EQ(parsed.has_value(), expected.has_value());
       if (expected) {
         EXPECT_EQ(parsed->Key(), expected->Key());
@@ -250,7 +247,7 @@ TEST_F(DirectoryIndexUse, TakesPathsApartAsParseDosPathDoes) {
       }
     }
     // Enough other texts that none of the first is kept any more.
-    for (int other = 0; other < 10; ++other) (void)index_.Parse("C:\\OTHER" + std::to_string(other), Wildcards::NotFound);
+    for (int other = 0; other < 10; ++other) (void)index_.Parse("C:\\OTHER" + std::to_string(other));
   }
 }
 
