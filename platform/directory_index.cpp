@@ -12,6 +12,7 @@
 #include <array>
 #include <bit>
 #include <cerrno>
+#include <cstring>
 
 #include "platform/dos_name_match.h"
 #include "platform/host_attributes.h"
@@ -86,7 +87,11 @@ constexpr std::size_t kDirectoryReadBytes = 1 << 20;
   constexpr std::uint64_t kOnes = 0x0101010101010101u;
   constexpr std::uint64_t kHighBits = 0x80 * kOnes;
   std::array<char, 8> part{};
-  std::copy_n(bytes, std::min<std::size_t>(size, 8), part.begin());
+  if (size >= part.size()) {
+    std::memcpy(part.data(), bytes, part.size());
+  } else {
+    std::copy_n(bytes, size, part.begin());
+  }
   const std::uint64_t word = __builtin_bswap64(std::bit_cast<std::uint64_t>(part));
   const std::uint64_t low = word & ~kHighBits;
   const std::uint64_t atLeastA = low + (0x80 - 'a') * kOnes;
@@ -94,6 +99,23 @@ constexpr std::size_t kDirectoryReadBytes = 1 << 20;
   const std::uint64_t lowerCase = atLeastA & ~pastZ & ~word & kHighBits;
   return word - (lowerCase >> 2);  // 'a' - 'A' is 0x80 >> 2
 }
+
+// CompareFolded of names with one name, most of them told apart by the folded numbers of their
+// first eight bytes alone, which order them as CompareFolded does.
+class FoldedComparison {
+ public:
+  explicit FoldedComparison(std::string_view name) : name_(name), start_(FoldedNumber(name.data(), name.size())) {}
+
+  [[nodiscard]] int operator()(std::string_view other) const {
+    const std::uint64_t start = FoldedNumber(other.data(), other.size());
+    if (start != start_) return start < start_ ? -1 : 1;
+    return CompareFolded(other, name_);
+  }
+
+ private:
+  std::string_view name_;
+  std::uint64_t start_;
+};
 
 [[nodiscard]] std::string_view NameAt(const char* bytes, std::uint32_t offset) {
   return {bytes + offset + 1, static_cast<unsigned char>(bytes[offset])};
@@ -103,18 +125,19 @@ constexpr std::size_t kDirectoryReadBytes = 1 << 20;
 
 template <typename Visit>
 void DirectoryNames::ForEachTwinInRuns(std::string_view name, Visit visit) const {
+  const FoldedComparison compareWithName(name);
   for (const Run& run : runs_) {
     const char* bytes = run.bytes.get();
     // Twins begin no earlier than in the last group whose first name comes before them.
     const auto group = std::ranges::partition_point(
-        run.groupStarts, [&](std::uint32_t start) { return CompareFolded(NameAt(bytes, start), name) < 0; });
+        run.groupStarts, [&](std::uint32_t start) { return compareWithName(NameAt(bytes, start)) < 0; });
     const std::size_t firstGroup = group == run.groupStarts.begin() ? 0 : group - run.groupStarts.begin() - 1;
     std::size_t ordinal = firstGroup * kGroupSize;
     for (std::uint32_t offset = run.groupStarts[firstGroup]; offset < run.size; ++ordinal) {
       const std::string_view candidate = NameAt(bytes, offset);
-      const int order = CompareFolded(candidate, name);
+      const int order = compareWithName(candidate);
       if (order > 0) break;
-      if (order == 0) visit(candidate, (run.regularFiles[ordinal / 64] >> (ordinal % 64) & 1) != 0);
+      if (order == 0) visit(candidate, static_cast<std::size_t>(&run - runs_.data()), ordinal);
       offset += 1 + static_cast<std::uint32_t>(candidate.size());
     }
   }
@@ -122,12 +145,13 @@ void DirectoryNames::ForEachTwinInRuns(std::string_view name, Visit visit) const
 
 template <typename Visit>
 void DirectoryNames::ForEachTwin(std::string_view name, Visit visit) const {
-  ForEachTwinInRuns(name, [&](std::string_view twin, bool regularFile) {
-    if (removed_.empty() || !removed_.contains(twin)) visit(twin, regularFile);
+  ForEachTwinInRuns(name, [&](std::string_view twin, std::size_t run, std::size_t ordinal) {
+    if (!BitAt(runs_[run].removed, ordinal)) visit(twin, BitAt(runs_[run].regularFiles, ordinal));
   });
+  const FoldedComparison compareWithName(name);
   const auto first =
-      std::ranges::partition_point(added_, [&](const std::string& added) { return CompareFolded(added, name) < 0; });
-  for (auto twin = first; twin != added_.end() && CompareFolded(*twin, name) == 0; ++twin) {
+      std::ranges::partition_point(added_, [&](const std::string& added) { return compareWithName(added) < 0; });
+  for (auto twin = first; twin != added_.end() && compareWithName(*twin) == 0; ++twin) {
     visit(std::string_view(*twin), false);
   }
 }
@@ -135,9 +159,10 @@ void DirectoryNames::ForEachTwin(std::string_view name, Visit visit) const {
 template <typename Wanted, typename Visit>
 void DirectoryNames::ForEachName(Wanted wanted, Visit visit) const {
   for (const Run& run : runs_) {
-    for (std::uint32_t offset = 0; offset < run.size;) {
+    std::size_t ordinal = 0;
+    for (std::uint32_t offset = 0; offset < run.size; ++ordinal) {
       const std::string_view name = NameAt(run.bytes.get(), offset);
-      if (wanted(name) && (removed_.empty() || !removed_.contains(name))) visit(name);
+      if (wanted(name) && !BitAt(run.removed, ordinal)) visit(name);
       offset += 1 + static_cast<std::uint32_t>(name.size());
     }
   }
@@ -146,10 +171,21 @@ void DirectoryNames::ForEachName(Wanted wanted, Visit visit) const {
   }
 }
 
-bool DirectoryNames::HeldInRuns(std::string_view name) const {
-  bool held = false;
-  ForEachTwinInRuns(name, [&](std::string_view twin, bool) { held = held || twin == name; });
-  return held;
+bool DirectoryNames::MarkInRuns(std::string_view name, bool removed) {
+  std::optional<std::pair<std::size_t, std::size_t>> place;
+  ForEachTwinInRuns(name, [&](std::string_view twin, std::size_t run, std::size_t ordinal) {
+    if (twin == name) place.emplace(run, ordinal);
+  });
+  if (!place) return false;
+  const auto [run, ordinal] = *place;
+  std::vector<std::uint64_t>& bits = runs_[run].removed;
+  if (bits.empty()) {
+    if (!removed) return true;
+    bits.resize(runs_[run].regularFiles.size());
+  }
+  const std::uint64_t bit = std::uint64_t{1} << (ordinal % 64);
+  bits[ordinal / 64] = removed ? bits[ordinal / 64] | bit : bits[ordinal / 64] & ~bit;
+  return true;
 }
 
 std::optional<std::string> DirectoryNames::FindIgnoringCase(std::string_view name) const {
@@ -220,7 +256,7 @@ void DirectoryNames::AddRun(const char* piece, std::span<ReadName> names) {
   });
   std::uint32_t size = 0;
   for (const ReadName& read : names) size += 1 + read.size;
-  Run run{std::make_unique_for_overwrite<char[]>(size), size, {}, std::vector<std::uint64_t>((names.size() + 63) / 64)};
+  Run run{std::make_unique_for_overwrite<char[]>(size), size, {}, std::vector<std::uint64_t>((names.size() + 63) / 64), {}};
   run.groupStarts.reserve((names.size() + kGroupSize - 1) / kGroupSize);
   std::uint32_t offset = 0;
   for (std::size_t i = 0; i < names.size(); ++i) {
@@ -233,21 +269,26 @@ void DirectoryNames::AddRun(const char* piece, std::span<ReadName> names) {
   runs_.push_back(std::move(run));
 }
 
+std::vector<std::string>::iterator DirectoryNames::AddedFrom(std::string_view name) {
+  const FoldedComparison compareWithName(name);
+  return std::ranges::partition_point(added_, [&](const std::string& added) {
+    const int folded = compareWithName(added);
+    return folded != 0 ? folded < 0 : added < name;
+  });
+}
+
 void DirectoryNames::Add(std::string_view name) {
-  if (const auto removed = removed_.find(name); removed != removed_.end()) {
-    removed_.erase(removed);  // in the runs still
-    return;
-  }
-  if (HeldInRuns(name)) return;
-  const auto at = std::ranges::lower_bound(added_, name, InRunOrder);
+  // A name the runs hold, removed since or not, is there again.
+  if (MarkInRuns(name, false)) return;
+  const auto at = AddedFrom(name);
   if (at == added_.end() || *at != name) added_.insert(at, std::string(name));
 }
 
 void DirectoryNames::Remove(std::string_view name) {
-  if (const auto at = std::ranges::lower_bound(added_, name, InRunOrder); at != added_.end() && *at == name) {
+  if (const auto at = AddedFrom(name); at != added_.end() && *at == name) {
     added_.erase(at);
-  } else if (HeldInRuns(name)) {
-    removed_.emplace(name);
+  } else {
+    (void)MarkInRuns(name, true);
   }
 }
 

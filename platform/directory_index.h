@@ -11,7 +11,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -77,28 +76,34 @@ class DirectoryNames {
   void AddRun(const char* piece, std::span<ReadName> names);
   void Add(std::string_view name);
   void Remove(std::string_view name);
+  // The first of the added names that does not come before name in the runs' order.
+  [[nodiscard]] std::vector<std::string>::iterator AddedFrom(std::string_view name);
 
   struct Run {
     std::unique_ptr<char[]> bytes;
     std::uint32_t size = 0;
     std::vector<std::uint32_t> groupStarts;  // where every kGroupSize-th name begins
     std::vector<std::uint64_t> regularFiles;  // a bit for each name, in order: read as a regular file
+    std::vector<std::uint64_t> removed;  // a bit for each: removed by the program since (none yet: empty)
   };
+  [[nodiscard]] static bool BitAt(const std::vector<std::uint64_t>& bits, std::size_t ordinal) {
+    return ordinal / 64 < bits.size() && (bits[ordinal / 64] >> (ordinal % 64) & 1) != 0;
+  }
   static constexpr std::size_t kGroupSize = 16;
 
-  // Calls visit with every name of the runs that equals name ignoring case, removed ones too, and
-  // whether it was read as a regular file.
+  // Calls visit with every name of the runs that equals name ignoring case, removed ones too, with
+  // the number of its run and its place there.
   template <typename Visit>
   void ForEachTwinInRuns(std::string_view name, Visit visit) const;
   // Calls visit with every name that equals name ignoring case, and whether it was read as a
   // regular file.
   template <typename Visit>
   void ForEachTwin(std::string_view name, Visit visit) const;
-  // Calls visit with every name that wanted admits; wanted is asked first, so that only the names
-  // it admits are looked for among the removed ones.
+  // Calls visit with every name that wanted admits.
   template <typename Wanted, typename Visit>
   void ForEachName(Wanted wanted, Visit visit) const;
-  [[nodiscard]] bool HeldInRuns(std::string_view name) const;
+  // Marks name removed, or no longer removed, where the runs hold it; false when they do not.
+  bool MarkInRuns(std::string_view name, bool removed);
   // The twin of name that a lookup takes: name itself when held, else the first in byte order.
   struct Twin {
     std::string_view name;
@@ -107,8 +112,7 @@ class DirectoryNames {
   [[nodiscard]] std::optional<Twin> PreferredTwin(std::string_view name) const;
 
   std::vector<Run> runs_;
-  // Names the program removed from the runs since, and names it added (kept in the runs' order).
-  std::set<std::string, std::less<>> removed_;
+  // Names the program added since (kept in the runs' order); those it removed are marked in the runs.
   std::vector<std::string> added_;
   bool mayMissChanges_ = false;
 };
