@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <new>
+#include <utility>
 
 namespace kovalix {
 
@@ -20,10 +21,15 @@ std::expected<void, MemoryRefusal> ConventionalMemoryPool::Reclaim(std::uint32_t
   return {};
 }
 
-ConventionalMemoryPool::Bytes ConventionalMemoryPool::PageAlignedBytes(std::size_t size) {
-  const std::size_t pages = (size + kHostPageSize - 1) / kHostPageSize;
-  auto* bytes = static_cast<std::uint8_t*>(std::aligned_alloc(kHostPageSize, std::max<std::size_t>(pages, 1) * kHostPageSize));
+ConventionalMemoryPool::Bytes ConventionalMemoryPool::PageAlignedBytes(std::size_t size, std::size_t& capacity) {
+  if (spare_ && spareCapacity_ >= size) {
+    capacity = std::exchange(spareCapacity_, 0);
+    return std::move(spare_);
+  }
+  const std::size_t pages = std::max<std::size_t>((size + kHostPageSize - 1) / kHostPageSize, 1);
+  auto* bytes = static_cast<std::uint8_t*>(std::aligned_alloc(kHostPageSize, pages * kHostPageSize));
   if (bytes == nullptr) throw std::bad_alloc();
+  capacity = pages * kHostPageSize;
   return Bytes(bytes);
 }
 
@@ -32,7 +38,9 @@ std::expected<Segment, MemoryRefusal> ConventionalMemoryPool::Allocate(std::uint
   for (auto it = blocks_.begin();; ++it) {
     const std::uint32_t runEnd = it == blocks_.end() ? kEndSegment : it->first;
     if (runEnd - runStart >= Occupied(paragraphs)) {
-      blocks_.emplace(runStart, Block{paragraphs, PageAlignedBytes(std::size_t{paragraphs} * kParagraphSize)});
+      std::size_t capacity = 0;
+      Bytes bytes = PageAlignedBytes(std::size_t{paragraphs} * kParagraphSize, capacity);
+      blocks_.emplace(runStart, Block{paragraphs, std::move(bytes), capacity});
       return static_cast<Segment>(runStart);
     }
     if (it == blocks_.end()) break;
@@ -42,7 +50,11 @@ std::expected<Segment, MemoryRefusal> ConventionalMemoryPool::Allocate(std::uint
 }
 
 DosStatus ConventionalMemoryPool::Free(Segment segment) {
-  if (blocks_.erase(segment) == 0) return std::unexpected(DosError::InvalidBlock);
+  const auto it = blocks_.find(segment);
+  if (it == blocks_.end()) return std::unexpected(DosError::InvalidBlock);
+  spare_ = std::move(it->second.bytes);
+  spareCapacity_ = it->second.capacity;
+  blocks_.erase(it);
   return {};
 }
 

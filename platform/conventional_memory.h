@@ -54,12 +54,18 @@ class ConventionalMemoryPool {
     void operator()(std::uint8_t* bytes) const { std::free(bytes); }
   };
   using Bytes = std::unique_ptr<std::uint8_t[], FreeBytes>;
-  [[nodiscard]] static Bytes PageAlignedBytes(std::size_t size);
+  // Whole pages of bytes, at least size of them: the spare ones when they are enough.
+  [[nodiscard]] Bytes PageAlignedBytes(std::size_t size, std::size_t& capacity);
 
   struct Block {
     std::uint16_t paragraphs = 0;
     Bytes bytes;
+    std::size_t capacity = 0;  // the bytes' whole pages
   };
+  // The bytes of the block freed last, kept for the next block they hold: a copy takes its
+  // buffer and gives it back for every file.
+  Bytes spare_;
+  std::size_t spareCapacity_ = 0;
 
   // Free runs lie between the pool's start, the blocks (ordered by segment) and the pool's end.
   std::uint32_t start_ = kEndSegment;
