@@ -232,7 +232,7 @@ class DirectoryIndex {
   std::map<Key, Cached> cache_;
   std::uint64_t useCount_ = 0;
   struct Held {
-    std::string hostPath;
+    HostPath hostPath;
     int fd = -1;
     HostFileIdentity identity;
   };

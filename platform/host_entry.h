@@ -5,18 +5,42 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace kovalix {
+
+// A host path that every copy of what names it shares: a lookup hands its directory on from call
+// to call, and a copy costs no allocation. It reads as the text of the path.
+class HostPath {
+ public:
+  HostPath() = default;
+  HostPath(std::string path) : path_(std::make_shared<const std::string>(std::move(path))) {}
+  HostPath(const char* path) : HostPath(std::string(path)) {}
+
+  [[nodiscard]] const std::string& Text() const { return path_ ? *path_ : Empty(); }
+  operator const std::string&() const { return Text(); }
+  operator std::string_view() const { return Text(); }
+  [[nodiscard]] const char* c_str() const { return Text().c_str(); }
+
+ private:
+  [[nodiscard]] static const std::string& Empty() {
+    static const std::string empty;
+    return empty;
+  }
+
+  std::shared_ptr<const std::string> path_;
+};
 
 // A host directory and its status as it was looked up. fd is the descriptor that the directory
 // index holds for it for the whole run, or AT_FDCWD when it holds none: calls then name the
 // directory's entries by their whole host path. The index owns the descriptor; it stays open
 // as long as the index.
 struct HostDirectory {
-  std::string path;
+  HostPath path;
   struct stat status{};
   int fd = AT_FDCWD;
   // For a held directory, a moment just before its status was taken (zero when not known): a

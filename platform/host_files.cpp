@@ -309,8 +309,9 @@ DosStatus HostFiles::PlaceCopy(FileHandle handle) {
 }
 
 bool HostFiles::DirectoryStatus(const PendingCopy& pending, struct stat& status) {
-  return ::fstatat(pending.directoryFd, HostDirectory{pending.directoryPath, {}, pending.directoryFd}.Reach("").c_str(),
-                   &status, 0) == 0;
+  // The directory as HostDirectory::Reach names it, without a copy of its path where a descriptor is held.
+  if (pending.directoryFd != AT_FDCWD) return ::fstatat(pending.directoryFd, ".", &status, 0) == 0;
+  return ::fstatat(AT_FDCWD, JoinHostPath(pending.directoryPath, "").c_str(), &status, 0) == 0;
 }
 
 void HostFiles::NoteCopyChange(const PendingCopy& pending, const struct stat& before, std::string_view added,
