@@ -14,6 +14,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -251,7 +252,12 @@ class DirectoryIndex {
     timespec directoryChange{};
     std::optional<HostFileIdentity> file;
   };
-  std::map<std::string, KnownEntry, std::less<>> known_;
+  // Looked up by a view of the key's text, without a copy of it.
+  struct KeyHash {
+    using is_transparent = void;
+    [[nodiscard]] std::size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
+  };
+  std::unordered_map<std::string, KnownEntry, KeyHash, std::equal_to<>> known_;
   struct KeptAttributes {
     timespec changeTime{};
     std::uint8_t hiddenAndSystem = 0;
