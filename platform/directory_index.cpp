@@ -518,7 +518,7 @@ std::uint8_t DirectoryIndex::AttributesOf(const HostDirectory& directory, std::s
     return StatusAttributes(status) | kept->second.hiddenAndSystem;
   }
   const timespec readStart = clock_();
-  const std::uint8_t hiddenAndSystem = ReadHiddenAndSystemAt(directory.fd, directory.Reach(name), directory.Through(name));
+  const std::uint8_t hiddenAndSystem = ReadHiddenAndSystemAt(directory, name);
   if (Nanoseconds(status.st_ctim) + TimestampUncertainty() < Nanoseconds(readStart)) {
     if (attributes_.size() >= kKeptAttributes) attributes_.clear();
     attributes_[key] = KeptAttributes{status.st_ctim, hiddenAndSystem};

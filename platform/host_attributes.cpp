@@ -55,7 +55,7 @@ std::uint8_t StatusAttributes(const struct stat& status) {
   return attributes;
 }
 
-std::uint8_t ReadHiddenAndSystemAt(int directoryFd, const std::string& name, const std::string& throughPath) {
+std::uint8_t ReadHiddenAndSystemAt(const HostDirectory& directory, std::string_view name) {
 #ifdef SYS_getxattrat
   // A kernel without the call says so once; a sandbox that refuses it, or any other failure but
   // a missing attribute, leaves the answer to the path.
@@ -70,15 +70,13 @@ std::uint8_t ReadHiddenAndSystemAt(int directoryFd, const std::string& name, con
     arguments.value = reinterpret_cast<std::uintptr_t>(value.data());
     arguments.size = static_cast<std::uint32_t>(value.size());
     const auto size = static_cast<ssize_t>(
-        ::syscall(SYS_getxattrat, directoryFd, name.c_str(), 0, kDosAttributeName, &arguments, sizeof arguments));
+        ::syscall(SYS_getxattrat, directory.fd, directory.Reach(name).c_str(), 0, kDosAttributeName, &arguments,
+                  sizeof arguments));
     if (size >= 0 || errno == ENODATA) return BitsOfValue(value, size);
     if (errno == ENOSYS) haveCall = false;
   }
-#else
-  (void)directoryFd;
-  (void)name;
 #endif
-  return ReadHiddenAndSystem(throughPath);
+  return ReadHiddenAndSystem(directory.Through(name));
 }
 
 }  // namespace kovalix

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/host_entry.h"
+
 namespace kovalix {
 
 // The extended attribute in which file servers keep a file's DOS attributes.
@@ -24,9 +26,9 @@ inline constexpr const char* kDosAttributeName = "user.DOSATTRIB";
 // The attributes that the status alone tells: directory, archive and read-only.
 [[nodiscard]] std::uint8_t StatusAttributes(const struct stat& status);
 
-// The hidden and system bits of the entry name relative to the directory descriptor directoryFd
-// (AT_FDCWD for a whole path), read from its user.DOSATTRIB: through the descriptor where the
-// kernel can (getxattrat), otherwise through throughPath, a path that reaches the same entry.
-[[nodiscard]] std::uint8_t ReadHiddenAndSystemAt(int directoryFd, const std::string& name, const std::string& throughPath);
+// The hidden and system bits of the directory's entry name, read from its user.DOSATTRIB: through
+// the directory's descriptor where the kernel can (getxattrat), otherwise through a path that
+// reaches the same entry (HostDirectory::Through).
+[[nodiscard]] std::uint8_t ReadHiddenAndSystemAt(const HostDirectory& directory, std::string_view name);
 
 }  // namespace kovalix

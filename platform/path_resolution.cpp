@@ -27,25 +27,23 @@ namespace {
 }  // namespace
 
 DosResult<HostEntry> LookUpName(DirectoryIndex& index, const HostDirectory& directory, std::string_view name) {
-  HostEntry entry{directory, std::string(name), JoinHostPath(directory.path, name), std::nullopt};
+  // The entry under the name found, or under the name as given when none is.
+  const auto entryNamed = [&](std::string_view found, const std::optional<struct stat>& status, bool isLink) {
+    return HostEntry{directory, std::string(found), JoinHostPath(directory.path, found), status, isLink};
+  };
   // Names known to be current say which name to stat, or that none is there: no stat of a
   // spelling that is not in the directory.
   if (const DirectoryNames* current = index.CurrentNamesOf(directory.status)) {
     const std::optional<std::string> found = current->FindPreferringExact(name);
-    if (!found) return entry;
-    auto status = StatusOf(index, directory, *found, entry.nameIsLink);
+    if (!found) return entryNamed(name, std::nullopt, false);
+    bool isLink = false;
+    auto status = StatusOf(index, directory, *found, isLink);
     if (!status) return std::unexpected(status.error());
-    if (*status) {
-      if (*found != name) {
-        entry.path = JoinHostPath(directory.path, *found);
-        entry.name = *found;
-      }
-      entry.status = *status;
-      return entry;
-    }
+    if (*status) return entryNamed(*found, *status, isLink);
     // Gone since the names were read: looked up afresh below.
   }
 
+  HostEntry entry = entryNamed(name, std::nullopt, false);
   auto exact = StatusOf(index, directory, entry.name, entry.nameIsLink);
   if (!exact) return std::unexpected(exact.error());
   if (*exact) {
