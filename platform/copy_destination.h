@@ -25,7 +25,7 @@ namespace kovalix {
 // has no name at all; elsewhere, and for a moment while it replaces an existing file, it has a
 // leftover name (below).
 struct PendingCopy {
-  std::string directoryPath;  // host path of the destination's directory
+  HostPath directoryPath;     // host path of the destination's directory
   int directoryFd = AT_FDCWD;  // its held descriptor, which names are taken relative to, if any
   std::string name;           // the host name the copy takes when it is placed
   std::string temporaryName;  // the leftover name it has now; empty while it has none

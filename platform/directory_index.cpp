@@ -189,12 +189,18 @@ bool DirectoryNames::MarkInRuns(std::string_view name, bool removed) {
 }
 
 std::optional<std::string> DirectoryNames::FindIgnoringCase(std::string_view name) const {
-  std::optional<std::string_view> first;
-  ForEachTwin(name, [&](std::string_view twin, bool) {
-    if (!first || twin < *first) first = twin;
-  });
+  const std::optional<std::string_view> first = TwinsOf(name).first;
   if (!first) return std::nullopt;
   return std::string(*first);
+}
+
+DirectoryNames::Twins DirectoryNames::TwinsOf(std::string_view name) const {
+  Twins twins;
+  ForEachTwin(name, [&](std::string_view twin, bool) {
+    twins.exact = twins.exact || twin == name;
+    if (!twins.first || twin < *twins.first) twins.first = twin;
+  });
+  return twins;
 }
 
 std::optional<DirectoryNames::Twin> DirectoryNames::PreferredTwin(std::string_view name) const {

@@ -41,6 +41,13 @@ class DirectoryNames {
 
   // The first name in byte order that equals name ignoring the case of a to z.
   [[nodiscard]] std::optional<std::string> FindIgnoringCase(std::string_view name) const;
+  // Both at once: whether the directory holds name itself, and what FindIgnoringCase finds. The
+  // view is good while these names are.
+  struct Twins {
+    bool exact = false;
+    std::optional<std::string_view> first;
+  };
+  [[nodiscard]] Twins TwinsOf(std::string_view name) const;
   // The name itself when the directory holds it, as a lookup prefers it; otherwise as
   // FindIgnoringCase.
   [[nodiscard]] std::optional<std::string> FindPreferringExact(std::string_view name) const;

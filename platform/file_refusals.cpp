@@ -27,10 +27,9 @@ bool NameHeldByDanglingLink(DirectoryIndex& index, const HostEntry& entry) {
   if (!names) return IsLink(entry.directory, entry.name);
   // Names read at the directory's present change time hold the exact name if anything does, so
   // only then is it looked at; names that may miss a change of their last tick prove nothing.
-  const bool exactHeld = (*names)->FindPreferringExact(entry.name) == entry.name;
-  if ((exactHeld || (*names)->MayMissChanges()) && IsLink(entry.directory, entry.name)) return true;
-  const std::optional<std::string> twin = (*names)->FindIgnoringCase(entry.name);
-  return twin && *twin != entry.name && IsLink(entry.directory, *twin);
+  const DirectoryNames::Twins twins = (*names)->TwinsOf(entry.name);
+  if ((twins.exact || (*names)->MayMissChanges()) && IsLink(entry.directory, entry.name)) return true;
+  return twins.first && *twins.first != entry.name && IsLink(entry.directory, *twins.first);
 }
 
 DosStatus CopyDestinationRefusal(DirectoryIndex& index, const HostEntry& entry) {
