@@ -470,7 +470,7 @@ std::optional<HostDirectory> DirectoryIndex::HeldWithIdentity(const HostFileIden
   return std::nullopt;
 }
 
-void DirectoryIndex::KeepLookup(std::string_view key, HostEntry entry) {
+void DirectoryIndex::KeepLookup(std::string_view key, HostEntry&& entry) {
   const HostDirectory& directory = entry.directory;
   // The change time is far enough back, or is that of the program's own last change in the
   // directory: what another program does in the same tick is then the risk that patching the
@@ -512,8 +512,12 @@ std::optional<std::optional<HostFileIdentity>> DirectoryIndex::KnownIdentity(std
 }
 
 std::optional<HostEntry> DirectoryIndex::TakeLookup(std::string_view key) {
-  std::optional<HostEntry> entry = std::exchange(lastLookup_.entry, std::nullopt);
-  if (!entry || lastLookup_.key != key || lastLookup_.uses != uses_) return std::nullopt;
+  if (!lastLookup_.entry || lastLookup_.key != key || lastLookup_.uses != uses_) {
+    lastLookup_.entry.reset();
+    return std::nullopt;
+  }
+  std::optional<HostEntry> entry = std::move(lastLookup_.entry);
+  lastLookup_.entry.reset();
   return entry;
 }
 

@@ -193,7 +193,7 @@ class DirectoryIndex {
 
   // The last lookup's entry is kept under its key (the DOS path it resolved) for the next call;
   // TakeLookup gives it only when nothing went through the index since, and forgets it either way.
-  void KeepLookup(std::string_view key, HostEntry entry);
+  void KeepLookup(std::string_view key, HostEntry&& entry);
   [[nodiscard]] std::optional<HostEntry> TakeLookup(std::string_view key);
 
   // Which file the entry that a kept lookup found is (empty optional: none was there), while the

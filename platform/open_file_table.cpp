@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace kovalix {
 
@@ -35,7 +36,7 @@ OpenedFile* OpenFileTable::Find(FileHandle handle) {
 std::optional<OpenedFile> OpenFileTable::Remove(FileHandle handle) {
   OpenedFile* file = Find(handle);
   if (file == nullptr) return std::nullopt;
-  std::optional<OpenedFile> removed = *file;
+  std::optional<OpenedFile> removed = std::move(*file);
   files_[handle - kFirstFileHandle].reset();
   return removed;
 }
