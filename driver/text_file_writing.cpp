@@ -1,6 +1,5 @@
 // The file statements that write: the 512-byte write buffer, whole appends, the column count and
 // the commit of a move.
-#include <algorithm>
 #include <span>
 
 #include "driver/text_files_internal.h"
@@ -31,12 +30,15 @@ void FlushTextBuffer(TextFileTable& files, TextFile file) {
 }
 
 int ColumnAfter(int column, std::string_view text) {
-  // A carriage return starts the count again, so only what follows the last one counts.
-  if (const std::size_t lastCr = text.rfind(static_cast<char>(kCr)); lastCr != std::string_view::npos) {
-    column = 0;
-    text.remove_prefix(lastCr + 1);
+  // A carriage return starts the count again, so only what follows the last one counts: the
+  // bytes are counted from the end back to it.
+  int counted = 0;
+  for (auto byte = text.rbegin(); byte != text.rend(); ++byte) {
+    const auto value = static_cast<std::uint8_t>(*byte);
+    if (value == kCr) return counted;
+    if (value >= 0x20) ++counted;
   }
-  return column + static_cast<int>(std::ranges::count_if(text, [](char c) { return static_cast<std::uint8_t>(c) >= 0x20; }));
+  return column + counted;
 }
 
 void WriteText(TextFileTable& files, TextFile file, std::string_view text) {

@@ -269,7 +269,12 @@ class DirectoryIndex {
     timespec changeTime{};
     std::uint8_t hiddenAndSystem = 0;
   };
-  std::map<Key, KeptAttributes> attributes_;
+  struct IdentityHash {
+    [[nodiscard]] std::size_t operator()(const Key& key) const {
+      return std::hash<std::uint64_t>{}(key.first * 0x9E3779B97F4A7C15u ^ key.second);
+    }
+  };
+  std::unordered_map<Key, KeptAttributes, IdentityHash> attributes_;
 };
 
 }  // namespace kovalix
