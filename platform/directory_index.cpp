@@ -83,7 +83,8 @@ constexpr std::size_t kDirectoryReadBytes = 1 << 20;
 
 // Eight bytes of a name, the first as the highest, with a to z upper-cased: all eight at once,
 // as a byte's low seven bits plus 0x80 - 'a' reach its high bit just when they are 'a' or more.
-[[nodiscard]] std::uint64_t FoldedNumber(const char* bytes, std::size_t size) {
+// Inlined: a lookup computes it for nearly every name it passes.
+[[nodiscard, gnu::always_inline]] inline std::uint64_t FoldedNumber(const char* bytes, std::size_t size) {
   constexpr std::uint64_t kOnes = 0x0101010101010101u;
   constexpr std::uint64_t kHighBits = 0x80 * kOnes;
   std::array<char, 8> part{};

@@ -20,6 +20,8 @@ std::string JoinHostPath(std::string_view directory, std::string_view name) {
   return path;
 }
 
+std::string HostEntry::Path() const { return name.empty() ? directory.path.Text() : JoinHostPath(directory.path, name); }
+
 std::string HostDirectory::Reach(std::string_view name) const {
   if (fd == AT_FDCWD) return JoinHostPath(path, name);
   return name.empty() ? std::string(".") : std::string(name);

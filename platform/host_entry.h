@@ -60,7 +60,6 @@ struct HostDirectory {
 struct HostEntry {
   HostDirectory directory;  // the directory that holds it
   std::string name;         // its host name; empty when the path names the directory itself
-  std::string path;         // host path of the entry
   std::optional<struct stat> status;  // empty when no entry of that name exists
   bool nameIsLink = false;            // the status, if any, is of what a link under the name leads to
 
@@ -68,6 +67,8 @@ struct HostEntry {
   [[nodiscard]] bool IsDirectory() const { return status && S_ISDIR(status->st_mode); }
   // The entry as a call relative to directory.fd names it.
   [[nodiscard]] std::string Reach() const { return directory.Reach(name); }
+  // The host path of the entry.
+  [[nodiscard]] std::string Path() const;
 };
 
 [[nodiscard]] std::string JoinHostPath(std::string_view directory, std::string_view name);

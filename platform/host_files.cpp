@@ -299,7 +299,7 @@ DosStatus HostFiles::PlaceCopy(FileHandle handle) {
     // The placement knows which file now holds the name: the next check of it asks no further.
     if (!file->lookupKey.empty()) {
       HostEntry placedEntry{HostDirectory{pending.directoryPath, before, pending.directoryFd}, pending.name,
-                            JoinHostPath(pending.directoryPath, pending.name), pending.placedStatus};
+                            pending.placedStatus};
       index_.KeepLookup(file->lookupKey, std::move(placedEntry));
     }
   } else if (pending.temporaryName != leftover) {

@@ -29,7 +29,7 @@ namespace {
 DosResult<HostEntry> LookUpName(DirectoryIndex& index, const HostDirectory& directory, std::string_view name) {
   // The entry under the name found, or under the name as given when none is.
   const auto entryNamed = [&](std::string_view found, const std::optional<struct stat>& status, bool isLink) {
-    return HostEntry{directory, std::string(found), JoinHostPath(directory.path, found), status, isLink};
+    return HostEntry{directory, std::string(found), status, isLink};
   };
   // Names known to be current say which name to stat, or that none is there: no stat of a
   // spelling that is not in the directory.
@@ -61,7 +61,6 @@ DosResult<HostEntry> LookUpName(DirectoryIndex& index, const HostDirectory& dire
       if (!status) return std::unexpected(status.error());
       if (*status) {
         entry.nameIsLink = candidateIsLink;
-        entry.path = JoinHostPath(directory.path, *candidate);
         entry.name = *candidate;
         entry.status = *status;
         return entry;
@@ -96,7 +95,7 @@ namespace {
     auto entry = LookUpName(index, directory, component);
     if (!entry) return std::unexpected(entry.error());
     if (!entry->IsDirectory()) return std::unexpected(DosError::PathNotFound);
-    directory = HostDirectory{std::move(entry->path), *entry->status};
+    directory = HostDirectory{entry->Path(), *entry->status};
   }
   return directory;
 }
@@ -117,7 +116,7 @@ DosResult<HostEntry> ResolvePath(DirectoryIndex& index, const DosPath& path) {
   auto directory = ResolveDirectories(index, path);
   if (!directory) return std::unexpected(directory.error());
   if (path.Name().empty()) {
-    HostEntry entry{*directory, "", directory->path, directory->status};
+    HostEntry entry{*directory, "", directory->status};
     return entry;
   }
   return LookUpName(index, *directory, path.Name());

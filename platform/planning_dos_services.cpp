@@ -15,7 +15,7 @@ DosResult<std::string> PlanningDosServices::HostPathOf(std::string_view text) {
   if (!path) return std::unexpected(path.error());
   auto entry = overlay.Look(*path);
   if (!entry) return std::unexpected(entry.error());
-  std::string hostPath = entry->host ? entry->host->path : JoinHostPath(entry->directory.path, entry->name);
+  std::string hostPath = entry->host ? entry->host->Path() : JoinHostPath(entry->directory.path, entry->name);
   if (hostPath.starts_with('/')) return hostPath;
   // A path relative to the working directory is shown whole.
   const std::unique_ptr<char, decltype(&std::free)> working(::getcwd(nullptr, 0), &std::free);

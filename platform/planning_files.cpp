@@ -40,7 +40,7 @@ constexpr std::uint8_t kCreatableAttributes =
 // The entry as the host's own lookup gives it: for a name the plan has made, the name alone.
 [[nodiscard]] HostEntry HostEntryOf(const PlannedEntry& entry) {
   if (entry.host) return *entry.host;
-  return HostEntry{entry.directory, entry.name, JoinHostPath(entry.directory.path, entry.name), std::nullopt};
+  return HostEntry{entry.directory, entry.name, std::nullopt};
 }
 
 }  // namespace
@@ -309,7 +309,7 @@ DosResult<FileHandle> PlanningFiles::CreateReplacement(std::string_view text) {
   HostDirectory checked = entry->directory;
   if (entry->host) {
     // The file itself, wherever links lead, is the one replaced, in its own directory.
-    const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(entry->host->path.c_str(), nullptr),
+    const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(entry->host->Path().c_str(), nullptr),
                                                                &std::free);
     if (resolved == nullptr) return std::unexpected(HostError(errno, HostCall::Create));
     const std::string file = resolved.get();

@@ -56,7 +56,7 @@ DosResult<PlannedEntry> PlanningOverlay::Look(const DosPath& path) {
   if (!directory) return std::unexpected(directory.error());
   if (path.Name().empty()) {
     PlannedEntry entry{*directory, IdentityOfStatus(directory->status), ""};
-    entry.host = HostEntry{*directory, "", directory->path, directory->status};
+    entry.host = HostEntry{*directory, "", directory->status};
     return entry;
   }
   return LookUp(*directory, path.Name());
@@ -106,7 +106,7 @@ DosResult<PlannedEntry> PlanningOverlay::Exact(const HostDirectory& directory, s
       return FromPlan(std::move(entry), found->first, found->second);
     }
   }
-  HostEntry host{directory, std::string(name), JoinHostPath(directory.path, name), std::nullopt};
+  HostEntry host{directory, std::string(name), std::nullopt};
   struct stat status {};
   if (::fstatat(directory.fd, host.Reach().c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
     host.nameIsLink = S_ISLNK(status.st_mode);
