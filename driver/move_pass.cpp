@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "driver/console_control.h"
@@ -31,7 +32,7 @@ std::string NumberLine(UtilityResult value) {
 // directory file kept in OUTPUTDIR, whose records would then be written over the copy), or one it
 // has itself placed in OUTPUTDIR from another source (whose name differs only in case). A copy of
 // the same source again, for a name listed twice, replaces its own earlier copy and loses nothing.
-KeptDestination DestinationToKeep(ImportRun& run, const std::string& destination, const HostFileIdentity& source) {
+KeptDestination DestinationToKeep(ImportRun& run, std::string_view destination, const HostFileIdentity& source) {
   const auto file = run.dos.files.IdentifyPath(destination);
   if (!file) return KeptDestination::None;
   if (IsHeldOpen(run.files, *file)) return KeptDestination::HeldOpen;
@@ -44,7 +45,7 @@ KeptDestination DestinationToKeep(ImportRun& run, const std::string& destination
 // another program has changed or replaced since stays, and the console says that instead; the entry
 // leaves the listing all the same, as its file is in OUTPUTDIR and recorded. A refused delete ends
 // the run after ", Errased.", as on DOS.
-bool DeleteSource(ImportRun& run, const std::string& source, const FileSnapshot& copied) {
+bool DeleteSource(ImportRun& run, std::string_view source, const FileSnapshot& copied) {
   bool deleted = false;
   try {
     deleted = DeleteCopiedFile(run.files, source, copied);
@@ -73,9 +74,10 @@ void MoveEntry(ImportRun& run, std::size_t descriptionWidth, std::size_t row, Li
   EntryOutcome& outcome = run.outcomes.emplace_back(
       EntryOutcome{.row = row, .nameField = entry.nameField, .foundIn = entry.mark});
 
-  // The search path of the query and the source of the copy and the delete are the same text.
-  const std::string source = EntryPath(run.arguments.INPUTDIR, entry.nameField);
-  const std::string sourceArgument = RoutineArgument(source);
+  // The search path of the query and the source of the copy and the delete are the same text, as
+  // the routines take it (with its NUL) and without.
+  const std::string sourceArgument = RoutineArgument(EntryPath(run.arguments.INPUTDIR, entry.nameField));
+  const std::string_view source = std::string_view(sourceArgument).substr(0, sourceArgument.size() - 1);
   FactsQuery facts;
   facts.FindFirst(run.dos, sourceArgument);
   if (!facts.Found()) {
@@ -89,7 +91,8 @@ void MoveEntry(ImportRun& run, std::size_t descriptionWidth, std::size_t row, Li
   // The source as it stands before the copy: only this file, unchanged, is deleted after it, and
   // its size, however large, is the record's.
   const DosResult<FileSnapshot> copied = run.dos.files.TakeFileSnapshot(source);
-  const std::string destination = EntryPath(run.arguments.OUTPUTDIR, entry.nameField);
+  const std::string destinationArgument = RoutineArgument(EntryPath(run.arguments.OUTPUTDIR, entry.nameField));
+  const std::string_view destination = std::string_view(destinationArgument).substr(0, destinationArgument.size() - 1);
   UtilityResult copyResult = 0;
   if (copied) outcome.keptDestination = DestinationToKeep(run, destination, copied->identity);
   if (!copied) {
@@ -98,7 +101,7 @@ void MoveEntry(ImportRun& run, std::size_t descriptionWidth, std::size_t row, Li
     copyResult = kCopySharingRefusal;
   } else {
     const std::int16_t copyMode = 0;
-    CopyFileBuffered(run.dos, copyMode, sourceArgument, *copied, RoutineArgument(destination), copyResult);
+    CopyFileBuffered(run.dos, copyMode, sourceArgument, *copied, destinationArgument, copyResult);
   }
   if (copyResult != 0) {
     PlaceCursor(console, 1, 1);
