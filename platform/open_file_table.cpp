@@ -16,7 +16,7 @@ OpenFileTable::~OpenFileTable() {
   }
 }
 
-DosResult<FileHandle> OpenFileTable::Add(OpenedFile file) {
+DosResult<FileHandle> OpenFileTable::Add(OpenedFile&& file) {
   const auto free = std::ranges::find_if(files_, [](const std::optional<OpenedFile>& file) { return !file; });
   if (free == files_.end()) {
     if (!file.IsDevice()) ::close(file.fd);

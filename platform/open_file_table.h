@@ -60,7 +60,7 @@ class OpenFileTable {
 
   // A handle for the file, which the table then owns; TooManyOpenFiles when every number is taken
   // (the host descriptor is closed then).
-  [[nodiscard]] DosResult<FileHandle> Add(OpenedFile file);
+  [[nodiscard]] DosResult<FileHandle> Add(OpenedFile&& file);
   // The open file of a handle, or nullptr for a handle that is not open.
   [[nodiscard]] OpenedFile* Find(FileHandle handle);
   // Takes the file out of the table; the caller closes it.
