@@ -523,25 +523,30 @@ DosResult<HostFileIdentity> HostFiles::IdentifyPath(std::string_view text) {
   if (!path) return std::unexpected(path.error());
   if (IsExpandedMemoryDevice(*path)) return std::unexpected(DosError::FileNotFound);
   const std::string_view key = path->Key();
-  std::optional<HostEntry> checked = index_.TakeLookup(key);
-  if (!checked && !path->Name().empty()) {
-    auto directory = ResolveDirectories(index_, *path);
-    if (!directory) return std::unexpected(directory.error());
-    // The directory's change time says the name still names the file a lookup found in it.
-    if (const auto known = index_.KnownIdentity(key, *directory)) {
-      if (!*known) return std::unexpected(DosError::FileNotFound);
-      return **known;
-    }
-    auto found = LookUpName(index_, *directory, path->Name());
-    if (!found) return std::unexpected(found.error());
-    checked = std::move(*found);
+  // The entry found is kept as the last lookup, for a call on the same path right after.
+  const auto identityKept = [&](HostEntry&& entry) -> DosResult<HostFileIdentity> {
+    std::optional<HostFileIdentity> identity;
+    if (entry.status) identity = HostFileIdentity{entry.status->st_dev, entry.status->st_ino};
+    index_.KeepLookup(key, std::move(entry));
+    if (!identity) return std::unexpected(DosError::FileNotFound);
+    return *identity;
+  };
+  if (std::optional<HostEntry> checked = index_.TakeLookup(key)) return identityKept(std::move(*checked));
+  if (path->Name().empty()) {
+    auto entry = ResolvePath(index_, *path);
+    if (!entry) return std::unexpected(entry.error());
+    return identityKept(std::move(*entry));
   }
-  auto entry = checked ? DosResult<HostEntry>(std::move(*checked)) : ResolvePath(index_, *path);
-  if (!entry) return std::unexpected(entry.error());
-  const std::optional<struct stat> status = entry->status;
-  index_.KeepLookup(key, std::move(*entry));
-  if (!status) return std::unexpected(DosError::FileNotFound);
-  return HostFileIdentity{status->st_dev, status->st_ino};
+  auto directory = ResolveDirectories(index_, *path);
+  if (!directory) return std::unexpected(directory.error());
+  // The directory's change time says the name still names the file a lookup found in it.
+  if (const auto known = index_.KnownIdentity(key, *directory)) {
+    if (!*known) return std::unexpected(DosError::FileNotFound);
+    return **known;
+  }
+  auto found = LookUpName(index_, *directory, path->Name());
+  if (!found) return std::unexpected(found.error());
+  return identityKept(std::move(*found));
 }
 
 }  // namespace kovalix
