@@ -33,8 +33,6 @@ constexpr std::size_t kKeptAttributes = 4096;
 // A run resolves three or four directory paths; the bound keeps a program that walks a tree from
 // holding a descriptor for each directory it passes.
 constexpr std::size_t kHeldDirectories = 64;
-// The paths whose last lookup is kept for its identity: the few a run checks again and again.
-constexpr std::size_t kKeptLookups = 64;
 // A directory is read in pieces of this size, each sorted into a run of its own: a million names
 // of 12 characters take some 30 reads and runs. A lookup searches every run; a larger piece
 // would cost more memory while it is sorted.
@@ -487,24 +485,39 @@ void DirectoryIndex::KeepLookup(std::string_view key, HostEntry&& entry) {
     if (entry.status) file = HostFileIdentity{entry.status->st_dev, entry.status->st_ino};
     const KnownEntry known{HostFileIdentity{directory.status.st_dev, directory.status.st_ino}, directory.status.st_ctim,
                            file};
-    if (known_.size() >= kKeptLookups) known_.clear();
-    if (const auto kept = known_.find(key); kept != known_.end()) {
-      kept->second = known;
-    } else {
-      known_.emplace(key, known);
+    if (knownCount_ >= kKeptLookups) {
+      for (KnownSlot& slot : known_) slot.used = false;
+      knownCount_ = 0;
     }
+    const std::size_t hash = std::hash<std::string_view>{}(key);
+    KnownSlot& slot = KnownSlotOf(key, hash);
+    if (!slot.used) {
+      slot.used = true;
+      slot.hash = hash;
+      slot.key.assign(key);
+      ++knownCount_;
+    }
+    slot.entry = known;
   }
   lastLookup_.key.assign(key);
   lastLookup_.uses = uses_;
   lastLookup_.entry = std::move(entry);
 }
 
+DirectoryIndex::KnownSlot& DirectoryIndex::KnownSlotOf(std::string_view key, std::size_t hash) {
+  // Never full: at most half the slots are used.
+  for (std::size_t at = hash % known_.size();; at = (at + 1) % known_.size()) {
+    KnownSlot& slot = known_[at];
+    if (!slot.used || (slot.hash == hash && slot.key == key)) return slot;
+  }
+}
+
 std::optional<std::optional<HostFileIdentity>> DirectoryIndex::KnownIdentity(std::string_view key,
                                                                             const HostDirectory& directory) {
   ++uses_;
-  const auto found = known_.find(key);
-  if (found == known_.end()) return std::nullopt;
-  const KnownEntry& known = found->second;
+  const KnownSlot& slot = KnownSlotOf(key, std::hash<std::string_view>{}(key));
+  if (!slot.used) return std::nullopt;
+  const KnownEntry& known = slot.entry;
   if (known.directory != HostFileIdentity{directory.status.st_dev, directory.status.st_ino} ||
       !SameTime(known.directoryChange, directory.status.st_ctim)) {
     return std::nullopt;

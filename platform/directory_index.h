@@ -259,12 +259,20 @@ class DirectoryIndex {
     timespec directoryChange{};
     std::optional<HostFileIdentity> file;
   };
-  // Looked up by a view of the key's text, without a copy of it.
-  struct KeyHash {
-    using is_transparent = void;
-    [[nodiscard]] std::size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
+  // The paths whose last lookup is kept for its identity: the few a run checks again and again. They
+  // lie in a table of twice as many slots, found by the hash of their key and the slots after it;
+  // a slot keeps its key's text from one use to the next, so that keeping one costs no allocation.
+  static constexpr std::size_t kKeptLookups = 64;
+  struct KnownSlot {
+    bool used = false;
+    std::size_t hash = 0;
+    std::string key;
+    KnownEntry entry;
   };
-  std::unordered_map<std::string, KnownEntry, KeyHash, std::equal_to<>> known_;
+  // The slot that holds key, or the free one where it would go.
+  [[nodiscard]] KnownSlot& KnownSlotOf(std::string_view key, std::size_t hash);
+  std::array<KnownSlot, 2 * kKeptLookups> known_;
+  std::size_t knownCount_ = 0;
   struct KeptAttributes {
     timespec changeTime{};
     std::uint8_t hiddenAndSystem = 0;
