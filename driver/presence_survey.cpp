@@ -2,13 +2,15 @@
 // directory is never tested.
 #include "driver/presence_survey.h"
 
+#include <algorithm>
+
 #include "driver/routine_path.h"
 #include "fileutil/file_presence.h"
 
 namespace kovalix {
 
 bool NameFieldLeavesDirectory(const std::string& nameField) {
-  return nameField.find_first_of("\\/:") != std::string::npos;
+  return std::ranges::any_of(nameField, [](char c) { return c == '\\' || c == '/' || c == ':'; });
 }
 
 namespace {
