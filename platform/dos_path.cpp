@@ -88,17 +88,6 @@ DosResult<DosPath> ParseDosPath(std::string_view text, const DriveMappings& driv
     rooted = false;
   }
 
-  // Everything up to the last separator is directories; what follows it, without its padding
-  // blanks, is the name.
-  std::size_t nameStart = text.size();
-  while (nameStart > 0 && ClassOf(text[nameStart - 1]) != kSeparator) --nameStart;
-  std::string_view name = text.substr(nameStart);
-  while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
-  const std::uint8_t refusedInName = wildcards == Wildcards::AllowedInName ? kRefused : kRefused | kWildcard;
-  for (const char c : name) {
-    if ((ClassOf(c) & refusedInName) != 0) return std::unexpected(DosError::FileNotFound);
-  }
-
   // Written in place: each directory kept is one NUL and its bytes, which is no longer than the
   // component and the separator after it.
   DosPath path;
@@ -119,18 +108,25 @@ DosResult<DosPath> ParseDosPath(std::string_view text, const DriveMappings& driv
     *end++ = '\0';
     end = std::ranges::copy(component, end).out;
   };
-  for (std::size_t i = 0; i < nameStart;) {
-    const std::size_t start = i;
-    std::uint8_t seen = kOrdinary;
-    for (; i < nameStart; ++i) {
-      const std::uint8_t byteClass = ClassOf(text[i]);
-      if (byteClass == kSeparator) break;
+  // One pass: every component that a separator ends is a directory; what follows the last
+  // separator, without its padding blanks, is the name. The classes of each component's bytes
+  // are gathered as it is passed.
+  std::size_t start = 0;
+  std::uint8_t seen = kOrdinary;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const std::uint8_t byteClass = ClassOf(text[i]);
+    if (byteClass != kSeparator) {
       seen |= byteClass;
+      continue;
     }
     if (seen != kOrdinary) return std::unexpected(DosError::FileNotFound);
     if (i > start) keep(text.substr(start, i - start));
-    ++i;
+    start = i + 1;
   }
+  const std::uint8_t refusedInName = wildcards == Wildcards::AllowedInName ? kRefused : kRefused | kWildcard;
+  if ((seen & refusedInName) != 0) return std::unexpected(DosError::FileNotFound);
+  std::string_view name = text.substr(start);
+  while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
   if (name == "." || name == "..") {
     keep(name);
     name = {};
