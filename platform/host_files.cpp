@@ -52,6 +52,19 @@ constexpr std::uint8_t kCreatableAttributes = kAttributeReadOnly | kAttributeHid
   return {timespec{0, UTIME_OMIT}, timespec{stamp, 0}};
 }
 
+// Gives back the room reserved for a copy that its writes did not reach, by cutting the file at
+// its own size; the cut sets the file's time, as a write does. A copy that filled its room has
+// nothing to give back. False, with errno, when the file cannot be cut.
+[[nodiscard]] bool GiveBackReservedRoom(OpenedFile& file) {
+  const off_t reservedEnd = std::exchange(file.reservedEnd, 0);
+  if (reservedEnd == 0) return true;
+  struct stat written{};
+  if (::fstat(file.fd, &written) != 0) return false;
+  if (written.st_size >= reservedEnd) return true;
+  file.writtenSinceStamp = true;
+  return ::ftruncate(file.fd, written.st_size) == 0;
+}
+
 // The existing entry a path names; FileNotFound when there is none.
 [[nodiscard]] DosResult<HostEntry> ResolveExisting(DirectoryIndex& index, std::string_view text) {
   const auto& path = index.Parse(text);
@@ -268,15 +281,7 @@ DosStatus HostFiles::PlaceCopy(FileHandle handle) {
   if (file == nullptr) return std::unexpected(DosError::InvalidHandle);
   if (!file->pendingCopy || file->pendingCopy->placed) return std::unexpected(DosError::InvalidFunction);
   // The copy is complete before it is seen: the room reserved beyond it given back, its stamp on.
-  if (file->spaceReserved) {
-    struct stat written{};
-    if (::fstat(file->fd, &written) != 0 || ::ftruncate(file->fd, written.st_size) != 0) {
-      return std::unexpected(HostError(errno, HostCall::Write));
-    }
-    // The cut sets the file's time, as a write does.
-    file->spaceReserved = false;
-    file->writtenSinceStamp = true;
-  }
+  if (!GiveBackReservedRoom(*file)) return std::unexpected(HostError(errno, HostCall::Write));
   PendingCopy& pending = *file->pendingCopy;
   // A source that another program opened for writing while it was copied has more to come: its
   // copy is no whole copy of it.
@@ -410,12 +415,7 @@ DosStatus HostFiles::CloseFile(FileHandle handle) {
   if (!file) return std::unexpected(DosError::InvalidHandle);
   if (file->IsDevice()) return {};
   DosStatus status;
-  // Cutting the file at its own size gives back the reserved room beyond it, and sets its time.
-  if (file->spaceReserved) {
-    struct stat written{};
-    if (::fstat(file->fd, &written) == 0) (void)::ftruncate(file->fd, written.st_size);
-    file->writtenSinceStamp = true;
-  }
+  (void)GiveBackReservedRoom(*file);
   if (file->stampAtClose && file->writtenSinceStamp) {
     const std::array<timespec, 2> times = StampTimes(*file, *file->stampAtClose);
     if (::futimens(file->fd, times.data()) != 0) status = std::unexpected(HostError(errno, HostCall::Other));
@@ -440,8 +440,9 @@ DosStatus HostFiles::CloseFile(FileHandle handle) {
 }
 
 void HostFiles::ReserveSpaceForCopy(FileHandle destination, FileHandle source) {
-  // Below 1 MiB the reservation costs about what it saves.
-  constexpr std::uint64_t kSmallestReserved = 1024 * 1024;
+  // Below 256 KiB the reservation costs about what it saves; above, a mixed upload of 4 KiB to
+  // 4 MiB files is moved a little faster with it.
+  constexpr std::uint64_t kSmallestReserved = 256 * 1024;
   const OpenedFile* from = files_.Find(source);
   OpenedFile* to = files_.Find(destination);
   if (from == nullptr || to == nullptr || from->IsDevice() || to->IsDevice()) return;
@@ -450,7 +451,7 @@ void HostFiles::ReserveSpaceForCopy(FileHandle destination, FileHandle source) {
   // of it, a file system without reservations) leaves the copy to find room as it goes.
   const auto reserve = [to](off_t start, off_t end) {
     if (::fallocate(to->fd, FALLOC_FL_KEEP_SIZE, start, end - start) != 0) return false;
-    to->spaceReserved = true;
+    to->reservedEnd = std::max(to->reservedEnd, end);
     return true;
   };
   // A source with holes gets room for its data alone, which is all that its copy writes.

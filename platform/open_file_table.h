@@ -29,8 +29,9 @@ struct OpenedFile {
   std::uint64_t sizeWhenOpened = 0;
   // The file's status as it was opened, when the open took it.
   std::optional<struct stat> statusWhenOpened = std::nullopt;
-  // Disk space reserved beyond what was written, to be given back at the close.
-  bool spaceReserved = false;
+  // Where the disk space reserved for the copy still to be written ends (0: none reserved). What
+  // the writes did not reach by the close is given back then.
+  off_t reservedEnd = 0;
   // Where the last AppendWhole through this handle ended, and the size it left the file: while the
   // file keeps that size, the next append goes there.
   struct AppendEnd {

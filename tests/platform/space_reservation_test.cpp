@@ -85,8 +85,28 @@ TEST_F(SpaceReservation, ShowsOnlyWhatWasWrittenAndGivesTheRestBack) {
   ASSERT_TRUE(host_.files.CloseFile(*reopened).has_value());
 }
 
-TEST_F(SpaceReservation, ReservesNothingForASourceUnder1MiB) {
-  Begin(kMiB - 1);
+// A copy that fills its room has none to give back, and keeps the stamp set before its close.
+TEST_F(SpaceReservation, AWholeCopyKeepsItsStampAndNoMoreRoom) {
+  Begin(3 * kMiB);
+  const auto destination = drive_ / "out/DEST.DAT";
+  if (DiskBytes(destination) < 3 * kMiB) GTEST_SKIP() << "the file system reserves no room";
+
+  ASSERT_EQ(Write(destination, 3 * kMiB), 3 * kMiB);
+  const DosFileStamp stamp{0x2000, 0x2A43};  // 3 February 2001, 04:00:00
+  ASSERT_TRUE(host_.files.SetFileStamp(destination_, stamp).has_value());
+  ASSERT_TRUE(host_.files.CloseFile(destination_).has_value());
+  ASSERT_TRUE(host_.files.CloseFile(source_).has_value());
+
+  EXPECT_EQ(HostStatus(destination).st_size, static_cast<off_t>(3 * kMiB));
+  EXPECT_LT(DiskBytes(destination), 3 * kMiB + 64 * 1024);
+  const auto reopened = host_.files.OpenFile("C:\\OUT\\DEST.DAT", OpenAccess::Read);
+  ASSERT_TRUE(reopened.has_value());
+  EXPECT_EQ(host_.files.GetFileStamp(*reopened), stamp);
+  ASSERT_TRUE(host_.files.CloseFile(*reopened).has_value());
+}
+
+TEST_F(SpaceReservation, ReservesNothingForASourceUnder256KiB) {
+  Begin(256 * 1024 - 1);
   EXPECT_EQ(DiskBytes(drive_ / "out/DEST.DAT"), 0u);
   ASSERT_TRUE(host_.files.CloseFile(destination_).has_value());
   ASSERT_TRUE(host_.files.CloseFile(source_).has_value());
