@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "fileutil/buffered_copy.h"
-#include "platform/dos_services.h"
-#include "platform/host_dos_services.h"
+#include "platform/dos/dos_services.h"
+#include "platform/host/services.h"
 #include "tests/support/named_delete.h"
 
 namespace fs = std::filesystem;

@@ -23,7 +23,7 @@
 #include "bench/process_timing.h"
 #include "driver/import_run.h"
 #include "driver/presence_survey.h"
-#include "platform/host_dos_services.h"
+#include "platform/host/services.h"
 
 namespace fs = std::filesystem;
 using kovalix::bench::Fail;

@@ -4,7 +4,7 @@
 
 #include "driver/read_number.h"
 #include "driver/run_error.h"
-#include "platform/dos_names.h"
+#include "platform/dos/dos_names.h"
 
 namespace kovalix {
 namespace {

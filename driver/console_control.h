@@ -3,7 +3,7 @@
 // The screen control a run uses (clearing the display, placing its cursor, the bell), over the
 // console services.
 
-#include "platform/console_services.h"
+#include "platform/dos/console_services.h"
 
 namespace kovalix {
 

@@ -17,7 +17,7 @@
 #include "driver/routine_path.h"
 #include "driver/run_error.h"
 #include "driver/startup.h"
-#include "platform/planning_dos_services.h"
+#include "platform/planning/services.h"
 
 namespace kovalix {
 namespace {

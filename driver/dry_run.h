@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "driver/run_choices.h"
-#include "platform/host_dos_services.h"
+#include "platform/host/services.h"
 
 namespace kovalix {
 

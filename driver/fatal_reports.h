@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "driver/run_error.h"
-#include "platform/console_services.h"
+#include "platform/dos/console_services.h"
 
 namespace kovalix {
 

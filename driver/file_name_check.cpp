@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <array>
 
-#include "platform/dos_names.h"
-#include "platform/dos_path.h"
+#include "platform/dos/dos_names.h"
+#include "platform/dos/dos_path.h"
 
 namespace kovalix {
 namespace {

@@ -14,7 +14,7 @@
 #include "driver/run_choices.h"
 #include "driver/run_state.h"
 #include "driver/text_files.h"
-#include "platform/dos_services.h"
+#include "platform/dos/dos_services.h"
 
 namespace kovalix {
 

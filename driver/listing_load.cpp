@@ -6,7 +6,7 @@
 
 #include "driver/fatal_reports.h"
 #include "driver/run_error.h"
-#include "platform/dos_names.h"
+#include "platform/dos/dos_names.h"
 
 namespace kovalix {
 namespace {

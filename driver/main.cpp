@@ -10,8 +10,8 @@
 #include "driver/run_import.h"
 #include "driver/tool_options.h"
 #include "driver/tool_texts.h"
-#include "platform/host_dos_services.h"
-#include "platform/host_run_log.h"
+#include "platform/host/services.h"
+#include "platform/host/run_log.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "driver/run_state.h"
 #include "driver/text_files.h"
-#include "platform/clock_services.h"
+#include "platform/dos/clock_services.h"
 
 namespace kovalix {
 

@@ -11,7 +11,7 @@
 #include "driver/presence_survey.h"
 #include "driver/shown_bytes.h"
 #include "fileutil/buffered_copy.h"
-#include "platform/dos_names.h"
+#include "platform/dos/dos_names.h"
 
 namespace kovalix {
 namespace {

@@ -7,7 +7,7 @@
 #include "driver/import_run.h"
 #include "driver/run_error.h"
 #include "driver/text_files.h"
-#include "platform/console_services.h"
+#include "platform/dos/console_services.h"
 
 namespace kovalix {
 

@@ -9,7 +9,7 @@
 #include <system_error>
 
 #include "driver/run_error.h"
-#include "platform/dos_names.h"
+#include "platform/dos/dos_names.h"
 
 namespace kovalix {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/run_log_services.h"
+#include "platform/dos/run_log_services.h"
 
 namespace kovalix {
 

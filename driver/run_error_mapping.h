@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "driver/run_error.h"
-#include "platform/dos_error.h"
+#include "platform/dos/dos_error.h"
 
 namespace kovalix {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "driver/run_choices.h"
-#include "platform/dos_services.h"
+#include "platform/dos/dos_services.h"
 
 namespace kovalix {
 

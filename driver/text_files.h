@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/device_error.h"
-#include "platform/file_services.h"
+#include "platform/dos/device_error.h"
+#include "platform/dos/file_services.h"
 
 namespace kovalix {
 

@@ -12,8 +12,8 @@
 
 #include "fileutil/device_error_guard.h"
 #include "fileutil/path_argument.h"
-#include "platform/dos_names.h"
-#include "platform/dos_services.h"
+#include "platform/dos/dos_names.h"
+#include "platform/dos/dos_services.h"
 
 namespace kovalix {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/console_services.h"
+#include "platform/dos/console_services.h"
 
 namespace kovalix {
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 
 #include "fileutil/utility_result.h"
-#include "platform/device_error.h"
-#include "platform/dos_error.h"
+#include "platform/dos/device_error.h"
+#include "platform/dos/dos_error.h"
 
 namespace kovalix {
 

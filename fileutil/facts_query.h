@@ -9,7 +9,7 @@
 #include "fileutil/file_facts.h"
 #include "fileutil/search_record.h"
 #include "fileutil/utility_result.h"
-#include "platform/dos_services.h"
+#include "platform/dos/dos_services.h"
 
 namespace kovalix {
 

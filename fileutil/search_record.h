@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <span>
 
-#include "platform/dos_services.h"
+#include "platform/dos/dos_services.h"
 
 namespace kovalix {
 

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/host_dos_services.h"
+#include "platform/host/services.h"
 #include "tests/support/faulty_dos_services.h"
 #include "tests/support/fixed_texts.h"
 #include "tests/support/forwarding_services.h"

@@ -12,7 +12,7 @@
 #include "driver/presence_survey.h"
 #include "driver/run_error.h"
 #include "driver/startup.h"
-#include "platform/host_dos_services.h"
+#include "platform/host/services.h"
 #include "tests/support/console_recorder.h"
 #include "tests/support/test_support.h"
 

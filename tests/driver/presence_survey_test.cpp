@@ -7,7 +7,7 @@
 
 #include "driver/import_run.h"
 #include "driver/presence_survey.h"
-#include "platform/host_dos_services.h"
+#include "platform/host/services.h"
 #include "tests/support/test_support.h"
 
 namespace kovalix {

@@ -10,7 +10,7 @@
 #include "driver/import_run.h"
 #include "driver/program_end.h"
 #include "driver/run_error.h"
-#include "platform/host_dos_services.h"
+#include "platform/host/services.h"
 #include "tests/support/console_recorder.h"
 #include "tests/support/fixed_texts.h"
 #include "tests/support/forwarding_services.h"

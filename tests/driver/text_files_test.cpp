@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "driver/run_error.h"
-#include "platform/host_dos_services.h"
+#include "platform/host/services.h"
 #include "tests/support/change_time.h"
 #include "tests/support/faulty_dos_services.h"
 #include "tests/support/host_entries.h"

@@ -20,7 +20,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/host_dos_services.h"
+#include "platform/host/services.h"
 #include "tests/support/console_recorder.h"
 #include "tests/support/expanded_memory_simulator.h"
 #include "tests/support/faulty_dos_services.h"

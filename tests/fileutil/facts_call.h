@@ -7,7 +7,7 @@
 #include <string>
 
 #include "fileutil/facts_query.h"
-#include "platform/dos_services.h"
+#include "platform/dos/dos_services.h"
 
 namespace kovalix::testing {
 

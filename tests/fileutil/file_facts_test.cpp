@@ -7,8 +7,8 @@
 #include <string>
 
 #include "fileutil/file_presence.h"
-#include "platform/device_error.h"
-#include "platform/host_dos_services.h"
+#include "platform/dos/device_error.h"
+#include "platform/host/services.h"
 #include "tests/fileutil/facts_call.h"
 #include "tests/support/faulty_dos_services.h"
 #include "tests/support/host_entries.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "fileutil/file_presence.h"
-#include "platform/host_dos_services.h"
+#include "platform/host/services.h"
 #include "tests/support/host_entries.h"
 #include "tests/support/test_support.h"
 

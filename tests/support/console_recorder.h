@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/dos_services.h"
+#include "platform/dos/dos_services.h"
 #include "tests/support/forwarding_services.h"
 
 namespace kovalix::testing {

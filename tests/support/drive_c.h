@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/dos_services.h"
+#include "platform/dos/dos_services.h"
 #include "tests/support/test_support.h"
 
 namespace kovalix::testing {

@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/expanded_memory_services.h"
-#include "platform/host_expanded_memory.h"
+#include "platform/dos/expanded_memory_services.h"
+#include "platform/host/expanded_memory.h"
 
 namespace kovalix::testing {
 

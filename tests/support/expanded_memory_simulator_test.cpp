@@ -8,7 +8,7 @@
 
 #include "tests/support/expanded_memory_simulator.h"
 
-#include "platform/host_dos_services.h"
+#include "platform/host/services.h"
 
 namespace kovalix {
 namespace {

@@ -13,7 +13,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "platform/dos_services.h"
+#include "platform/dos/dos_services.h"
 #include "tests/support/forwarding_services.h"
 
 namespace kovalix::testing {

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/device_error.h"
-#include "platform/host_dos_services.h"
+#include "platform/dos/device_error.h"
+#include "platform/host/services.h"
 #include "tests/support/drive_c.h"
 
 namespace kovalix {

@@ -7,7 +7,7 @@
 #include <span>
 #include <string_view>
 
-#include "platform/dos_services.h"
+#include "platform/dos/dos_services.h"
 
 namespace kovalix::testing {
 

@@ -2,9 +2,9 @@
 
 // The host's services with an expanded-memory manager of the test's own, which the host lacks.
 
-#include "platform/dos_services.h"
-#include "platform/host_dos_services.h"
-#include "platform/host_files.h"
+#include "platform/dos/dos_services.h"
+#include "platform/host/services.h"
+#include "platform/host/files.h"
 
 namespace kovalix::testing {
 

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "driver/run_import.h"
-#include "platform/host_dos_services.h"
+#include "platform/host/services.h"
 #include "tests/support/console_recorder.h"
 
 namespace kovalix::testing {

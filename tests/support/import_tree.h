@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos_services.h"
+#include "platform/dos/dos_services.h"
 #include "tests/support/test_support.h"
 
 namespace kovalix::testing {

@@ -20,7 +20,7 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/copy_destination.h"
+#include "platform/host/copy_destination.h"
 #include "tests/support/traced_run.h"
 
 namespace kovalix::testing {

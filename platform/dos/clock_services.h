@@ -1,0 +1,32 @@
+#pragma once
+
+// The system clock the program takes from DOS.
+
+#include <cstdint>
+
+#include "platform/dos/dos_types.h"
+
+namespace kovalix {
+
+// A moment in local time, to the second, with local time's offset from UTC then.
+struct LocalTime {
+  DosDate date;
+  std::uint8_t hour = 0;
+  std::uint8_t minute = 0;
+  std::uint8_t second = 0;
+  std::int32_t utcOffsetSeconds = 0;  // east of Greenwich positive
+};
+
+// The system clock.
+class ClockServices {
+ public:
+  virtual ~ClockServices() = default;
+
+  // Today's date, in local time.
+  [[nodiscard]] virtual DosDate GetSystemDate() = 0;
+
+  // The time now, in local time with its offset from UTC: the run log's time of each line.
+  [[nodiscard]] virtual LocalTime GetLocalTime() = 0;
+};
+
+}  // namespace kovalix

@@ -1,0 +1,31 @@
+// The clock services on the host: one localtime_r of the current time for each call.
+#include "platform/host/clock.h"
+
+#include <ctime>
+
+namespace kovalix {
+namespace {
+
+DosDate DateOf(const std::tm& local) {
+  return DosDate{static_cast<std::uint16_t>(local.tm_year + 1900), static_cast<std::uint8_t>(local.tm_mon + 1),
+                 static_cast<std::uint8_t>(local.tm_mday)};
+}
+
+std::tm LocalNow() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return local;
+}
+
+}  // namespace
+
+DosDate HostClock::GetSystemDate() { return DateOf(LocalNow()); }
+
+LocalTime HostClock::GetLocalTime() {
+  const std::tm local = LocalNow();
+  return LocalTime{DateOf(local), static_cast<std::uint8_t>(local.tm_hour), static_cast<std::uint8_t>(local.tm_min),
+                   static_cast<std::uint8_t>(local.tm_sec), static_cast<std::int32_t>(local.tm_gmtoff)};
+}
+
+}  // namespace kovalix

@@ -1,0 +1,17 @@
+#pragma once
+
+// The clock services on the host: the date and the local time from the system clock.
+
+#include "platform/dos/clock_services.h"
+
+namespace kovalix {
+
+// The system date and time from the host's clock, in local time (the TZ environment variable's
+// zone, or the host's).
+class HostClock final : public ClockServices {
+ public:
+  [[nodiscard]] DosDate GetSystemDate() override;
+  [[nodiscard]] LocalTime GetLocalTime() override;
+};
+
+}  // namespace kovalix

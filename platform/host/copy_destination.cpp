@@ -1,0 +1,207 @@
+// The pending copy on the host: an unnamed file where the file system has them, a locked leftover
+// name where it does not, and the steps that give it its times, owner, permissions and name.
+#include "platform/host/copy_destination.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "platform/host/errors.h"
+
+namespace kovalix {
+namespace {
+
+// A copy under a leftover name is the program's user's alone until it is placed with its own
+// permissions.
+constexpr mode_t kPendingMode = 0600;
+constexpr int kNameAttempts = 1000;
+
+[[nodiscard]] bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// What a call relative to the copy's directory descriptor names the entry name by.
+[[nodiscard]] std::string Reach(const PendingCopy& pending, std::string_view name) {
+  return HostDirectory{pending.directoryPath, {}, pending.directoryFd}.Reach(name);
+}
+
+[[nodiscard]] std::string LeftoverCandidate(const UniqueName& uniqueName) {
+  return std::string(kLeftoverPrefix) + uniqueName();
+}
+
+[[nodiscard]] DosError Failure(DeviceErrorNotification& deviceErrors, int error, HostCall call) {
+  return ReportHostError(deviceErrors, error, call);
+}
+
+// Gives an unnamed file a name; fails with EEXIST when the name is taken. /proc names the open
+// file for an unprivileged link; without /proc only a privileged one works.
+[[nodiscard]] int LinkUnnamed(int fd, const PendingCopy& pending, std::string_view name) {
+  const std::string path = Reach(pending, name);
+  char procPath[40];
+  std::snprintf(procPath, sizeof procPath, "/proc/self/fd/%d", fd);
+  if (::linkat(AT_FDCWD, procPath, pending.directoryFd, path.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
+  if (errno != ENOENT) return -1;
+  return ::linkat(fd, "", pending.directoryFd, path.c_str(), AT_EMPTY_PATH);
+}
+
+// A file of a leftover name, created and locked, and still under that name once locked: a run
+// that swept the directory in between could have removed it.
+[[nodiscard]] int CreateNamed(const PendingCopy& pending, std::string_view name) {
+  const std::string path = Reach(pending, name);
+  const int fd = ::openat(pending.directoryFd, path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, kPendingMode);
+  if (fd < 0) return fd;
+  struct stat opened{};
+  struct stat named{};
+  if (::flock(fd, LOCK_EX) != 0 || ::fstat(fd, &opened) != 0 ||
+      ::fstatat(pending.directoryFd, path.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !SameFile(opened, named)) {
+    const int error = errno;
+    ::close(fd);
+    errno = error == ENOENT || error == 0 ? EEXIST : error;
+    return -1;
+  }
+  return fd;
+}
+
+// The permission bits of the copy: the source's, with the owner's write bit, as an ordinary file
+// has it. A copy whose group is not the source's gives its group no more than the source gave
+// everyone else.
+[[nodiscard]] mode_t CopyMode(const struct stat& source, const struct stat& copy) {
+  mode_t mode = (source.st_mode & 0777) | S_IWUSR;
+  if (copy.st_gid != source.st_gid) mode = (mode & ~S_IRWXG) | (mode & S_IRWXG & ((source.st_mode & S_IRWXO) << 3));
+  return mode;
+}
+
+[[nodiscard]] bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+// Owner and group as the source's where the host lets the program give them (as root; a group
+// the program's user belongs to), then the permissions, which a change of owner would otherwise
+// be free to alter. copy is the copy's status as it is now; it is given back with the owner,
+// group and permissions the copy then has.
+[[nodiscard]] int TakeSourcePermissions(int fd, const struct stat& source, struct stat& copy) {
+  if (copy.st_uid != source.st_uid || copy.st_gid != source.st_gid) {
+    if (::fchown(fd, source.st_uid, source.st_gid) != 0) (void)::fchown(fd, static_cast<uid_t>(-1), source.st_gid);
+    if (::fstat(fd, &copy) != 0) return -1;
+  }
+  const mode_t mode = CopyMode(source, copy);
+  if ((copy.st_mode & 07777) == mode) return 0;
+  if (::fchmod(fd, mode) != 0) return -1;
+  copy.st_mode = (copy.st_mode & S_IFMT) | mode;
+  return 0;
+}
+
+[[nodiscard]] bool SyncDirectory(const PendingCopy& pending) {
+  const int fd = ::openat(pending.directoryFd, Reach(pending, "").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  // Some file systems cannot sync a directory; they have nothing pending for it either.
+  const bool synced = ::fsync(fd) == 0 || errno == EINVAL;
+  const int error = errno;
+  ::close(fd);
+  errno = error;
+  return synced;
+}
+
+}  // namespace
+
+bool IsLeftoverName(std::string_view name) {
+  return name.starts_with(kLeftoverPrefix) && name.size() > kLeftoverPrefix.size();
+}
+
+DosResult<int> CreatePendingCopy(DeviceErrorNotification& deviceErrors, PendingCopy& pending,
+                                 const UniqueName& uniqueName) {
+  // An unnamed file needs its lock only once it has a leftover name (see PlacePendingCopy). No
+  // name reaches it, only this program's descriptor, so it is made with the permissions it is to
+  // have where the umask lets it, and placing it needs no change of them.
+  const mode_t placedMode = (pending.source.st_mode & 0777) | S_IWUSR;
+  int fd = ::openat(pending.directoryFd, Reach(pending, "").c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, placedMode);
+  if (fd >= 0) return fd;
+  // A file system without unnamed files: the copy is written under a leftover name.
+  if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+    return std::unexpected(Failure(deviceErrors, errno, HostCall::Create));
+  }
+  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+    std::string name = LeftoverCandidate(uniqueName);
+    fd = CreateNamed(pending, name);
+    if (fd >= 0) {
+      pending.temporaryName = std::move(name);
+      return fd;
+    }
+    if (errno != EEXIST) return std::unexpected(Failure(deviceErrors, errno, HostCall::Create));
+  }
+  return std::unexpected(DosError::AccessDenied);
+}
+
+std::array<timespec, 2> CopyTimes(const PendingCopy& pending, std::time_t stamp) {
+  return {pending.source.st_atim, timespec{stamp, 0}};
+}
+
+DosStatus PlacePendingCopy(DeviceErrorNotification& deviceErrors, int fd, PendingCopy& pending, bool durable,
+                           const UniqueName& uniqueName) {
+  struct stat& copy = pending.placedStatus;
+  if (::fstat(fd, &copy) != 0) return std::unexpected(Failure(deviceErrors, errno, HostCall::Other));
+  if (pending.stamp) {
+    const std::array<timespec, 2> times = CopyTimes(pending, *pending.stamp);
+    if ((!SameTime(copy.st_atim, times[0]) || !SameTime(copy.st_mtim, times[1])) && ::futimens(fd, times.data()) != 0) {
+      return std::unexpected(Failure(deviceErrors, errno, HostCall::Other));
+    }
+  }
+  if (TakeSourcePermissions(fd, pending.source, copy) != 0) return std::unexpected(Failure(deviceErrors, errno, HostCall::Other));
+  if (durable && ::fdatasync(fd) != 0) return std::unexpected(Failure(deviceErrors, errno, HostCall::Write));
+
+  if (pending.temporaryName.empty()) {
+    // An unnamed file takes a free name in one step. A name that is taken is replaced by a
+    // rename, which needs a name of the copy's own first.
+    if (LinkUnnamed(fd, pending, pending.name) == 0) {
+      pending.placed = true;
+    } else if (errno != EEXIST) {
+      return std::unexpected(Failure(deviceErrors, errno, HostCall::Create));
+    } else if (::flock(fd, LOCK_EX) != 0) {
+      return std::unexpected(Failure(deviceErrors, errno, HostCall::Other));
+    }
+    for (int attempt = 0; !pending.placed && pending.temporaryName.empty(); ++attempt) {
+      if (attempt == kNameAttempts) return std::unexpected(DosError::AccessDenied);
+      std::string name = LeftoverCandidate(uniqueName);
+      if (LinkUnnamed(fd, pending, name) == 0) {
+        pending.temporaryName = std::move(name);
+      } else if (errno != EEXIST) {
+        return std::unexpected(Failure(deviceErrors, errno, HostCall::Create));
+      }
+    }
+  }
+  if (!pending.placed) {
+    if (::renameat(pending.directoryFd, Reach(pending, pending.temporaryName).c_str(), pending.directoryFd,
+                   Reach(pending, pending.name).c_str()) != 0) {
+      return std::unexpected(Failure(deviceErrors, errno, HostCall::Create));
+    }
+    pending.placed = true;
+  }
+  if (durable && !SyncDirectory(pending)) return std::unexpected(Failure(deviceErrors, errno, HostCall::Write));
+  return {};
+}
+
+void DiscardPendingCopy(const PendingCopy& pending) {
+  if (!pending.placed && !pending.temporaryName.empty()) {
+    (void)::unlinkat(pending.directoryFd, Reach(pending, pending.temporaryName).c_str(), 0);
+  }
+}
+
+bool RemoveLeftover(const HostDirectory& directory, const std::string& name) {
+  const std::string path = directory.Reach(name);
+  // Only a regular file is looked at, and only once it is known to be one is it opened.
+  struct stat found{};
+  if (::fstatat(directory.fd, path.c_str(), &found, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(found.st_mode)) return false;
+  const int fd = ::openat(directory.fd, path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return false;
+  // The lock of a running copy is held until it is placed or closed; a killed run holds none.
+  struct stat opened{};
+  struct stat named{};
+  const bool removed = ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &opened) == 0 && SameFile(opened, found) &&
+                       ::fstatat(directory.fd, path.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(named, opened) &&
+                       ::unlinkat(directory.fd, path.c_str(), 0) == 0;
+  ::close(fd);
+  return removed;
+}
+
+}  // namespace kovalix

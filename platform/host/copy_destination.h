@@ -1,0 +1,78 @@
+#pragma once
+
+// A copy's destination on the host: a new file out of sight beside the name it is to take, put in
+// its place whole with its source's times, owner and permissions, and the leftover a killed run can
+// leave.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <array>
+#include <ctime>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/dos/device_error.h"
+#include "platform/dos/dos_error.h"
+#include "platform/host/entry.h"
+
+namespace kovalix {
+
+// A copy's destination while it is written: a new file in the directory of the name it is to
+// take, out of sight until it is whole. Where the file system has unnamed files (O_TMPFILE) it
+// has no name at all; elsewhere, and for a moment while it replaces an existing file, it has a
+// leftover name (below).
+struct PendingCopy {
+  HostPath directoryPath;     // host path of the destination's directory
+  int directoryFd = AT_FDCWD;  // its held descriptor, which names are taken relative to, if any
+  std::string name;           // the host name the copy takes when it is placed
+  std::string temporaryName;  // the leftover name it has now; empty while it has none
+  struct stat source{};       // the source's status, for the copy's permissions, owner and access time
+  std::optional<std::time_t> stamp;  // the modification time it is to carry, once one is set
+  bool placed = false;
+  struct stat placedStatus{};  // the copy's own status, once placed: the identity under its name
+  // A replacement of a file the program rewrites (the listing), which reaches the disk whether
+  // or not moves are synced.
+  bool alwaysDurable = false;
+};
+
+// Names that only the copy gives: hidden on the host, and, since a listing line begins with a
+// digit or a letter, never a listed name. A file of such a name that no running program holds
+// locked is what a killed run left behind.
+inline constexpr std::string_view kLeftoverPrefix = ".kovalix-";
+[[nodiscard]] bool IsLeftoverName(std::string_view name);
+
+// Gives the next candidate for the part of a leftover name after the prefix.
+using UniqueName = std::function<std::string()>;
+
+// Creates the new file for pending (its names and its source's status given). Whenever it has a
+// leftover name it is locked, so that no other run takes it for a leftover; uniqueName gives
+// candidates for a leftover name when the file system has no unnamed files. Gives the descriptor; host errors go to
+// deviceErrors as failures to create.
+[[nodiscard]] DosResult<int> CreatePendingCopy(DeviceErrorNotification& deviceErrors, PendingCopy& pending,
+                                               const UniqueName& uniqueName);
+
+// The times a copy carries: its source's access time, and its stamp as its modification time.
+// Both are set, as cp -p and mv set them: a file system such as FUSE drops a modification time
+// set with the access time left as it is.
+[[nodiscard]] std::array<timespec, 2> CopyTimes(const PendingCopy& pending, std::time_t stamp);
+
+// Puts the whole, stamped copy open at fd under its name: its times checked and set again where
+// they did not hold (a file system that dropped them, a cut that moved them), the source's owner and group
+// where the host lets them be given, then the source's permission bits with the owner's write
+// bit set (the group's cut to the others' when the group could not be given), then, when
+// durable, its data to the disk; then it takes the name, in one step, replacing what is there;
+// when durable, the directory is synced after. A failure leaves the name as it was.
+[[nodiscard]] DosStatus PlacePendingCopy(DeviceErrorNotification& deviceErrors, int fd, PendingCopy& pending,
+                                         bool durable, const UniqueName& uniqueName);
+
+// Removes the leftover name of a copy that was never placed.
+void DiscardPendingCopy(const PendingCopy& pending);
+
+// Removes the leftover of that name from the directory when no running program holds it; gives
+// whether it did.
+[[nodiscard]] bool RemoveLeftover(const HostDirectory& directory, const std::string& name);
+
+}  // namespace kovalix

@@ -1,0 +1,553 @@
+// The file services on the host, call by call: each resolves its DOS path through the directory
+// index and turns the host's errors into DOS errors or device errors.
+#include "platform/host/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+#include <memory>
+#include <utility>
+
+#include "platform/dos/dos_path.h"
+#include "platform/dos/dos_time.h"
+#include "platform/host/file_refusals.h"
+#include "platform/host/attributes.h"
+#include "platform/host/copy.h"
+#include "platform/host/path_resolution.h"
+#include "platform/host/regular_file_open.h"
+#include "platform/host/user_attributes.h"
+
+namespace kovalix {
+namespace {
+
+// Ordinary files get every permission the umask leaves, as any host program's files do.
+constexpr mode_t kNewFileMode = 0666;
+
+constexpr std::uint8_t kCreatableAttributes = kAttributeReadOnly | kAttributeHidden | kAttributeSystem | kAttributeArchive;
+
+[[nodiscard]] int OpenHostFile(const HostEntry& entry, int flags) {
+  const std::string reach = entry.Reach();
+  int fd = -1;
+  do {
+    fd = ::openat(entry.directory.fd, reach.c_str(), flags | O_CLOEXEC | O_NOCTTY, kNewFileMode);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+[[nodiscard]] DosError CloseAfterRefusal(int fd, DosError error) {
+  ::close(fd);
+  return error;
+}
+
+// The times a stamp puts on the file: a copy's destination takes its source's access time too.
+[[nodiscard]] std::array<timespec, 2> StampTimes(const OpenedFile& file, std::time_t stamp) {
+  if (file.pendingCopy) return CopyTimes(*file.pendingCopy, stamp);
+  return {timespec{0, UTIME_OMIT}, timespec{stamp, 0}};
+}
+
+// Gives back the room reserved for a copy that its writes did not reach, by cutting the file at
+// its own size; the cut sets the file's time, as a write does. A copy that filled its room has
+// nothing to give back. False, with errno, when the file cannot be cut.
+[[nodiscard]] bool GiveBackReservedRoom(OpenedFile& file) {
+  const off_t reservedEnd = std::exchange(file.reservedEnd, 0);
+  if (reservedEnd == 0) return true;
+  struct stat written{};
+  if (::fstat(file.fd, &written) != 0) return false;
+  if (written.st_size >= reservedEnd) return true;
+  file.writtenSinceStamp = true;
+  return ::ftruncate(file.fd, written.st_size) == 0;
+}
+
+// The existing entry a path names; FileNotFound when there is none.
+[[nodiscard]] DosResult<HostEntry> ResolveExisting(DirectoryIndex& index, std::string_view text) {
+  const auto& path = index.Parse(text);
+  if (!path) return std::unexpected(path.error());
+  if (IsExpandedMemoryDevice(*path)) return std::unexpected(DosError::FileNotFound);
+  auto entry = ResolvePath(index, *path);
+  if (entry && !entry->Exists()) return std::unexpected(DosError::FileNotFound);
+  return entry;
+}
+
+}  // namespace
+
+HostFiles::HostFiles(DirectoryIndex& index, DeviceErrorNotification& deviceErrors,
+                     ExpandedMemoryServices& expandedMemory)
+    : index_(index),
+      deviceErrors_(deviceErrors),
+      expandedMemory_(expandedMemory),
+      uniqueNameCounter_(static_cast<std::uint32_t>(std::time(nullptr)) ^
+                         static_cast<std::uint32_t>(::getpid()) << 12) {
+  KeepLocalTimeZone();
+}
+
+HostFiles::~HostFiles() {
+  for (const int fd : runDirectoryLocks_) ::close(fd);
+}
+
+// Makes a file that Create gave back carry the attributes asked for. The handle stays writable,
+// as on DOS, even when the file is made read-only.
+DosStatus HostFiles::ApplyCreatedAttributes(int fd, std::uint8_t attribute) {
+  if ((attribute & kAttributeReadOnly) != 0) {
+    struct stat status{};
+    if (::fstat(fd, &status) != 0 || ::fchmod(fd, status.st_mode & ~(S_IWUSR | S_IWGRP | S_IWOTH)) != 0) {
+      return std::unexpected(HostError(errno, HostCall::Create));
+    }
+  }
+  const std::uint8_t hiddenAndSystem = attribute & (kAttributeHidden | kAttributeSystem);
+  if (hiddenAndSystem != 0) {
+    char value[8];
+    const int length = std::snprintf(value, sizeof value, "0x%x", attribute);
+    if (::fsetxattr(fd, "user.DOSATTRIB", value, static_cast<std::size_t>(length), 0) != 0) {
+      return std::unexpected(HostError(errno, HostCall::Create));
+    }
+  }
+  return {};
+}
+
+// Creates the file at entry, or empties the ordinary file that is there.
+DosResult<int> HostFiles::CreateHostFile(const HostEntry& entry) {
+  int fd = OpenHostFile(entry, O_RDWR | O_CREAT | O_EXCL);
+  if (fd >= 0) {
+    index_.NoteAdded(entry.directory, entry.name);
+    return fd;
+  }
+  if (errno != EEXIST) return std::unexpected(HostError(errno, HostCall::Create));
+
+  // Refusals are decided on the opened file, before anything of it is lost.
+  auto file = OpenRegularFile(deviceErrors_, entry.directory.fd, entry.Reach(), std::nullopt, O_RDWR, LastLink::Follow);
+  if (!file) return std::unexpected(file.error());
+  if (IsReadOnly(file->status)) return std::unexpected(CloseAfterRefusal(file->fd, DosError::AccessDenied));
+  if (::ftruncate(file->fd, 0) != 0) return std::unexpected(CloseAfterRefusal(file->fd, HostError(errno, HostCall::Create)));
+  return file->fd;
+}
+
+// The next candidate for a unique name: eight digits, which no other spelling can match
+// ignoring case, so that a new name never shadows an existing one.
+std::string HostFiles::NextUniqueName() {
+  char name[9];
+  std::snprintf(name, sizeof name, "%08u", ++uniqueNameCounter_ % 100'000'000u);
+  return name;
+}
+
+DosResult<FileHandle> HostFiles::OpenFile(std::string_view text, OpenAccess access) {
+  const auto& path = index_.Parse(text);
+  if (!path) return std::unexpected(path.error());
+  if (IsExpandedMemoryDevice(*path)) {
+    if (!expandedMemory_.Installed()) return std::unexpected(DosError::FileNotFound);
+    return files_.Add(OpenedFile{-1, access, std::nullopt});
+  }
+  auto entry = ResolvePath(index_, *path);
+  if (!entry) return std::unexpected(entry.error());
+  if (!entry->Exists()) return std::unexpected(DescriptorAvailable() ? DosError::FileNotFound : DosError::TooManyOpenFiles);
+
+  const int flags = access == OpenAccess::Read ? O_RDONLY : access == OpenAccess::Write ? O_WRONLY : O_RDWR;
+  auto file = OpenRegularFile(deviceErrors_, entry->directory.fd, entry->Reach(), entry->status, flags, LastLink::Follow);
+  if (!file) return std::unexpected(file.error());
+  // POSIX lets root write a file without write permission; DOS refuses it.
+  if (access != OpenAccess::Read && IsReadOnly(file->status)) return std::unexpected(CloseAfterRefusal(file->fd, DosError::AccessDenied));
+  return AddOpened(*file, access);
+}
+
+DosResult<FileHandle> HostFiles::OpenCopySource(std::string_view text, const FileSnapshot* snapshot) {
+  // The file of the snapshot, in the directory the run holds, while its entry still names it.
+  // What it found there is a regular file already, so nothing else can be opened by this.
+  if (snapshot != nullptr && S_ISREG(snapshot->mode)) {
+    if (const std::optional<HostDirectory> directory = index_.HeldWithIdentity(snapshot->directory)) {
+      struct stat seen{};
+      seen.st_mode = snapshot->mode;
+      seen.st_dev = snapshot->identity.device;
+      seen.st_ino = snapshot->identity.inode;
+      if (auto file = OpenRegularFile(deviceErrors_, directory->fd, directory->Reach(snapshot->hostName), seen, O_RDONLY,
+                                      LastLink::Refuse)) {
+        return AddCopySource(*file);
+      }
+    }
+  }
+  auto entry = ResolveExisting(index_, text);
+  if (!entry && entry.error() == DosError::FileNotFound && !DescriptorAvailable()) {
+    return std::unexpected(DosError::TooManyOpenFiles);
+  }
+  if (!entry) return std::unexpected(entry.error());
+  auto file = OpenRegularFile(deviceErrors_, entry->directory.fd, entry->Reach(), entry->status, O_RDONLY, LastLink::Refuse);
+  if (!file) return std::unexpected(file.error());
+  return AddCopySource(*file);
+}
+
+// The copy's source, under a read lease where the host gives one. A file that another program
+// has open for writing is busy, as an upload still arriving was under DOS's sharing rules. One
+// that the program itself writes (the master directory file, listed) is copied without a lease,
+// and its delete refused, as on DOS.
+DosResult<FileHandle> HostFiles::AddCopySource(const RegularFile& file) {
+  const HostFileIdentity identity{file.status.st_dev, file.status.st_ino};
+  if (sourceLease_.Take(file.fd, identity) == SourceLease::Taken::Busy && !files_.WritesTo(identity)) {
+    return std::unexpected(CloseAfterRefusal(file.fd, DosError::SharingViolation));
+  }
+  auto handle = AddOpened(file, OpenAccess::Read);
+  // With no handle to be had the descriptor is closed, and its lease ended with it.
+  if (!handle) sourceLease_.Release();
+  return handle;
+}
+
+DosResult<FileHandle> HostFiles::AddOpened(const RegularFile& file, OpenAccess access) {
+  OpenedFile opened{file.fd, access, std::nullopt};
+  opened.identity = HostFileIdentity{file.status.st_dev, file.status.st_ino};
+  opened.sizeWhenOpened = static_cast<std::uint64_t>(file.status.st_size);
+  opened.statusWhenOpened = file.status;
+  return files_.Add(std::move(opened));
+}
+
+DosResult<FileHandle> HostFiles::CreateFile(std::string_view text, std::uint8_t attribute) {
+  const auto& path = index_.Parse(text);
+  if (!path) return std::unexpected(path.error());
+  std::optional<HostEntry> checked = index_.TakeLookup(path->Key());
+  if (IsExpandedMemoryDevice(*path)) {
+    if (!expandedMemory_.Installed()) return std::unexpected(DosError::FileNotFound);
+    return files_.Add(OpenedFile{-1, OpenAccess::ReadWrite, std::nullopt});
+  }
+  if ((attribute & ~kCreatableAttributes) != 0) return std::unexpected(DosError::AccessDenied);
+  auto entry = checked ? DosResult<HostEntry>(std::move(*checked)) : ResolvePath(index_, *path);
+  if (!entry) return std::unexpected(entry.error());
+  // A new file is never made where a link holds the name, in any case: it is refused as a link is.
+  if (!entry->Exists() && NameHeldByDanglingLink(index_, *entry)) return std::unexpected(DosError::AccessDenied);
+  auto fd = CreateHostFile(*entry);
+  if (!fd) return std::unexpected(fd.error());
+  if (auto applied = ApplyCreatedAttributes(*fd, attribute); !applied) {
+    return std::unexpected(CloseAfterRefusal(*fd, applied.error()));
+  }
+  return files_.Add(OpenedFile{*fd, OpenAccess::ReadWrite, std::nullopt});
+}
+
+DosResult<HostEntry> HostFiles::CopyDestinationEntry(std::string_view text, std::string& key) {
+  const auto& path = index_.Parse(text);
+  if (!path) return std::unexpected(path.error());
+  if (IsExpandedMemoryDevice(*path)) return std::unexpected(DosError::AccessDenied);
+  key = path->Key();
+  std::optional<HostEntry> checked = index_.TakeLookup(key);
+  auto entry = checked ? DosResult<HostEntry>(std::move(*checked)) : ResolvePath(index_, *path);
+  if (!entry) return std::unexpected(entry.error());
+  if (entry->name.empty()) return std::unexpected(DosError::AccessDenied);
+  // What the name holds is looked at itself, not where a link leads. The copy replaces the file by
+  // a rename, which never writes through a link, whatever takes the name in the meantime.
+  if (auto refused = CopyDestinationRefusal(index_, *entry); !refused) return std::unexpected(refused.error());
+  return entry;
+}
+
+DosResult<FileHandle> HostFiles::CreateCopyDestination(std::string_view text, FileHandle source) {
+  auto created = MakeCopyDestination(text, source);
+  // A copy that cannot be made leaves its source as it is: a writer need not wait for its lease.
+  if (!created) sourceLease_.Release();
+  return created;
+}
+
+DosResult<FileHandle> HostFiles::MakeCopyDestination(std::string_view text, FileHandle source) {
+  const OpenedFile* from = files_.Find(source);
+  if (from == nullptr || from->IsDevice()) return std::unexpected(DosError::InvalidHandle);
+  std::string key;
+  auto entry = CopyDestinationEntry(text, key);
+  if (!entry) return std::unexpected(entry.error());
+  RemoveLeftovers(entry->directory);
+
+  PendingCopy pending;
+  pending.directoryPath = entry->directory.path;
+  pending.directoryFd = entry->directory.fd;
+  pending.name = entry->name;
+  if (from->statusWhenOpened) {
+    pending.source = *from->statusWhenOpened;
+  } else if (::fstat(from->fd, &pending.source) != 0) {
+    return std::unexpected(HostError(errno, HostCall::Other));
+  }
+  auto fd = CreatePendingCopy(deviceErrors_, pending, [this] { return NextUniqueName(); });
+  if (!fd) {
+    DiscardPendingCopy(pending);
+    return std::unexpected(fd.error());
+  }
+  if (!pending.temporaryName.empty()) NoteCopyChange(pending, entry->directory.status, pending.temporaryName, {});
+  CopyUserAttributes(from->fd, *fd);
+  OpenedFile created{*fd, OpenAccess::ReadWrite, std::nullopt};
+  created.pendingCopy = std::move(pending);
+  created.lookupKey = std::move(key);
+  return files_.Add(std::move(created));
+}
+
+DosStatus HostFiles::PlaceCopy(FileHandle handle) {
+  OpenedFile* file = files_.Find(handle);
+  if (file == nullptr) return std::unexpected(DosError::InvalidHandle);
+  if (!file->pendingCopy || file->pendingCopy->placed) return std::unexpected(DosError::InvalidFunction);
+  // The copy is complete before it is seen: the room reserved beyond it given back, its stamp on.
+  if (!GiveBackReservedRoom(*file)) return std::unexpected(HostError(errno, HostCall::Write));
+  PendingCopy& pending = *file->pendingCopy;
+  // A source that another program opened for writing while it was copied has more to come: its
+  // copy is no whole copy of it.
+  if (sourceLease_.BrokenOn(HostFileIdentity{pending.source.st_dev, pending.source.st_ino})) {
+    sourceLease_.Release();
+    return std::unexpected(DosError::SharingViolation);
+  }
+  // The placement checks the stamp on the file and sets it again where it did not hold.
+  pending.stamp = file->stampAtClose;
+  struct stat before{};
+  (void)DirectoryStatus(pending, before);
+  const std::string leftover = pending.temporaryName;
+  const DosStatus placed =
+      PlacePendingCopy(deviceErrors_, file->fd, pending, pending.alwaysDurable || moveDurability_ == MoveDurability::Synced,
+                       [this] { return NextUniqueName(); });
+  if (placed) file->writtenSinceStamp = false;
+  // A leftover name taken on the way to the name, and kept when the rename failed, is noted too.
+  if (pending.placed) {
+    NoteCopyChange(pending, before, pending.name, leftover);
+    // The placement knows which file now holds the name: the next check of it asks no further.
+    if (!file->lookupKey.empty()) {
+      HostEntry placedEntry{HostDirectory{pending.directoryPath, before, pending.directoryFd}, pending.name,
+                            pending.placedStatus};
+      index_.KeepLookup(file->lookupKey, std::move(placedEntry));
+    }
+  } else if (pending.temporaryName != leftover) {
+    NoteCopyChange(pending, before, pending.temporaryName, {});
+  }
+  return placed;
+}
+
+bool HostFiles::DirectoryStatus(const PendingCopy& pending, struct stat& status) {
+  // The directory as HostDirectory::Reach names it, without a copy of its path where a descriptor is held.
+  if (pending.directoryFd != AT_FDCWD) return ::fstatat(pending.directoryFd, ".", &status, 0) == 0;
+  return ::fstatat(AT_FDCWD, JoinHostPath(pending.directoryPath, "").c_str(), &status, 0) == 0;
+}
+
+void HostFiles::NoteCopyChange(const PendingCopy& pending, const struct stat& before, std::string_view added,
+                               std::string_view removed) {
+  HostDirectory directory{pending.directoryPath, before, pending.directoryFd};
+  if (!removed.empty()) {
+    index_.NoteRemoved(directory, removed);
+    if (added.empty() || !DirectoryStatus(pending, directory.status)) return;
+    index_.NoteAdded(directory, added);
+    return;
+  }
+  if (!added.empty()) index_.NoteAdded(directory, added);
+}
+
+void HostFiles::RemoveLeftovers(const HostDirectory& directory) {
+  if (!sweptDirectories_.emplace(directory.status.st_dev, directory.status.st_ino).second) return;
+  auto names = index_.NamesOf(directory);
+  if (!names) return;
+  const std::vector<std::string> leftovers = (*names)->StartingWith(kLeftoverPrefix);
+  if (leftovers.empty()) return;
+  for (const std::string& name : leftovers) {
+    HostDirectory before = directory;
+    if (!IsLeftoverName(name) || ::fstatat(before.fd, before.Reach("").c_str(), &before.status, 0) != 0) continue;
+    if (RemoveLeftover(before, name)) index_.NoteRemoved(before, name);
+  }
+}
+
+DosResult<std::uint16_t> HostFiles::ReadFile(FileHandle handle, std::span<std::uint8_t> buffer) {
+  const OpenedFile* file = files_.Find(handle);
+  if (file == nullptr) return std::unexpected(DosError::InvalidHandle);
+  if (file->IsDevice()) return std::unexpected(DosError::InvalidFunction);
+  if (!file->CanRead()) return std::unexpected(DosError::AccessDenied);
+  // POSIX may move fewer bytes than asked before the end of the file, so read until it is met.
+  // A failure fails the whole call even after some bytes: a short count means the end of the
+  // file, and a copy would stop there and report success.
+  buffer = buffer.first(std::min(buffer.size(), kLargestTransfer));
+  std::size_t total = 0;
+  while (total < buffer.size()) {
+    const ssize_t count = ::read(file->fd, buffer.data() + total, buffer.size() - total);
+    if (count > 0) {
+      total += static_cast<std::size_t>(count);
+    } else if (count == 0) {
+      break;
+    } else if (errno != EINTR) {
+      return std::unexpected(HostError(errno, HostCall::Read));
+    }
+  }
+  return static_cast<std::uint16_t>(total);
+}
+
+DosResult<std::uint16_t> HostFiles::WriteFile(FileHandle handle, std::span<const std::uint8_t> data) {
+  OpenedFile* file = files_.Find(handle);
+  if (file == nullptr) return std::unexpected(DosError::InvalidHandle);
+  if (file->IsDevice()) return std::unexpected(DosError::InvalidFunction);
+  if (!file->CanWrite()) return std::unexpected(DosError::AccessDenied);
+  // Only a full disk shortens the count; any other failure fails the whole call, even after
+  // some bytes, so that it is not taken for a full disk.
+  data = data.first(std::min(data.size(), kLargestTransfer));
+  file->writtenSinceStamp = true;
+  std::size_t total = 0;
+  while (total < data.size()) {
+    const ssize_t count = ::write(file->fd, data.data() + total, data.size() - total);
+    if (count > 0) {
+      total += static_cast<std::size_t>(count);
+    } else if (count == 0 || errno == ENOSPC || errno == EDQUOT) {
+      // A host that stores nothing of a write is out of room as surely as one that says so;
+      // asking again would never end.
+      break;
+    } else if (errno != EINTR) {
+      return std::unexpected(HostError(errno, HostCall::Write));
+    }
+  }
+  return static_cast<std::uint16_t>(total);
+}
+
+DosResult<std::uint32_t> HostFiles::SeekFile(FileHandle handle, std::int32_t offset, SeekOrigin origin) {
+  const OpenedFile* file = files_.Find(handle);
+  if (file == nullptr) return std::unexpected(DosError::InvalidHandle);
+  if (file->IsDevice()) return std::unexpected(DosError::InvalidFunction);
+  const int whence = origin == SeekOrigin::Start ? SEEK_SET : origin == SeekOrigin::Current ? SEEK_CUR : SEEK_END;
+  const off_t position = ::lseek(file->fd, offset, whence);
+  if (position < 0) return std::unexpected(HostError(errno, HostCall::Other));
+  return static_cast<std::uint32_t>(position);
+}
+
+DosStatus HostFiles::CommitDataForMove(FileHandle handle) {
+  const OpenedFile* file = files_.Find(handle);
+  if (file == nullptr) return std::unexpected(DosError::InvalidHandle);
+  if (file->IsDevice() || moveDurability_ == MoveDurability::Ordinary) return {};
+  if (::fdatasync(file->fd) != 0) return std::unexpected(HostError(errno, HostCall::Write));
+  return {};
+}
+
+DosStatus HostFiles::CloseFile(FileHandle handle) {
+  std::optional<OpenedFile> file = files_.Remove(handle);
+  if (!file) return std::unexpected(DosError::InvalidHandle);
+  if (file->IsDevice()) return {};
+  DosStatus status;
+  (void)GiveBackReservedRoom(*file);
+  if (file->stampAtClose && file->writtenSinceStamp) {
+    const std::array<timespec, 2> times = StampTimes(*file, *file->stampAtClose);
+    if (::futimens(file->fd, times.data()) != 0) status = std::unexpected(HostError(errno, HostCall::Other));
+  }
+  // The descriptor is gone after close() whatever it reports, EINTR included. A copy's source
+  // under its lease stays open with the lease until its delete.
+  if (sourceLease_.IsOn(file->fd)) {
+    sourceLease_.KeepOpen();
+  } else if (::close(file->fd) != 0 && errno != EINTR && status) {
+    status = std::unexpected(HostError(errno, HostCall::Write));
+  }
+  if (file->pendingCopy) {
+    PendingCopy& pending = *file->pendingCopy;
+    struct stat before{};
+    const bool named = !pending.placed && !pending.temporaryName.empty() && DirectoryStatus(pending, before);
+    // The source of a copy that failed is not deleted: a writer need not wait for its lease.
+    if (!pending.placed) sourceLease_.Release();
+    DiscardPendingCopy(pending);
+    if (named) index_.NoteRemoved(HostDirectory{pending.directoryPath, before, pending.directoryFd}, pending.temporaryName);
+  }
+  return status;
+}
+
+void HostFiles::ReserveSpaceForCopy(FileHandle destination, FileHandle source) {
+  // Below 256 KiB the reservation costs about what it saves; above, a mixed upload of 4 KiB to
+  // 4 MiB files is moved a little faster with it.
+  constexpr std::uint64_t kSmallestReserved = 256 * 1024;
+  const OpenedFile* from = files_.Find(source);
+  OpenedFile* to = files_.Find(destination);
+  if (from == nullptr || to == nullptr || from->IsDevice() || to->IsDevice()) return;
+  if (from->sizeWhenOpened < kSmallestReserved) return;
+  // Keeping the size, the file shows only what was written; a host that refuses (no room for all
+  // of it, a file system without reservations) leaves the copy to find room as it goes.
+  const auto reserve = [to](off_t start, off_t end) {
+    if (::fallocate(to->fd, FALLOC_FL_KEEP_SIZE, start, end - start) != 0) return false;
+    to->reservedEnd = std::max(to->reservedEnd, end);
+    return true;
+  };
+  // A source with holes gets room for its data alone, which is all that its copy writes.
+  if (from->statusWhenOpened && HasHoles(*from->statusWhenOpened)) {
+    // Looking for the extents moves the source's position, which is put back.
+    const off_t position = ::lseek(from->fd, 0, SEEK_CUR);
+    if (position < 0) return;
+    (void)ForEachDataExtent(from->fd, 0, reserve);
+    (void)::lseek(from->fd, position, SEEK_SET);
+    return;
+  }
+  (void)reserve(0, static_cast<off_t>(from->sizeWhenOpened));
+}
+
+DosResult<std::uint32_t> HostFiles::CopyRestOfFile(FileHandle destination, FileHandle source) {
+  const OpenedFile* from = files_.Find(source);
+  OpenedFile* to = files_.Find(destination);
+  if (from == nullptr || to == nullptr || from->IsDevice() || to->IsDevice()) return std::unexpected(DosError::InvalidHandle);
+  if (!from->CanRead() || !to->CanWrite() || !from->statusWhenOpened) return std::uint32_t{0};
+  const std::uint64_t copied = CopyInHost(from->fd, to->fd, *from->statusWhenOpened);
+  if (copied > 0) to->writtenSinceStamp = true;
+  // The count as a DOS count, of 32 bits like the positions it moves.
+  return static_cast<std::uint32_t>(copied);
+}
+
+DosResult<DosFileStamp> HostFiles::GetFileStamp(FileHandle handle) {
+  const OpenedFile* file = files_.Find(handle);
+  if (file == nullptr) return std::unexpected(DosError::InvalidHandle);
+  if (file->IsDevice()) return std::unexpected(DosError::InvalidFunction);
+  if (file->stampAtClose) return DosStampFromHostTime(*file->stampAtClose);
+  // As on DOS, a handle keeps the time its file had when opened until a write through it.
+  if (file->statusWhenOpened && !file->writtenSinceStamp) return DosStampFromHostTime(file->statusWhenOpened->st_mtim.tv_sec);
+  struct stat status{};
+  if (::fstat(file->fd, &status) != 0) return std::unexpected(HostError(errno, HostCall::Other));
+  return DosStampFromHostTime(status.st_mtim.tv_sec);
+}
+
+DosStatus HostFiles::SetFileStamp(FileHandle handle, DosFileStamp stamp) {
+  OpenedFile* file = files_.Find(handle);
+  if (file == nullptr) return std::unexpected(DosError::InvalidHandle);
+  if (file->IsDevice()) return std::unexpected(DosError::InvalidFunction);
+  const std::time_t time = HostTimeFromDosStamp(stamp);
+  const std::array<timespec, 2> times = StampTimes(*file, time);
+  if (::futimens(file->fd, times.data()) != 0) return std::unexpected(HostError(errno, HostCall::Other));
+  file->stampAtClose = time;
+  file->writtenSinceStamp = false;
+  return {};
+}
+
+DosResult<std::uint16_t> HostFiles::GetDeviceOutputStatus(FileHandle handle) {
+  if (files_.Find(handle) == nullptr) return std::unexpected(DosError::InvalidHandle);
+  constexpr std::uint16_t kReady = 0xFF;  // files and the manager's device are always ready
+  return kReady;
+}
+
+DosResult<HostFileIdentity> HostFiles::IdentifyOpenFile(FileHandle handle) {
+  OpenedFile* file = files_.Find(handle);
+  if (file == nullptr) return std::unexpected(DosError::InvalidHandle);
+  if (file->IsDevice()) return std::unexpected(DosError::InvalidFunction);
+  if (!file->identity) {
+    struct stat status{};
+    if (::fstat(file->fd, &status) != 0) return std::unexpected(HostError(errno, HostCall::Other));
+    file->identity = HostFileIdentity{status.st_dev, status.st_ino};
+  }
+  return *file->identity;
+}
+
+DosResult<HostFileIdentity> HostFiles::IdentifyPath(std::string_view text) {
+  const auto& path = index_.Parse(text);
+  if (!path) return std::unexpected(path.error());
+  if (IsExpandedMemoryDevice(*path)) return std::unexpected(DosError::FileNotFound);
+  const std::string_view key = path->Key();
+  // The entry found is kept as the last lookup, for a call on the same path right after.
+  const auto identityKept = [&](HostEntry&& entry) -> DosResult<HostFileIdentity> {
+    std::optional<HostFileIdentity> identity;
+    if (entry.status) identity = HostFileIdentity{entry.status->st_dev, entry.status->st_ino};
+    index_.KeepLookup(key, std::move(entry));
+    if (!identity) return std::unexpected(DosError::FileNotFound);
+    return *identity;
+  };
+  if (std::optional<HostEntry> checked = index_.TakeLookup(key)) return identityKept(std::move(*checked));
+  if (path->Name().empty()) {
+    auto entry = ResolvePath(index_, *path);
+    if (!entry) return std::unexpected(entry.error());
+    return identityKept(std::move(*entry));
+  }
+  auto directory = ResolveDirectories(index_, *path);
+  if (!directory) return std::unexpected(directory.error());
+  // The directory's change time says the name still names the file a lookup found in it.
+  if (const auto known = index_.KnownIdentity(key, *directory)) {
+    if (!*known) return std::unexpected(DosError::FileNotFound);
+    return **known;
+  }
+  auto found = LookUpName(index_, *directory, path->Name());
+  if (!found) return std::unexpected(found.error());
+  return identityKept(std::move(*found));
+}
+
+}  // namespace kovalix

@@ -1,0 +1,99 @@
+#pragma once
+
+// The file services on the host: DOS paths resolved ignoring case, DOS handles over host
+// descriptors, and copies, replacements and deletes made so that a failure or a kill loses nothing.
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/host/copy_destination.h"
+#include "platform/dos/device_error.h"
+#include "platform/host/directory_index.h"
+#include "platform/dos/expanded_memory_services.h"
+#include "platform/dos/file_services.h"
+#include "platform/host/entry.h"
+#include "platform/host/errors.h"
+#include "platform/host/open_file_table.h"
+#include "platform/host/regular_file_open.h"
+#include "platform/host/source_lease.h"
+
+namespace kovalix {
+
+// Files on a POSIX host, named by DOS paths (see docs/host-file-system.md). The directory index
+// is shared with the directory search, so that each sees the other's view of a directory; host
+// errors that are device errors go to deviceErrors. The device "EMMXXXX0" opens while the
+// expanded-memory manager is installed.
+class HostFiles final : public FileServices {
+ public:
+  HostFiles(DirectoryIndex& index, DeviceErrorNotification& deviceErrors, ExpandedMemoryServices& expandedMemory);
+  ~HostFiles() override;
+
+  [[nodiscard]] DosResult<FileHandle> OpenFile(std::string_view path, OpenAccess access) override;
+  [[nodiscard]] DosResult<FileHandle> OpenCopySource(std::string_view path, const FileSnapshot* snapshot) override;
+  [[nodiscard]] DosResult<FileHandle> CreateCopyDestination(std::string_view path, FileHandle source) override;
+  [[nodiscard]] DosStatus PlaceCopy(FileHandle destination) override;
+  [[nodiscard]] DosResult<FileHandle> CreateFile(std::string_view path, std::uint8_t attribute) override;
+  [[nodiscard]] DosResult<FileHandle> CreateReplacement(std::string_view target) override;
+  [[nodiscard]] DosResult<std::uint16_t> ReadFile(FileHandle handle, std::span<std::uint8_t> buffer) override;
+  [[nodiscard]] DosResult<std::uint16_t> WriteFile(FileHandle handle, std::span<const std::uint8_t> data) override;
+  [[nodiscard]] DosResult<std::uint32_t> SeekFile(FileHandle handle, std::int32_t offset, SeekOrigin origin) override;
+  [[nodiscard]] DosResult<std::uint16_t> AppendWhole(FileHandle handle, std::span<const std::uint8_t> data) override;
+  [[nodiscard]] DosStatus CommitDataForMove(FileHandle handle) override;
+  [[nodiscard]] DosStatus CloseFile(FileHandle handle) override;
+  [[nodiscard]] DosResult<FileSnapshot> TakeFileSnapshot(std::string_view path) override;
+  [[nodiscard]] DosResult<UnchangedDelete> DeleteUnchangedFile(std::string_view path,
+                                                               const FileSnapshot& snapshot) override;
+  void ReserveSpaceForCopy(FileHandle destination, FileHandle source) override;
+  [[nodiscard]] DosResult<std::uint32_t> CopyRestOfFile(FileHandle destination, FileHandle source) override;
+  [[nodiscard]] DosResult<DosFileStamp> GetFileStamp(FileHandle handle) override;
+  [[nodiscard]] DosStatus SetFileStamp(FileHandle handle, DosFileStamp stamp) override;
+  [[nodiscard]] DosResult<std::uint16_t> GetDeviceOutputStatus(FileHandle handle) override;
+  [[nodiscard]] DosResult<HostFileIdentity> IdentifyOpenFile(FileHandle handle) override;
+  [[nodiscard]] DosResult<HostFileIdentity> IdentifyPath(std::string_view path) override;
+  [[nodiscard]] DosStatus LockRunDirectories(std::string_view inputDir, std::string_view outputDir) override;
+  [[nodiscard]] DosStatus CheckRunDirectories(std::string_view inputDir, std::string_view outputDir) override;
+
+  // Ordinary until set; main sets it once, from the command line, before the run.
+  void SetMoveDurability(MoveDurability durability) { moveDurability_ = durability; }
+
+ private:
+  [[nodiscard]] DosError HostError(int error, HostCall call) { return ReportHostError(deviceErrors_, error, call); }
+  [[nodiscard]] DosResult<int> CreateHostFile(const HostEntry& entry);
+  [[nodiscard]] DosStatus ApplyCreatedAttributes(int fd, std::uint8_t attribute);
+  [[nodiscard]] DosResult<FileHandle> AddOpened(const RegularFile& file, OpenAccess access);
+  [[nodiscard]] DosResult<FileHandle> AddCopySource(const RegularFile& file);
+  [[nodiscard]] DosResult<FileHandle> MakeCopyDestination(std::string_view text, FileHandle source);
+  [[nodiscard]] std::string NextUniqueName();
+  // Removes, once a run, what killed runs left in the directory: leftover copies nobody holds.
+  void RemoveLeftovers(const HostDirectory& directory);
+  // The entry a copy's destination path names, when a copy may take its name.
+  // key is set to the key of its lookup.
+  [[nodiscard]] DosResult<HostEntry> CopyDestinationEntry(std::string_view text, std::string& key);
+  // A copy's directory changed by the program: its cached names follow.
+  void NoteCopyChange(const PendingCopy& pending, const struct stat& before, std::string_view added,
+                      std::string_view removed);
+  // The status of a copy's directory now, for the index to patch its names from.
+  [[nodiscard]] static bool DirectoryStatus(const PendingCopy& pending, struct stat& status);
+
+  DirectoryIndex& index_;
+  DeviceErrorNotification& deviceErrors_;
+  ExpandedMemoryServices& expandedMemory_;
+  OpenFileTable files_;
+  // On the source of the copy under way, or of the last one, until its delete.
+  SourceLease sourceLease_;
+  std::uint32_t uniqueNameCounter_;
+  MoveDurability moveDurability_ = MoveDurability::Ordinary;
+  std::set<std::pair<dev_t, ino_t>> sweptDirectories_;
+  // The directories LockRunDirectories holds, open and locked until the program ends.
+  std::vector<int> runDirectoryLocks_;
+};
+
+}  // namespace kovalix

@@ -1,0 +1,141 @@
+// One run at a time per INPUTDIR and per OUTPUTDIR: a run holds an exclusive lock (flock) on each
+// directory itself, not on a file in it, since the listing is replaced by its rewrite.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <ctime>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "platform/dos/dos_path.h"
+#include "platform/host/files.h"
+#include "platform/host/path_resolution.h"
+
+namespace kovalix {
+namespace {
+
+// A dry run tests a directory's lock by holding it shared for the instant of one call: a run
+// that meets it then waits that instant out instead of being turned away. Another run holds its
+// directories for as long as it moves files, far beyond this wait.
+constexpr int kLockTries = 50;
+constexpr timespec kLockStep{0, 10'000'000};  // 10 ms: half a second in all
+
+struct LockableDirectory {
+  int fd = -1;
+  dev_t device = 0;
+  ino_t inode = 0;
+  bool owned = false;  // opened for the lock alone; otherwise the descriptor the index holds for the run
+};
+
+void Release(const LockableDirectory& directory) {
+  if (directory.owned) ::close(directory.fd);
+}
+
+// Whether a lock is taken on the descriptor the run holds for a directory, or on one of its own.
+enum class Descriptor : std::uint8_t { Held, Own };
+
+// The directory a DOS directory path names, to be locked: the descriptor the run holds for it,
+// the one every later call works through, or one opened for the lock (when none is held, or one
+// of its own is asked for); none when there is none to lock: the path names no directory, or one
+// that may not be read.
+[[nodiscard]] std::optional<LockableDirectory> OpenLockable(DirectoryIndex& index, std::string_view text,
+                                                            Descriptor descriptor) {
+  auto path = index.Parse(text);
+  if (!path) return std::nullopt;
+  // The path names the directory itself, as later paths in it name it.
+  path->TakeNameAsDirectory();
+  const auto directory = ResolveDirectories(index, *path);
+  if (!directory) return std::nullopt;
+  if (directory->fd != AT_FDCWD && descriptor == Descriptor::Held) {
+    return LockableDirectory{directory->fd, directory->status.st_dev, directory->status.st_ino};
+  }
+  const int fd = ::openat(directory->fd, directory->Reach("").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  struct stat status{};
+  if (::fstat(fd, &status) != 0) {
+    ::close(fd);
+    return std::nullopt;
+  }
+  return LockableDirectory{fd, status.st_dev, status.st_ino, true};
+}
+
+// Both directories, once each (INPUTDIR and OUTPUTDIR may be one), in the order of their device
+// and inode numbers: every run takes the locks in that order, so two runs never wait on each
+// other's second lock.
+[[nodiscard]] std::vector<LockableDirectory> OpenInLockOrder(DirectoryIndex& index, std::string_view inputDir,
+                                                             std::string_view outputDir, Descriptor descriptor) {
+  std::vector<LockableDirectory> directories;
+  for (const std::string_view text : {inputDir, outputDir}) {
+    const std::optional<LockableDirectory> directory = OpenLockable(index, text, descriptor);
+    if (!directory) continue;
+    const bool twin = std::ranges::any_of(directories, [&](const LockableDirectory& d) {
+      return d.device == directory->device && d.inode == directory->inode;
+    });
+    if (twin) {
+      Release(*directory);
+    } else {
+      directories.push_back(*directory);
+    }
+  }
+  std::ranges::sort(directories, {}, [](const LockableDirectory& d) { return std::pair(d.device, d.inode); });
+  return directories;
+}
+
+// Takes the lock, waiting a little for a dry run's test of it to end; false when another run
+// holds the directory. A file system that refuses locks on directories (NFS, some FUSE ones) is
+// taken as unlocked.
+[[nodiscard]] bool Lock(int fd, int operation) {
+  for (int tries = 0; tries < kLockTries; ++tries) {
+    if (::flock(fd, operation | LOCK_NB) == 0) return true;
+    if (errno == EINTR) continue;
+    if (errno != EWOULDBLOCK) return true;
+    ::nanosleep(&kLockStep, nullptr);
+  }
+  return false;
+}
+
+void ReleaseAll(const std::vector<LockableDirectory>& directories) {
+  for (const LockableDirectory& directory : directories) Release(directory);
+}
+
+}  // namespace
+
+DosStatus HostFiles::LockRunDirectories(std::string_view inputDir, std::string_view outputDir) {
+  for (const int fd : std::exchange(runDirectoryLocks_, {})) ::close(fd);
+  const std::vector<LockableDirectory> directories = OpenInLockOrder(index_, inputDir, outputDir, Descriptor::Held);
+  for (const LockableDirectory& directory : directories) {
+    if (!Lock(directory.fd, LOCK_EX)) {
+      // A held descriptor keeps no lock it took here.
+      for (const LockableDirectory& taken : directories) {
+        if (!taken.owned) (void)::flock(taken.fd, LOCK_UN);
+      }
+      ReleaseAll(directories);
+      return std::unexpected(DosError::SharingViolation);
+    }
+  }
+  // Held descriptors keep their locks as long as the index holds them, to the program's end.
+  for (const LockableDirectory& directory : directories) {
+    if (directory.owned) runDirectoryLocks_.push_back(directory.fd);
+  }
+  return {};
+}
+
+DosStatus HostFiles::CheckRunDirectories(std::string_view inputDir, std::string_view outputDir) {
+  // Descriptors of its own, so that a lock this program holds is neither changed nor given back.
+  const std::vector<LockableDirectory> directories = OpenInLockOrder(index_, inputDir, outputDir, Descriptor::Own);
+  // A shared lock, given back at once, shows an exclusive one without taking it from a run.
+  const bool free = std::ranges::all_of(directories, [](const LockableDirectory& d) {
+    if (::flock(d.fd, LOCK_SH | LOCK_NB) == 0) return true;
+    return errno != EWOULDBLOCK;
+  });
+  ReleaseAll(directories);
+  if (!free) return std::unexpected(DosError::SharingViolation);
+  return {};
+}
+
+}  // namespace kovalix

@@ -1,0 +1,59 @@
+#pragma once
+
+// The services a dry run is handed: the run's own passes, over files and a search that plan
+// instead of act, a console that shows nothing, and the host's memory and clock. Nothing the
+// run does with them changes the host.
+
+#include <string>
+#include <string_view>
+
+#include "platform/dos/console_services.h"
+#include "platform/dos/dos_services.h"
+#include "platform/host/services.h"
+#include "platform/planning/files.h"
+#include "platform/planning/overlay.h"
+#include "platform/planning/search.h"
+
+namespace kovalix {
+
+// A console that shows nothing: the plan is made from what the run did, not
+// from what it wrote.
+class SilentConsole final : public ConsoleServices {
+ public:
+  void PrintString(std::string_view) override {}
+  void WriteConsoleByte(std::uint8_t) override {}
+  void ClearDisplay() override {}
+  void PlaceDisplayCursor(int, int) override {}
+  void WriteDisplayText(std::string_view) override {}
+};
+
+class PlanningDosServices {
+ public:
+  explicit PlanningDosServices(HostDosServices& host)
+      : overlay(host.index),
+        files(overlay, host.files, host.deviceErrors, host.expandedMemory),
+        search(overlay, host.search),
+        host_(host) {}
+  PlanningDosServices(const PlanningDosServices&) = delete;
+  PlanningDosServices& operator=(const PlanningDosServices&) = delete;
+
+  // The bundle that the dry run's passes are handed.
+  [[nodiscard]] DosServices Services() {
+    return DosServices{console, files, search, host_.memory, host_.expandedMemory, host_.clock, host_.deviceErrors};
+  }
+
+  // The host path that a DOS path text names, as the run would look it up after its changes so
+  // far: of the entry found, or of the name a new one would get; the error when the path leads
+  // nowhere.
+  [[nodiscard]] DosResult<std::string> HostPathOf(std::string_view text);
+
+  PlanningOverlay overlay;
+  SilentConsole console;
+  PlanningFiles files;
+  PlanningSearch search;
+
+ private:
+  HostDosServices& host_;
+};
+
+}  // namespace kovalix

@@ -1,0 +1,167 @@
+// The services of a dry run: each call answers as the host's would after the run's earlier calls,
+// which the host never sees.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <filesystem>
+#include <string>
+
+#include "platform/host/services.h"
+#include "platform/planning/services.h"
+#include "tests/support/drive_c.h"
+#include "tests/support/named_delete.h"
+#include "tests/support/tree_snapshot.h"
+
+namespace kovalix {
+namespace {
+
+using testing::DriveC;
+using testing::IdentityOf;
+
+DosStatus StatusOf(const DosResult<FileHandle>& opened) {
+  if (opened) return {};
+  return std::unexpected(opened.error());
+}
+
+std::span<const std::uint8_t> Bytes(std::string_view text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+class PlanningFiles : public ::testing::Test {
+ protected:
+  PlanningFiles() {
+    std::filesystem::create_directories(drive_ / "out");
+    drive_.Put("in/FOO.ZIP", "upper");
+    drive_.Put("in/foo.zip", "lower case");
+    before_ = testing::TreeSnapshot(drive_.path());
+  }
+  ~PlanningFiles() override { EXPECT_EQ(testing::TreeSnapshot(drive_.path()), before_); }
+
+  std::string Read(FileHandle handle) {
+    std::array<std::uint8_t, 64> buffer{};
+    const auto count = files_.ReadFile(handle, buffer);
+    return count ? std::string(reinterpret_cast<const char*>(buffer.data()), *count) : "error";
+  }
+
+  DriveC drive_;
+  std::string before_;
+  HostDosServices host_;
+  PlanningDosServices planning_{host_};
+  FileServices& files_ = planning_.files;
+  SearchServices& search_ = planning_.search;
+};
+
+// A source deleted by the plan is gone for the later calls, which then find its case twin; its
+// copy is found in OUTPUTDIR under any case, with the size and stamp of the source, as a new file.
+TEST_F(PlanningFiles, LaterCallsMeetTheChangesOfEarlierOnes) {
+  const auto snapshot = files_.TakeFileSnapshot("C:\\IN\\FOO.ZIP");
+  ASSERT_TRUE(snapshot.has_value());
+  EXPECT_EQ(snapshot->size, 5u);
+  ASSERT_EQ(files_.DeleteUnchangedFile("C:\\IN\\FOO.ZIP", *snapshot), UnchangedDelete::Deleted);
+  EXPECT_EQ(files_.IdentifyPath("C:\\IN\\FOO.ZIP"), IdentityOf(drive_ / "in/foo.zip"));
+
+  const auto source = files_.OpenCopySource("C:\\IN\\FOO.ZIP", nullptr);
+  ASSERT_TRUE(source.has_value());
+  const auto destination = files_.CreateCopyDestination("C:\\OUT\\FOO.ZIP", *source);
+  ASSERT_TRUE(destination.has_value());
+  // The source gives its count, and not one byte: the buffer stays as it was.
+  std::array<std::uint8_t, 64> buffer{};
+  buffer.fill(0xAA);
+  ASSERT_EQ(files_.ReadFile(*source, buffer), std::uint16_t{10});
+  EXPECT_EQ(buffer[0], 0xAA);
+  ASSERT_EQ(files_.WriteFile(*destination, std::span(buffer).first(10)), std::uint16_t{10});
+  const auto stamp = files_.GetFileStamp(*source);
+  ASSERT_TRUE(stamp.has_value());
+  ASSERT_TRUE(files_.SetFileStamp(*destination, *stamp).has_value());
+  EXPECT_FALSE(files_.IdentifyPath("C:\\OUT\\FOO.ZIP").has_value());  // out of sight until placed
+  ASSERT_TRUE(files_.PlaceCopy(*destination).has_value());
+  const auto copy = files_.IdentifyOpenFile(*destination);
+  EXPECT_TRUE(files_.CloseFile(*destination).has_value());
+  EXPECT_TRUE(files_.CloseFile(*source).has_value());
+
+  EXPECT_EQ(files_.IdentifyPath("c:\\out\\foo.zip"), copy);
+  EXPECT_NE(copy, IdentityOf(drive_ / "in/foo.zip"));
+  std::array<std::uint8_t, kTransferAreaSize> area{};
+  search_.SetTransferArea(area);
+  ASSERT_TRUE(search_.FindFirst("C:\\OUT\\*.*", 0).has_value());
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(&area[kTransferAreaName])), "FOO.ZIP");
+  EXPECT_EQ(area[kTransferAreaSize32], 10);
+  EXPECT_EQ(area[kTransferAreaTime] | area[kTransferAreaTime + 1] << 8, stamp->time);
+  EXPECT_EQ(search_.FindNext().error(), DosError::NoMoreFiles);
+  ASSERT_TRUE(search_.FindFirst("C:\\IN\\*.ZIP", 0).has_value());
+  EXPECT_EQ(area[kTransferAreaSize32], 10);  // only the twin is left
+  EXPECT_EQ(search_.FindNext().error(), DosError::NoMoreFiles);
+}
+
+// Text written to a file made or opened by the plan reads back as written, the host's own bytes
+// where the writes left them.
+TEST_F(PlanningFiles, KeepsWhatIsWrittenToTextFiles) {
+  drive_.Put("master.dir", "HELLO\x1a");
+  before_ = testing::TreeSnapshot(drive_.path());
+  const auto master = files_.OpenFile("C:\\MASTER.DIR", OpenAccess::ReadWrite);
+  ASSERT_TRUE(master.has_value());
+  ASSERT_EQ(files_.SeekFile(*master, -1, SeekOrigin::End), std::uint32_t{5});
+  ASSERT_EQ(files_.WriteFile(*master, Bytes("XY")), std::uint16_t{2});
+  ASSERT_EQ(files_.SeekFile(*master, 0, SeekOrigin::Start), std::uint32_t{0});
+  EXPECT_EQ(Read(*master), "HELLOXY");
+  EXPECT_TRUE(files_.CloseFile(*master).has_value());
+
+  const auto made = files_.CreateFile("C:\\OUT\\NEW.TXT", 0);
+  ASSERT_TRUE(made.has_value());
+  ASSERT_EQ(files_.WriteFile(*made, Bytes("new")), std::uint16_t{3});
+  EXPECT_TRUE(files_.CloseFile(*made).has_value());
+  const auto again = files_.OpenFile("c:\\out\\new.txt", OpenAccess::Read);
+  ASSERT_TRUE(again.has_value());
+  EXPECT_EQ(Read(*again), "new");
+  EXPECT_TRUE(files_.CloseFile(*again).has_value());
+}
+
+// Each refusal is the host's own: the planning files give what the host's files give, before the
+// host's are asked.
+TEST_F(PlanningFiles, RefusesWhatTheHostRefuses) {
+  std::filesystem::create_symlink(drive_ / "nowhere", drive_ / "out/dangling.dir");
+  std::filesystem::create_symlink(drive_ / "nowhere", drive_ / "out/other.dir");
+  ASSERT_EQ(::mkfifo((drive_ / "out/pipe.zip").c_str(), 0644), 0);
+  drive_.Put("in/ro.zip", "r");
+  ::chmod((drive_ / "in/ro.zip").c_str(), 0444);
+  drive_.Put("in/dir/x", "x");
+  before_ = testing::TreeSnapshot(drive_.path());
+
+  struct Case {
+    const char* what;
+    DosStatus (*call)(FileServices& files);
+  };
+  const Case cases[] = {
+      {"create over a dangling link",
+       [](FileServices& f) { return StatusOf(f.CreateFile("C:\\OUT\\DANGLING.DIR", 0)); }},
+      {"create over a dangling link in another case",
+       [](FileServices& f) { return StatusOf(f.CreateFile("C:\\OUT\\Other.Dir", 0)); }},
+      {"delete a read-only file", [](FileServices& f) { return testing::DeleteNamedFile(f, "C:\\IN\\RO.ZIP"); }},
+      {"delete a directory", [](FileServices& f) { return testing::DeleteNamedFile(f, "C:\\IN\\DIR"); }},
+      {"open a directory to copy", [](FileServices& f) { return StatusOf(f.OpenCopySource("C:\\IN\\DIR", nullptr)); }},
+      {"copy over a pipe",
+       [](FileServices& f) {
+         const auto source = f.OpenCopySource("C:\\IN\\FOO.ZIP", nullptr);
+         const DosStatus created = StatusOf(f.CreateCopyDestination("C:\\OUT\\PIPE.ZIP", *source));
+         (void)f.CloseFile(*source);
+         return created;
+       }},
+      {"open the manager's device",
+       [](FileServices& f) { return StatusOf(f.OpenCopySource("C:\\IN\\EMMXXXX0", nullptr)); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const DosStatus planned = c.call(files_);
+    ASSERT_FALSE(planned.has_value());
+    EXPECT_EQ(testing::TreeSnapshot(drive_.path()), before_);
+    const DosStatus done = c.call(host_.files);
+    ASSERT_FALSE(done.has_value());
+    EXPECT_EQ(planned.error(), done.error());
+  }
+}
+
+}  // namespace
+}  // namespace kovalix
