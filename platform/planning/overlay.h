@@ -105,10 +105,10 @@ class PlanningOverlay {
   std::uint64_t madeFiles_ = 0;
 };
 
-// The identity of the host entry the status is of.
 // The stamp a file made or written by the plan gets: now.
 [[nodiscard]] DosFileStamp PlannedStampNow();
 
+// The identity of the host entry the status is of.
 [[nodiscard]] inline HostFileIdentity IdentityOfStatus(const struct stat& status) {
   return HostFileIdentity{status.st_dev, status.st_ino};
 }

@@ -124,31 +124,55 @@ TEST(ToolOptions, TheLogTakesItsFileFromTheNextArgumentOrAfterAnEqualsSign) {
   }
 }
 
+// The help, line by line as a sysop reads it: a new option adds its line here.
 TEST(ToolOptions, HelpShowsTheLinuxUsageOnStandardOutput) {
+  const std::string help =
+      "Usage: kovalix [OPTION]... INPUTDIR OUTPUTDIR READMASTER DESCLEN FILEAREA\n"
+      "Import the files that FILES.BBS in INPUTDIR lists: move each one found to\n"
+      "OUTPUTDIR, append a line for it to the master directory file READMASTER, and\n"
+      "rewrite FILES.BBS with the entries that were not moved.\n"
+      "\n"
+      "The arguments are read as the DOS program read them: joined with one blank\n"
+      "each, upper-cased and split again at single blanks.\n"
+      "  INPUTDIR     directory that holds FILES.BBS and the files to import\n"
+      "  OUTPUTDIR    directory the files are moved to\n"
+      "  READMASTER   master directory file; created when missing\n"
+      "  DESCLEN      description width in the master directory file, 40 to 46\n"
+      "  FILEAREA     file area code: the last three characters of the command line\n"
+      "\n"
+      "Options, only before the arguments (\"--\" ends them):\n"
+      "  -h, --help         show this help and exit\n"
+      "  -n, --dry-run      show what a run would do, and change nothing\n"
+      "      --sync         make each move durable before its source is deleted\n"
+      "      --keep-lines   keep every line of FILES.BBS but the moved entries'\n"
+      "      --exit-status  end with a status that tells how the run went\n"
+      "      --log FILE     append a line with the time for each event to FILE\n"
+      "  -V, --version      show the version and exit\n"
+      "\n"
+      "A path that begins with a drive letter, X:, is looked up under the host\n"
+      "directory named by the environment variable KOVALIX_DRIVE_X. Quote the\n"
+      "backslashes of DOS paths in a POSIX shell:\n"
+      "  KOVALIX_DRIVE_C=/srv/bbs \\\n"
+      "    kovalix 'C:\\TICTEMP' 'C:\\FILE' 'C:\\MSTRDIR\\MASTER.DIR' 46 004\n"
+      "\n"
+      "Without options a run is the DOS program's, byte for byte. The exit status is\n"
+      "0 for every run, whatever its console says, and 2 for an unknown option, an\n"
+      "option without its value or a log that cannot be opened. With --exit-status\n"
+      "it tells how the run went:\n"
+      "  0  every entry found in INPUTDIR or OUTPUTDIR was moved or copied\n"
+      "  1  the run ended normally, but an entry was not (not found, not copied)\n"
+      "  2  no command line, or one the run cannot take (the usage errors)\n"
+      "  3  a fatal error report ended the run\n"
+      "Manual page: man kovalix (in the source tree: man -l docs/kovalix.1).\n";
   for (const char* option : {"--help", "-h"}) {
     SCOPED_TRACE(option);
     const auto run = RunKovalix({option});
-    EXPECT_EQ(run.standardOutput, HelpText());
+    EXPECT_EQ(run.standardOutput, help);
     EXPECT_EQ(run.standardError, "");
     EXPECT_EQ(run.exitCode, 0);
   }
-  const std::string help = HelpText();
-  EXPECT_TRUE(help.starts_with("Usage: kovalix [OPTION]... INPUTDIR OUTPUTDIR READMASTER DESCLEN FILEAREA\n"));
-  for (const char* word : {"  INPUTDIR ", "  OUTPUTDIR ", "  READMASTER ", "  DESCLEN ", "  FILEAREA ",
-                           "KOVALIX_DRIVE_X", "man kovalix"}) {
-    EXPECT_NE(help.find(word), std::string::npos) << word;
-  }
-  for (const ToolOptionWord& word : ToolOptionWords()) {
-    const std::string shortForm = word.shortForm != '\0' ? std::string{'-', word.shortForm, ','} : "   ";
-    const std::string value = word.valueName.empty() ? "" : " " + std::string(word.valueName);
-    EXPECT_NE(help.find("  " + shortForm + " " + std::string(word.longForm) + value + " "), std::string::npos)
-        << word.longForm;
-  }
   std::istringstream lines(help);
-  for (std::string line; std::getline(lines, line);) {
-    EXPECT_LE(line.size(), 79u) << line;
-    EXPECT_EQ(line.find_first_of("\r\a\x1b"), std::string::npos) << line;
-  }
+  for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 79u) << line;
 }
 
 TEST(ToolOptions, VersionShowsNameVersionAndLicence) {

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <string>
 
 namespace kovalix::testing {
 
@@ -33,6 +34,24 @@ TempDir::~TempDir() {
   }
   std::filesystem::remove_all(path_, ignored);
 }
+
+namespace {
+
+// A test compares the date a run writes with Today(), read afterwards: across midnight the two
+// differ. So every test process, and every run of the binary it starts (they inherit its
+// environment), keeps a local time near noon: a zone as many hours from Greenwich as it takes.
+// POSIX zones count the hours west of it: local time is UTC less the offset.
+const bool kNoonZoneSet = [] {
+  const std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  const std::string zone = "KVX" + std::to_string(utc.tm_hour - 12);
+  ::setenv("TZ", zone.c_str(), 1);
+  ::tzset();
+  return true;
+}();
+
+}  // namespace
 
 std::string Today() {
   const std::time_t now = std::time(nullptr);

@@ -30,7 +30,8 @@ class TempDir {
   std::filesystem::path path_;
 };
 
-// Today as the master directory file writes it: MM-DD-YY in local time.
+// Today as the master directory file writes it: MM-DD-YY in local time. A test process and the
+// runs it starts keep a local time near noon, so that today lasts the whole suite.
 [[nodiscard]] std::string Today();
 
 [[nodiscard]] std::string ReadFileBytes(const std::filesystem::path& path);
