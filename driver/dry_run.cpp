@@ -69,13 +69,13 @@ std::string PlanThePasses(ImportRun& run, PlanningDosServices& planning, bool ma
   plan.entries = &run.entries;
   plan.outcomes = &run.outcomes;
   RunPart part = RunPart::Load;
-  std::string held;
+  // The dry run holds no directory; it only looks whether another run holds one now, as a run
+  // takes them before it loads the listing.
+  const std::string held =
+      run.dos.files.CheckRunDirectories(run.arguments.INPUTDIR, run.arguments.OUTPUTDIR) ? "" : HeldDirectoriesPlan();
   try {
     LoadListing(run, &plan.lines);
     plan.listingBytes = run.listingBytes.size();
-    // The dry run holds no directory; it only looks whether another run holds one now.
-    if (!run.dos.files.CheckRunDirectories(run.arguments.INPUTDIR, run.arguments.OUTPUTDIR))
-      held = HeldDirectoriesPlan();
     part = RunPart::MovePass;
     SurveyPresence(run);
     MoveListedFiles(run);
@@ -91,7 +91,7 @@ std::string PlanThePasses(ImportRun& run, PlanningDosServices& planning, bool ma
   }
   ending = plan.ending ? RunEnding::EndedByReport : RunEnding::Complete;
   if (plan.ending && part == RunPart::Load) {
-    return LoadFailurePlan(run.report, *plan.ending, !masterPresent && NamesAFile(planning, run.arguments.READMASTER));
+    return held + LoadFailurePlan(run.report, *plan.ending, !masterPresent && NamesAFile(planning, run.arguments.READMASTER));
   }
   plan.endedIn = part;
   plan.endedAtTheListing = plan.ending && part == RunPart::MovePass && !run.outcomes.empty() && EndedAtTheListing(run);

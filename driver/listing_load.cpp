@@ -66,10 +66,11 @@ std::string ListingPath(const RunArguments& arguments) { return arguments.INPUTD
 
 void LoadListing(ImportRun& run, std::vector<ListingLine>* shownLines) {
   ArmReport(run.report, ActiveReport::ReadingReport);
-  const TextFile listing = OpenForInput(run.files, ListingPath(run.arguments));
-  // Before anything is created or changed, but after the listing's own open, so that its
-  // failures stay the first ones a run meets.
+  // The directories first: the listing read is then the one this run holds, and a run that had
+  // to wait for them reads what the run before it left. Only another run's hold fails here, so
+  // that the listing's own failures stay the first ones an uncontended run meets.
   HoldRunDirectories(run.files, run.arguments.INPUTDIR, run.arguments.OUTPUTDIR);
+  const TextFile listing = OpenForInput(run.files, ListingPath(run.arguments));
   run.listingIdentity = OpenFileIdentity(run.files, listing);
   run.listingBytes = ReadAllBytes(run.files, listing);
   ArmReport(run.report, ActiveReport::WritingReport);

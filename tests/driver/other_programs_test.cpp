@@ -3,6 +3,8 @@
 // or an editor on FILES.BBS. A run held at an instant of its console text (PausedRun) gives each
 // of them the same moment to act on every machine.
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/fixed_texts.h"
+#include "tests/support/held_run.h"
 #include "tests/support/import_tree.h"
 #include "tests/support/paused_run.h"
 #include "tests/support/small_disk.h"
@@ -117,6 +120,57 @@ TEST(OtherPrograms, ASecondRunFindsTheDirectoriesHeldAndTouchesNothing) {
   EXPECT_EQ(rest.standardOutput, kBanner + Moved(1, 3));
   EXPECT_EQ(ReadFileBytes(tree.Listing()), "");
   EXPECT_EQ(ReadFileBytes(tree.master), Records(1, 3));
+}
+
+// Whether a held run is about to wait a little: the calls a wait's pause is made with.
+bool IsPause(long call) { return call == SYS_nanosleep || call == SYS_clock_nanosleep; }
+
+// A run that meets INPUTDIR held (here by flock from outside, as another run holds it) waits for
+// it, and loads FILES.BBS only once it holds it: it works on what the holder left. Held at its
+// first pause, the holder puts its own rewrite in place (without the line of BOTH.ZIP, which it
+// copied over OUTPUTDIR's and recorded), or takes FILES.BBS away, and lets go.
+TEST(OtherPrograms, ARunThatWaitedForTheDirectoriesLoadsTheListingTheirHolderLeft) {
+  const std::string both = "BOTH.ZIP     IN BOTH DIRECTORIES\r\n";
+  const std::string left = "LATER.ZIP    NOT HERE YET\r\n";
+  const struct {
+    const char* what;
+    bool listingTakenAway;
+    std::string output;
+    std::string listingAfter;
+  } cases[] = {
+      {"the holder's rewrite in place", false, kBanner, left},
+      {"FILES.BBS taken away", true, kBanner + ReadingReport(53), ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ImportTree tree;
+    WriteFileBytes(tree.in / "BOTH.ZIP", "both");
+    WriteFileBytes(tree.out / "BOTH.ZIP", "both");
+    WriteFileBytes(tree.Listing(), both + left);
+    const int holder = ::open(tree.in.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    bool released = false;
+    const testing::ProgramRun run = testing::RunHeldAtCalls(tree.Arguments(tree.master.string()), [&](long call) {
+      if (released || !IsPause(call)) return;
+      if (c.listingTakenAway) {
+        fs::remove(tree.Listing());
+      } else {
+        WriteFileBytes(tree.in / "files.new", left);
+        fs::rename(tree.in / "files.new", tree.Listing());
+      }
+      ::close(holder);
+      released = true;
+    });
+    if (!released) ::close(holder);
+    EXPECT_TRUE(released) << "the run did not wait for INPUTDIR";
+    EXPECT_EQ(run.standardOutput, c.output);
+    EXPECT_FALSE(fs::exists(tree.master) && !ReadFileBytes(tree.master).empty());
+    EXPECT_EQ(fs::exists(tree.Listing()), !c.listingTakenAway);
+    if (fs::exists(tree.Listing())) {
+      EXPECT_EQ(ReadFileBytes(tree.Listing()), c.listingAfter);
+    }
+  }
 }
 
 // INPUTDIR and OUTPUTDIR the same directory: the run holds it once, and goes on as without locks.

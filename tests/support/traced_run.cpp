@@ -96,6 +96,15 @@ int Reap(pid_t child) {
   return status;
 }
 
+// The number of the system call the child is held at, at a seccomp stop.
+long HeldCall(pid_t child) {
+  __ptrace_syscall_info info{};
+  if (::ptrace(PTRACE_GET_SYSCALL_INFO, child, sizeof info, &info) <= 0 || info.op != PTRACE_SYSCALL_INFO_SECCOMP) {
+    throw std::runtime_error("traced run: ptrace cannot tell the call the child is held at");
+  }
+  return static_cast<long>(info.seccomp.nr);
+}
+
 }  // namespace
 
 bool BecomeTracedChild() {
@@ -106,7 +115,7 @@ bool BecomeTracedChild() {
          ::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &program) == 0;
 }
 
-TracedEnd FollowTracedRun(pid_t child, std::optional<std::uint64_t> killAt) {
+TracedEnd FollowTracedRun(pid_t child, std::optional<std::uint64_t> killAt, const StopAction& act) {
   int status = Reap(child);
   if (!WIFSTOPPED(status)) throw std::runtime_error("traced run: the child did not stop before its exec");
   if (::ptrace(PTRACE_SETOPTIONS, child, nullptr, PTRACE_O_TRACESECCOMP | PTRACE_O_TRACEEXEC | PTRACE_O_EXITKILL) != 0) {
@@ -122,7 +131,9 @@ TracedEnd FollowTracedRun(pid_t child, std::optional<std::uint64_t> killAt) {
     if (WIFEXITED(status) || WIFSIGNALED(status)) break;
     const int event = status >> 16;
     if (event == PTRACE_EVENT_SECCOMP) {
-      if (started && ++end.stops == killAt) {
+      if (started) ++end.stops;
+      if (started && act) act(HeldCall(child));
+      if (started && end.stops == killAt) {
         ::kill(child, SIGKILL);
         status = Reap(child);
         break;

@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 namespace kovalix::testing {
@@ -23,9 +24,13 @@ struct TracedEnd {
   std::uint64_t stops = 0;
 };
 
+// What a test does while the run is held at a stop, before that call is made: it is given the
+// number of the system call.
+using StopAction = std::function<void(long call)>;
+
 // Lets the traced child run from its exec to its end; with killAt it is killed with SIGKILL while
-// held at that stop (counted from 1), before that call is made. Signals meant for the program
-// reach it as they would untraced.
-[[nodiscard]] TracedEnd FollowTracedRun(pid_t child, std::optional<std::uint64_t> killAt);
+// held at that stop (counted from 1), before that call is made. act, when given, is called at each
+// stop before that. Signals meant for the program reach it as they would untraced.
+[[nodiscard]] TracedEnd FollowTracedRun(pid_t child, std::optional<std::uint64_t> killAt, const StopAction& act = {});
 
 }  // namespace kovalix::testing

@@ -1,0 +1,59 @@
+// The held run: the binary forked and traced, its output kept in memory files so that a run held
+// at a stop never waits on a full pipe.
+#include "tests/support/held_run.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <stdexcept>
+#include <string_view>
+
+namespace kovalix::testing {
+namespace {
+
+std::string ReadFromStart(int fd) {
+  std::string bytes;
+  char buffer[4096];
+  ssize_t n = 0;
+  while ((n = ::pread(fd, buffer, sizeof buffer, static_cast<off_t>(bytes.size()))) > 0) bytes.append(buffer, static_cast<std::size_t>(n));
+  return bytes;
+}
+
+}  // namespace
+
+ProgramRun RunHeldAtCalls(const std::vector<std::string>& arguments, const StopAction& act) {
+  std::vector<std::string> command = KovalixCommand(arguments);
+  std::vector<char*> argv = ExecArguments(command);
+  std::vector<std::string> variables;
+  for (char** variable = environ; *variable != nullptr; ++variable) {
+    if (!std::string_view(*variable).starts_with("ASAN_OPTIONS=")) variables.emplace_back(*variable);
+  }
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  variables.push_back(std::string("ASAN_OPTIONS=") + (asan != nullptr ? std::string(asan) + ":" : "") + "detect_leaks=0");
+  std::vector<char*> envp = ExecArguments(variables);
+
+  const int output = ::memfd_create("kovalix-output", MFD_CLOEXEC);
+  const int errors = ::memfd_create("kovalix-errors", MFD_CLOEXEC);
+  if (output < 0 || errors < 0) throw std::runtime_error("memfd_create failed");
+  const pid_t child = ::fork();
+  if (child < 0) throw std::runtime_error("fork failed");
+  if (child == 0) {
+    const int input = ::open("/dev/null", O_RDONLY);
+    if (input < 0 || ::dup2(input, STDIN_FILENO) < 0 || ::dup2(output, STDOUT_FILENO) < 0 ||
+        ::dup2(errors, STDERR_FILENO) < 0 || !BecomeTracedChild()) {
+      ::_exit(125);
+    }
+    ::execve(argv[0], argv.data(), envp.data());
+    ::_exit(127);
+  }
+  const TracedEnd end = FollowTracedRun(child, std::nullopt, act);
+  ProgramRun run{ReadFromStart(output), ReadFromStart(errors), WIFEXITED(end.status) ? WEXITSTATUS(end.status) : -1};
+  ::close(output);
+  ::close(errors);
+  return run;
+}
+
+}  // namespace kovalix::testing

@@ -1,0 +1,20 @@
+#pragma once
+
+// A run of the real binary held at system calls of its own choosing, so that a test acts as
+// another program would at an instant no console text marks: a lock's wait, the sync or the
+// rename of the listing's rewrite.
+
+#include <string>
+#include <vector>
+
+#include "tests/support/test_support.h"
+#include "tests/support/traced_run.h"
+
+namespace kovalix::testing {
+
+// Runs the binary traced (traced_run.h), standard input empty, and calls act at each of its stops
+// with the call it is held at, before that call is made; gives what it wrote, byte for byte, and
+// its exit code. Runs without the sanitizer's leak check, as a traced program cannot make it.
+[[nodiscard]] ProgramRun RunHeldAtCalls(const std::vector<std::string>& arguments, const StopAction& act);
+
+}  // namespace kovalix::testing
