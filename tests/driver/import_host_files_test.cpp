@@ -219,8 +219,9 @@ TEST_F(HostFileImport, TheCopyHasTheSourcesPermissionsOwnerAndGroup) {
   }
 }
 
-// With a single descriptor left after FILES.BBS, the master directory file's open fails as an
-// open with no handle left, whether or not its directory must be read again to look for it.
+// With a single descriptor left after the directories the run holds and FILES.BBS, the master
+// directory file's open fails as an open with no handle left, whether or not its directory must be
+// read again to look for it.
 TEST_F(HostFileImport, NoDescriptorLeftForTheMasterFileIsTheSameErrorEveryRun) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the sanitizer's runtime needs descriptors of its own as the program starts";
@@ -228,7 +229,7 @@ TEST_F(HostFileImport, NoDescriptorLeftForTheMasterFileIsTheSameErrorEveryRun) {
   WriteFileBytes(in() / "a.zip", "a");
   List("A.ZIP        ONE\r\n");
   testing::RunOptions options;
-  options.openFileLimit = 4;  // standard input, output and error, and the listing
+  options.openFileLimit = 6;  // standard input, output and error, the two directories held, the listing
   for (int run = 0; run < 8; ++run) {
     SCOPED_TRACE(run);
     // A change just now leaves the directory's names in doubt, so that a lookup reads them again.
