@@ -31,7 +31,7 @@ expect_files "kovalix-$version-Linux/" "$work/tgz.list" "$tarball"
 echo "tar.gz: $(grep -v '/$' "$work/tgz.list" | tr '\n' ' ')"
 
 if ! command -v dpkg-deb >/dev/null 2>&1 || ! command -v dpkg-shlibdeps >/dev/null 2>&1; then
-  echo "dpkg-deb or dpkg-shlibdeps is missing: no .deb is built"
+  echo "<CTestLabel>skipped: dpkg-deb or dpkg-shlibdeps is missing, no .deb is built</CTestLabel>"
   exit 77
 fi
 # build_deb DIR [CPACK_OPTION...]: builds the .deb into DIR and prints its path.
@@ -62,7 +62,7 @@ esac
 dpkg-deb -f "$deb" Package Version Architecture Maintainer Depends Section Description
 
 if ! command -v lintian >/dev/null 2>&1; then
-  echo "lintian is missing: the .deb is not checked with it"
+  echo "<CTestLabel>skipped: lintian is missing, the .deb is not checked with it</CTestLabel>"
   exit 77
 fi
 # lint DEB ALLOWED: lintian's errors and warnings on DEB but the tags named in the pattern ALLOWED.
