@@ -52,6 +52,7 @@ int main(int argc, char** argv) {
     return WriteToolText(stdout, dryRun.plan, dryRun.exitStatus);
   }
   if (options.sync) host.files.SetMoveDurability(kovalix::MoveDurability::Synced);
+  host.files.SetWaitLimits(kovalix::WaitLimitsFor(options.wait));
   const kovalix::RunResult result = kovalix::RunImport(host.Services(), commandTail, std::move(choices));
   if (result.logFailure) {
     WriteToolText(stderr, kovalix::LogWriteFailureText(*options.logFile, *result.logFailure), 0);

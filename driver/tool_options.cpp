@@ -4,9 +4,39 @@
 
 #include <algorithm>
 #include <iterator>
+#include <optional>
+#include <string>
 
 namespace kovalix {
 namespace {
+
+bool TakeLogFile(ToolOptions& options, std::string_view value) {
+  options.logFile = std::string(value);
+  return true;
+}
+
+// Seconds as digits with a decimal point or without (5, 0.5, .25), to the nanosecond; at most
+// nine digits before the point.
+std::optional<std::chrono::nanoseconds> ReadSeconds(std::string_view text) {
+  const std::size_t point = text.find('.');
+  const std::string_view whole = text.substr(0, point);
+  const std::string_view fraction = point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
+  const auto digits = [](std::string_view part) {
+    return std::ranges::all_of(part, [](char c) { return c >= '0' && c <= '9'; });
+  };
+  if (whole.size() + fraction.size() == 0 || whole.size() > 9 || !digits(whole) || !digits(fraction)) return {};
+  std::int64_t nanoseconds = 0;
+  for (const char c : whole) nanoseconds = nanoseconds * 10 + (c - '0');
+  for (std::size_t place = 0; place < 9; ++place) {
+    nanoseconds = nanoseconds * 10 + (place < fraction.size() ? fraction[place] - '0' : 0);
+  }
+  return std::chrono::nanoseconds(nanoseconds);
+}
+
+bool TakeWait(ToolOptions& options, std::string_view value) {
+  options.wait = ReadSeconds(value);
+  return options.wait.has_value();
+}
 
 constexpr ToolOptionWord kToolOptionWords[] = {
     {"--help", 'h', &ToolOptions::help, "show this help and exit"},
@@ -14,7 +44,8 @@ constexpr ToolOptionWord kToolOptionWords[] = {
     {"--sync", '\0', &ToolOptions::sync, "make each move durable before its source is deleted"},
     {"--keep-lines", '\0', &ToolOptions::keepLines, "keep every line of FILES.BBS but the moved entries'"},
     {"--exit-status", '\0', &ToolOptions::exitStatus, "end with a status that tells how the run went"},
-    {"--log", '\0', nullptr, "append a line with the time for each event to FILE", "FILE", &ToolOptions::logFile},
+    {"--log", '\0', nullptr, "append a line with the time for each event to FILE", "FILE", TakeLogFile},
+    {"--wait", '\0', nullptr, "wait up to SECONDS for a run that holds the directories", "SECONDS", TakeWait},
     {"--version", 'V', &ToolOptions::version, "show the version and exit"},
 };
 
@@ -50,17 +81,20 @@ std::expected<ToolOptionsReading, ToolOptionsError> ReadToolOptions(int argc, co
     const ToolOptionWord* word = FindOptionWord(argument);
     // Any other argument that begins with one dash, or with none, is the first DOS argument.
     if (word == nullptr && !argument.starts_with("--")) break;
-    if (word == nullptr || (attachedValue && word->value == nullptr)) {
-      return std::unexpected(ToolOptionsError{argv[next]});
+    if (word == nullptr || (attachedValue && word->take == nullptr)) {
+      return std::unexpected(ToolOptionsError{.argument = argv[next]});
     }
-    if (word->value == nullptr) {
+    if (word->take == nullptr) {
       reading.options.*(word->flag) = true;
-    } else if (attachedValue) {
-      reading.options.*(word->value) = std::string(*attachedValue);
-    } else if (next + 1 < argc) {
-      reading.options.*(word->value) = std::string(argv[++next]);
-    } else {
-      return std::unexpected(ToolOptionsError{argv[next], word});
+      continue;
+    }
+    if (!attachedValue && next + 1 == argc) {
+      return std::unexpected(ToolOptionsError{.kind = ToolOptionsError::Kind::ValueMissing, .argument = argv[next], .word = word});
+    }
+    const std::string_view value = attachedValue ? *attachedValue : std::string_view(argv[++next]);
+    if (!word->take(reading.options, value)) {
+      return std::unexpected(ToolOptionsError{ToolOptionsError::Kind::ValueRefused, std::string(word->longForm), word,
+                                              std::string(value)});
     }
   }
   return reading;

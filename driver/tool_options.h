@@ -3,6 +3,8 @@
 // The Linux tool's own options (--help, --dry-run, --log FILE, ...): what each sets, and how they
 // are read off the front of the arguments, leaving the DOS command line untouched.
 
+#include <chrono>
+#include <cstdint>
 #include <expected>
 #include <optional>
 #include <span>
@@ -20,18 +22,20 @@ struct ToolOptions {
   bool exitStatus = false;
   bool keepLines = false;
   std::optional<std::string> logFile;
+  // How long a run waits for another run to let go of INPUTDIR and OUTPUTDIR (--wait SECONDS).
+  std::optional<std::chrono::nanoseconds> wait;
 };
 
 // One option word: its long form, its short form ('\0' for none), what it sets and its line in the
 // help text. An option sets its flag, or, when it takes a value (its valueName, as the help text
-// shows it), stores the value.
+// shows it), stores the value through take, which is false for a value the option does not take.
 struct ToolOptionWord {
   std::string_view longForm;
   char shortForm;
   bool ToolOptions::*flag;
   std::string_view help;
   std::string_view valueName = {};
-  std::optional<std::string> ToolOptions::*value = nullptr;
+  bool (*take)(ToolOptions& options, std::string_view value) = nullptr;
 };
 
 // Every option the tool knows, in the order the help text lists them.
@@ -48,12 +52,18 @@ struct ToolOptionsReading {
 // is skipped. An option that takes a value takes the next argument, whatever it is, or the text
 // after "=" in the same argument ("--log=FILE"). Everything after the options is the DOS command
 // line, untouched, so a command line without options reads as no options at all. Gives the first
-// argument that is no known option, or an option whose value is missing, as the error.
-// The argument that is no known option, or the option at the end of the arguments without the
-// value it takes.
+// argument that is no known option, or an option whose value is missing or refused, as the error.
 struct ToolOptionsError {
+  enum class Kind : std::uint8_t {
+    UnknownOption,  // the argument is no option the tool knows
+    ValueMissing,   // the option, at the end of the arguments, without the value it takes
+    ValueRefused,   // the option's value is none it takes
+  };
+  Kind kind = Kind::UnknownOption;
   std::string argument;
-  const ToolOptionWord* valueMissingOf = nullptr;
+  // The option whose value is missing or refused.
+  const ToolOptionWord* word = nullptr;
+  std::string value = {};
 };
 
 [[nodiscard]] std::expected<ToolOptionsReading, ToolOptionsError> ReadToolOptions(int argc, const char* const* argv);

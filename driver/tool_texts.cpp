@@ -31,8 +31,8 @@ constexpr std::string_view kHelpTail =
     "\n"
     "Without options a run is the DOS program's, byte for byte. The exit status is\n"
     "0 for every run, whatever its console says, and 2 for an unknown option, an\n"
-    "option without its value or a log that cannot be opened. With --exit-status\n"
-    "it tells how the run went:\n"
+    "option without a value it takes or a log that cannot be opened. With\n"
+    "--exit-status it tells how the run went:\n"
     "  0  every entry found in INPUTDIR or OUTPUTDIR was moved or copied\n"
     "  1  the run ended normally, but an entry was not (not found, not copied)\n"
     "  2  no command line, or one the run cannot take (the usage errors)\n"
@@ -70,9 +70,18 @@ std::string VersionText() {
 }
 
 std::string OptionErrorText(const ToolOptionsError& error) {
-  const std::string said = error.valueMissingOf == nullptr
-                               ? "unknown option '" + error.argument + "'"
-                               : "option '" + error.argument + "' needs its " + std::string(error.valueMissingOf->valueName);
+  std::string said;
+  switch (error.kind) {
+    case ToolOptionsError::Kind::UnknownOption:
+      said = "unknown option '" + error.argument + "'";
+      break;
+    case ToolOptionsError::Kind::ValueMissing:
+      said = "option '" + error.argument + "' needs its " + std::string(error.word->valueName);
+      break;
+    case ToolOptionsError::Kind::ValueRefused:
+      said = "option '" + error.argument + "' cannot take '" + error.value + "' as its " + std::string(error.word->valueName);
+      break;
+  }
   return "kovalix: " + said + "; try 'kovalix --help'\n";
 }
 

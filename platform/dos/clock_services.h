@@ -1,7 +1,8 @@
 #pragma once
 
-// The system clock the program takes from DOS.
+// The system clock the program takes from DOS, and the steady clock that its waits run on.
 
+#include <chrono>
 #include <cstdint>
 
 #include "platform/dos/dos_types.h"
@@ -27,6 +28,13 @@ class ClockServices {
 
   // The time now, in local time with its offset from UTC: the run log's time of each line.
   [[nodiscard]] virtual LocalTime GetLocalTime() = 0;
+
+  // The time on a clock that never steps back (a change of the system's time leaves it alone),
+  // counted from an instant of its own: what a wait measures.
+  [[nodiscard]] virtual std::chrono::nanoseconds SteadyTime() = 0;
+
+  // Lets the given time pass before the program goes on: the host sleeps; a test's clock steps.
+  virtual void Pause(std::chrono::nanoseconds length) = 0;
 };
 
 }  // namespace kovalix

@@ -1,7 +1,9 @@
-// The clock services on the host: one localtime_r of the current time for each call.
+// The clock services on the host: one localtime_r of the current time for each call; the steady
+// clock is the monotonic one, and a pause sleeps on it.
 #include "platform/host/clock.h"
 
 #include <ctime>
+#include <thread>
 
 namespace kovalix {
 namespace {
@@ -27,5 +29,9 @@ LocalTime HostClock::GetLocalTime() {
   return LocalTime{DateOf(local), static_cast<std::uint8_t>(local.tm_hour), static_cast<std::uint8_t>(local.tm_min),
                    static_cast<std::uint8_t>(local.tm_sec), static_cast<std::int32_t>(local.tm_gmtoff)};
 }
+
+std::chrono::nanoseconds HostClock::SteadyTime() { return std::chrono::steady_clock::now().time_since_epoch(); }
+
+void HostClock::Pause(std::chrono::nanoseconds length) { std::this_thread::sleep_for(length); }
 
 }  // namespace kovalix

@@ -1,6 +1,7 @@
 #pragma once
 
-// The clock services on the host: the date and the local time from the system clock.
+// The clock services on the host: the date and the local time from the system clock, waits on
+// its monotonic clock.
 
 #include "platform/dos/clock_services.h"
 
@@ -12,6 +13,9 @@ class HostClock final : public ClockServices {
  public:
   [[nodiscard]] DosDate GetSystemDate() override;
   [[nodiscard]] LocalTime GetLocalTime() override;
+  // The host's monotonic clock, and a sleep on it.
+  [[nodiscard]] std::chrono::nanoseconds SteadyTime() override;
+  void Pause(std::chrono::nanoseconds length) override;
 };
 
 }  // namespace kovalix

@@ -78,10 +78,11 @@ constexpr std::uint8_t kCreatableAttributes = kAttributeReadOnly | kAttributeHid
 }  // namespace
 
 HostFiles::HostFiles(DirectoryIndex& index, DeviceErrorNotification& deviceErrors,
-                     ExpandedMemoryServices& expandedMemory)
+                     ExpandedMemoryServices& expandedMemory, ClockServices& clock)
     : index_(index),
       deviceErrors_(deviceErrors),
       expandedMemory_(expandedMemory),
+      clock_(clock),
       uniqueNameCounter_(static_cast<std::uint32_t>(std::time(nullptr)) ^
                          static_cast<std::uint32_t>(::getpid()) << 12) {
   KeepLocalTimeZone();

@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/dos/bounded_wait.h"
+#include "platform/dos/clock_services.h"
 #include "platform/host/copy_destination.h"
 #include "platform/dos/device_error.h"
 #include "platform/host/directory_index.h"
@@ -30,10 +32,12 @@ namespace kovalix {
 // Files on a POSIX host, named by DOS paths (see docs/host-file-system.md). The directory index
 // is shared with the directory search, so that each sees the other's view of a directory; host
 // errors that are device errors go to deviceErrors. The device "EMMXXXX0" opens while the
-// expanded-memory manager is installed.
+// expanded-memory manager is installed. What another program holds is waited for on the clock,
+// as long as the wait limits say.
 class HostFiles final : public FileServices {
  public:
-  HostFiles(DirectoryIndex& index, DeviceErrorNotification& deviceErrors, ExpandedMemoryServices& expandedMemory);
+  HostFiles(DirectoryIndex& index, DeviceErrorNotification& deviceErrors, ExpandedMemoryServices& expandedMemory,
+            ClockServices& clock);
   ~HostFiles() override;
 
   [[nodiscard]] DosResult<FileHandle> OpenFile(std::string_view path, OpenAccess access) override;
@@ -63,6 +67,8 @@ class HostFiles final : public FileServices {
 
   // Ordinary until set; main sets it once, from the command line, before the run.
   void SetMoveDurability(MoveDurability durability) { moveDurability_ = durability; }
+  // The defaults until set; main sets them once, from --wait, before the run.
+  void SetWaitLimits(WaitLimits limits) { waitLimits_ = limits; }
 
  private:
   [[nodiscard]] DosError HostError(int error, HostCall call) { return ReportHostError(deviceErrors_, error, call); }
@@ -86,6 +92,8 @@ class HostFiles final : public FileServices {
   DirectoryIndex& index_;
   DeviceErrorNotification& deviceErrors_;
   ExpandedMemoryServices& expandedMemory_;
+  ClockServices& clock_;
+  WaitLimits waitLimits_;
   OpenFileTable files_;
   // On the source of the copy under way, or of the last one, until its delete.
   SourceLease sourceLease_;

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <ctime>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -18,12 +17,6 @@
 
 namespace kovalix {
 namespace {
-
-// A dry run tests a directory's lock by holding it shared for the instant of one call: a run
-// that meets it then waits that instant out instead of being turned away. Another run holds its
-// directories for as long as it moves files, far beyond this wait.
-constexpr int kLockTries = 50;
-constexpr timespec kLockStep{0, 10'000'000};  // 10 ms: half a second in all
 
 struct LockableDirectory {
   int fd = -1;
@@ -86,17 +79,17 @@ enum class Descriptor : std::uint8_t { Held, Own };
   return directories;
 }
 
-// Takes the lock, waiting a little for a dry run's test of it to end; false when another run
-// holds the directory. A file system that refuses locks on directories (NFS, some FUSE ones) is
-// taken as unlocked.
-[[nodiscard]] bool Lock(int fd, int operation) {
-  for (int tries = 0; tries < kLockTries; ++tries) {
-    if (::flock(fd, operation | LOCK_NB) == 0) return true;
-    if (errno == EINTR) continue;
-    if (errno != EWOULDBLOCK) return true;
-    ::nanosleep(&kLockStep, nullptr);
-  }
-  return false;
+// Takes the lock, waiting up to the limit for another run to let go of it (or a dry run's test of
+// it to end); false when another run holds it beyond. A file system that refuses locks on
+// directories (NFS, some FUSE ones) is taken as unlocked.
+[[nodiscard]] bool Lock(ClockServices& clock, WaitTime limit, int fd) {
+  return WaitUntil(clock, limit, [fd] {
+    int locked = -1;
+    do {
+      locked = ::flock(fd, LOCK_EX | LOCK_NB);
+    } while (locked != 0 && errno == EINTR);
+    return locked == 0 || errno != EWOULDBLOCK;
+  });
 }
 
 void ReleaseAll(const std::vector<LockableDirectory>& directories) {
@@ -109,7 +102,7 @@ DosStatus HostFiles::LockRunDirectories(std::string_view inputDir, std::string_v
   for (const int fd : std::exchange(runDirectoryLocks_, {})) ::close(fd);
   const std::vector<LockableDirectory> directories = OpenInLockOrder(index_, inputDir, outputDir, Descriptor::Held);
   for (const LockableDirectory& directory : directories) {
-    if (!Lock(directory.fd, LOCK_EX)) {
+    if (!Lock(clock_, waitLimits_.runDirectories, directory.fd)) {
       // A held descriptor keeps no lock it took here.
       for (const LockableDirectory& taken : directories) {
         if (!taken.owned) (void)::flock(taken.fd, LOCK_UN);

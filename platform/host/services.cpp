@@ -3,9 +3,10 @@
 
 namespace kovalix {
 
-HostDosServices::HostDosServices()
-    : index(deviceErrors),
-      files(index, deviceErrors, expandedMemory),
+HostDosServices::HostDosServices(ClockServices* testClock)
+    : clock(testClock != nullptr ? *testClock : hostClock),
+      index(deviceErrors),
+      files(index, deviceErrors, expandedMemory, clock),
       search(index) {}
 
 std::string BuildCommandTail(int argc, const char* const* argv) {

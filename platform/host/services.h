@@ -19,9 +19,10 @@ namespace kovalix {
 
 // The host's implementation of every group, built together: the files and the search share one
 // directory index and one device-error notification. The host has no expanded-memory manager, so
-// the files never open its device "EMMXXXX0".
+// the files never open its device "EMMXXXX0". The clock is the host's, or one a test hands in, so
+// that the files' waits run on it.
 struct HostDosServices {
-  HostDosServices();
+  explicit HostDosServices(ClockServices* testClock = nullptr);
   HostDosServices(const HostDosServices&) = delete;
   HostDosServices& operator=(const HostDosServices&) = delete;
 
@@ -32,12 +33,13 @@ struct HostDosServices {
 
   DeviceErrorNotification deviceErrors;
   HostExpandedMemory expandedMemory;
+  HostClock hostClock;
+  ClockServices& clock;
   DirectoryIndex index;
   HostConsole console;
   HostFiles files;
   HostSearch search;
   HostMemory memory;
-  HostClock clock;
 };
 
 // The DOS command tail rebuilt from the program's arguments: argv[1], argv[2], ... joined with

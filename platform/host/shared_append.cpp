@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <ctime>
 #include <optional>
 #include <span>
 #include <string>
@@ -19,25 +18,21 @@
 namespace kovalix {
 namespace {
 
-// Another program holds the file's lock only while it writes; one that holds it for longer than
-// this has hung or holds it on purpose.
-constexpr int kLockTries = 5000;
-constexpr timespec kLockStep{0, 1'000'000};  // 1 ms: 5 s in all
-
 // Locks the whole file for writing; false only when another program holds the lock beyond the
-// wait. A host without such locks (no open-file-description locks, a file system without locks)
-// leaves the file unlocked, and the appends are still made at its true end.
-[[nodiscard]] bool LockForAppend(int fd) {
-  struct flock lock{};
-  lock.l_type = F_WRLCK;
-  lock.l_whence = SEEK_SET;
-  for (int tries = 0; tries < kLockTries; ++tries) {
-    if (::fcntl(fd, F_OFD_SETLK, &lock) == 0) return true;
-    if (errno == EINTR) continue;
-    if (errno != EAGAIN && errno != EACCES) return true;
-    ::nanosleep(&kLockStep, nullptr);
-  }
-  return false;
+// wait, which is for a lock held only while another program writes. A host without such locks
+// (no open-file-description locks, a file system without locks) leaves the file unlocked, and the
+// appends are still made at its true end.
+[[nodiscard]] bool LockForAppend(ClockServices& clock, WaitTime limit, int fd) {
+  return WaitUntil(clock, limit, [fd] {
+    struct flock lock{};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    int locked = -1;
+    do {
+      locked = ::fcntl(fd, F_OFD_SETLK, &lock);
+    } while (locked != 0 && errno == EINTR);
+    return locked == 0 || (errno != EAGAIN && errno != EACCES);
+  });
 }
 
 void Unlock(int fd) {
@@ -174,7 +169,7 @@ DosResult<std::uint16_t> HostFiles::AppendWhole(FileHandle handle, std::span<con
   if (!file->CanWrite()) return std::unexpected(DosError::AccessDenied);
   data = data.first(std::min(data.size(), kLargestTransfer));
   if (data.empty()) return 0;
-  if (!LockForAppend(file->fd)) return std::unexpected(DosError::LockViolation);
+  if (!LockForAppend(clock_, waitLimits_.briefHold, file->fd)) return std::unexpected(DosError::LockViolation);
   const auto appended = AppendLocked(*file, data, [this](int error) { return HostError(error, HostCall::Write); });
   Unlock(file->fd);
   return appended;

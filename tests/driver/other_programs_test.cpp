@@ -1,28 +1,33 @@
 // Import runs through the real binary while other programs are at work on the same files: a
 // second run, the runs of other areas and other tools on the master directory file, an uploader
 // or an editor on FILES.BBS. A run held at an instant of its console text (PausedRun) gives each
-// of them the same moment to act on every machine.
+// of them the same moment to act on every machine. A run that must wait out another program's
+// hold runs in process, on a stepped clock.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "platform/host/services.h"
 #include "tests/support/fixed_texts.h"
 #include "tests/support/held_run.h"
 #include "tests/support/import_tree.h"
 #include "tests/support/paused_run.h"
 #include "tests/support/small_disk.h"
+#include "tests/support/stepped_clock.h"
 #include "tests/support/test_support.h"
 #include "tests/support/tree_snapshot.h"
 
@@ -101,7 +106,10 @@ TEST(OtherPrograms, ASecondRunFindsTheDirectoriesHeldAndTouchesNothing) {
   };
   for (const auto& second : seconds) {
     SCOPED_TRACE(second.what);
-    const testing::ProgramRun run = RunKovalix(second.arguments);
+    // Turned away at once, not after the half second (which the platform's tests step through).
+    std::vector<std::string> arguments = second.arguments;
+    arguments.insert(arguments.begin(), {"--wait", "0"});
+    const testing::ProgramRun run = RunKovalix(arguments);
     EXPECT_EQ(run.standardOutput, kBanner + ReadingReport(70));
     EXPECT_EQ(TreeSnapshot(tree.root.path()) + TreeSnapshot(otherArea.root.path()), before);
   }
@@ -171,6 +179,31 @@ TEST(OtherPrograms, ARunThatWaitedForTheDirectoriesLoadsTheListingTheirHolderLef
       EXPECT_EQ(ReadFileBytes(tree.Listing()), c.listingAfter);
     }
   }
+}
+
+// The cron lines of two areas that share OUTPUTDIR, started together: with --wait the second
+// waits in the lock for the first to end (which, held at its first move, ends at the second's
+// first pause), then imports its own area.
+TEST(OtherPrograms, ARunWithWaitImportsOnceTheRunHoldingOutputDirEnds) {
+  ImportTree tree;
+  Fill(tree, 3);
+  ImportTree otherArea;
+  Fill(otherArea, 2, "G");
+  PausedRun first(tree.Arguments(tree.master.string()), kAtFirstMove);
+  ASSERT_TRUE(first.Paused());
+  std::optional<testing::ProgramRun> firstRun;
+  const testing::ProgramRun second = testing::RunHeldAtCalls(
+      {"--exit-status", "--wait", "600", otherArea.in.string(), tree.out.string(), otherArea.master.string(), "46", "004"},
+      [&](long call) {
+        if (!firstRun && IsPause(call)) firstRun = first.Finish();
+      });
+  ASSERT_TRUE(firstRun.has_value()) << "the second run did not wait";
+  EXPECT_EQ(firstRun->standardOutput, kBanner + Moved(1, 3));
+  EXPECT_EQ(second.standardOutput,
+            kBanner + "Moving: " + Field("G1.ZIP") + ", Errased.\r\nMoving: " + Field("G2.ZIP") + ", Errased.\r\n");
+  EXPECT_EQ(second.exitCode, 0);
+  EXPECT_EQ(ReadFileBytes(otherArea.master), Records(1, 2, "G"));
+  EXPECT_EQ(testing::NamesIn(tree.out).size(), 5u);
 }
 
 // INPUTDIR and OUTPUTDIR the same directory: the run holds it once, and goes on as without locks.
@@ -249,9 +282,9 @@ TEST(OtherPrograms, RecordsFollowWhatOtherProgramsDoToTheMaster) {
   }
 }
 
-// Another program that keeps the master directory file locked: the run waits a few seconds for
-// the lock, then ends on the record's "Moving: " line with 70, the file as it was and the source
-// and its line kept.
+// Another program that keeps the master directory file locked: the run waits five seconds for
+// the lock (on a stepped clock, in process), then ends on the record's "Moving: " line with 70,
+// the file as it was and the source and its line kept.
 TEST(OtherPrograms, AMasterKeptLockedByAnotherProgramEndsTheRunOnItsRecord) {
   ImportTree tree;
   Fill(tree, 1);
@@ -263,8 +296,12 @@ TEST(OtherPrograms, AMasterKeptLockedByAnotherProgramEndsTheRunOnItsRecord) {
   lock.l_whence = SEEK_SET;
   ASSERT_EQ(::fcntl(held, F_OFD_SETLK, &lock), 0);
   const std::string listing = ReadFileBytes(tree.Listing());
-  EXPECT_EQ(RunKovalix(tree.Arguments(tree.master.string())).standardOutput,
-            kBanner + "Moving: " + Field("F1.ZIP") + testing::WritingReport(70));
+  testing::SteppedClock clock;
+  HostDosServices host(&clock);
+  const std::string console = tree.RunInProcess(host.Services());
+  EXPECT_TRUE(console.ends_with(kBanner + "Moving: " + Field("F1.ZIP") + testing::WritingReport(70) + "[CURSOR 25,1]"))
+      << console;
+  EXPECT_EQ(clock.now, std::chrono::seconds(5));
   ::close(held);
   EXPECT_EQ(ReadFileBytes(tree.master), "OLD\r\n");
   EXPECT_EQ(ReadFileBytes(tree.Listing()), listing);

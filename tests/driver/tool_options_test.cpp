@@ -2,6 +2,7 @@
 // and never part of the DOS command line.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <sstream>
@@ -124,6 +125,51 @@ TEST(ToolOptions, TheLogTakesItsFileFromTheNextArgumentOrAfterAnEqualsSign) {
   }
 }
 
+// --wait takes seconds with a decimal point or without, to the nanosecond; anything else is a
+// usage error that names the value.
+TEST(ToolOptions, WaitTakesSecondsWithFractions) {
+  using std::chrono::nanoseconds;
+  const struct {
+    const char* value;
+    std::optional<nanoseconds> wait;  // none: refused
+  } cases[] = {
+      {"5", std::chrono::seconds(5)},
+      {"0", nanoseconds(0)},
+      {"0.5", std::chrono::milliseconds(500)},
+      {".25", std::chrono::milliseconds(250)},
+      {"2.", std::chrono::seconds(2)},
+      {"1.0000000019", nanoseconds(1'000'000'001)},
+      {"999999999", std::chrono::seconds(999'999'999)},
+      {"", std::nullopt},
+      {".", std::nullopt},
+      {"-1", std::nullopt},
+      {"+1", std::nullopt},
+      {"1e3", std::nullopt},
+      {"1,5", std::nullopt},
+      {" 5", std::nullopt},
+      {"1000000000", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    const std::string attached = std::string("--wait=") + c.value;
+    for (const std::vector<const char*>& argv : {std::vector<const char*>{"kovalix", "--wait", c.value, "IN"},
+                                                 std::vector<const char*>{"kovalix", attached.c_str(), "IN"}}) {
+      const auto reading = ReadToolOptions(static_cast<int>(argv.size()), argv.data());
+      ASSERT_EQ(reading.has_value(), c.wait.has_value());
+      if (c.wait) {
+        EXPECT_EQ(reading->options.wait, c.wait);
+        EXPECT_EQ(reading->firstDosArgument, static_cast<int>(argv.size()) - 1);
+      } else {
+        EXPECT_EQ(reading.error().kind, ToolOptionsError::Kind::ValueRefused);
+      }
+    }
+  }
+  const auto refused = RunKovalix({"--wait", "soon", "IN", "OUT", "M.DIR", "46", "004"});
+  EXPECT_EQ(refused.exitCode, 2);
+  EXPECT_EQ(refused.standardOutput, "");
+  EXPECT_EQ(refused.standardError, "kovalix: option '--wait' cannot take 'soon' as its SECONDS; try 'kovalix --help'\n");
+}
+
 // The help, line by line as a sysop reads it: a new option adds its line here.
 TEST(ToolOptions, HelpShowsTheLinuxUsageOnStandardOutput) {
   const std::string help =
@@ -147,6 +193,7 @@ TEST(ToolOptions, HelpShowsTheLinuxUsageOnStandardOutput) {
       "      --keep-lines   keep every line of FILES.BBS but the moved entries'\n"
       "      --exit-status  end with a status that tells how the run went\n"
       "      --log FILE     append a line with the time for each event to FILE\n"
+      "      --wait SECONDS wait up to SECONDS for a run that holds the directories\n"
       "  -V, --version      show the version and exit\n"
       "\n"
       "A path that begins with a drive letter, X:, is looked up under the host\n"
@@ -157,8 +204,8 @@ TEST(ToolOptions, HelpShowsTheLinuxUsageOnStandardOutput) {
       "\n"
       "Without options a run is the DOS program's, byte for byte. The exit status is\n"
       "0 for every run, whatever its console says, and 2 for an unknown option, an\n"
-      "option without its value or a log that cannot be opened. With --exit-status\n"
-      "it tells how the run went:\n"
+      "option without a value it takes or a log that cannot be opened. With\n"
+      "--exit-status it tells how the run went:\n"
       "  0  every entry found in INPUTDIR or OUTPUTDIR was moved or copied\n"
       "  1  the run ended normally, but an entry was not (not found, not copied)\n"
       "  2  no command line, or one the run cannot take (the usage errors)\n"

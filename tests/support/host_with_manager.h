@@ -13,7 +13,7 @@ namespace kovalix::testing {
 // and device-error notification, as the host's own files do, which go unused.
 struct HostWithManager {
   explicit HostWithManager(ExpandedMemoryServices& manager)
-      : expandedMemory(manager), files(host.index, host.deviceErrors, manager) {}
+      : expandedMemory(manager), files(host.index, host.deviceErrors, manager, host.clock) {}
   HostWithManager(const HostWithManager&) = delete;
   HostWithManager& operator=(const HostWithManager&) = delete;
 

@@ -57,7 +57,8 @@ class DirectoryIndexUse : public ::testing::Test {
   DeviceErrorNotification deviceErrors_;
   DirectoryIndex index_;
   HostExpandedMemory noManager_;
-  HostFiles files_{index_, deviceErrors_, noManager_};
+  HostClock clock_;
+  HostFiles files_{index_, deviceErrors_, noManager_, clock_};
   HostSearch search_{index_};
   std::array<std::uint8_t, kTransferAreaSize> record_{};
 };

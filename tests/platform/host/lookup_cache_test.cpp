@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/dos/device_error.h"
+#include "platform/host/clock.h"
 #include "platform/host/directory_index.h"
 #include "platform/host/expanded_memory.h"
 #include "platform/host/files.h"
@@ -60,7 +61,8 @@ class LookupCache : public ::testing::Test {
   DeviceErrorNotification deviceErrors_;
   DirectoryIndex index_{deviceErrors_, AnHourLate};
   HostExpandedMemory noManager_;
-  HostFiles files_{index_, deviceErrors_, noManager_};
+  HostClock clock_;
+  HostFiles files_{index_, deviceErrors_, noManager_, clock_};
   HostSearch search_{index_};
   std::array<std::uint8_t, kTransferAreaSize> record_{};
 };
