@@ -1,6 +1,7 @@
 // Packing and unpacking DOS stamps through the C library's local time, clamped to 1980 to 2107.
 #include "platform/dos/dos_time.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace kovalix {
@@ -16,6 +17,20 @@ constexpr int kLastYear = 2107;
   };
 }
 
+// The second a stamp keeps of a local time: a leap second (tm_sec 60) would not fit the five
+// bits, and is kept as 58.
+[[nodiscard]] int StampedSecond(const std::tm& local) { return std::min(local.tm_sec, 59) / 2 * 2; }
+
+[[nodiscard]] bool InDosYears(const std::tm& local) {
+  const int year = local.tm_year + 1900;
+  return year >= kFirstYear && year <= kLastYear;
+}
+
+// The stamp of a local time in the years a stamp holds.
+[[nodiscard]] DosFileStamp PackLocal(const std::tm& local) {
+  return Pack(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, StampedSecond(local));
+}
+
 }  // namespace
 
 void KeepLocalTimeZone() {
@@ -26,12 +41,9 @@ void KeepLocalTimeZone() {
 DosFileStamp DosStampFromHostTime(std::time_t time) {
   std::tm local{};
   if (localtime_r(&time, &local) == nullptr) return Pack(kFirstYear, 1, 1, 0, 0, 0);
-  const int year = local.tm_year + 1900;
-  if (year < kFirstYear) return Pack(kFirstYear, 1, 1, 0, 0, 0);
-  if (year > kLastYear) return Pack(kLastYear, 12, 31, 23, 59, 58);
-  // A leap second (tm_sec 60) would not fit the five bits; it is kept as 58.
-  const int second = local.tm_sec > 59 ? 59 : local.tm_sec;
-  return Pack(year, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, second);
+  if (local.tm_year + 1900 < kFirstYear) return Pack(kFirstYear, 1, 1, 0, 0, 0);
+  if (local.tm_year + 1900 > kLastYear) return Pack(kLastYear, 12, 31, 23, 59, 58);
+  return PackLocal(local);
 }
 
 std::time_t HostTimeFromDosStamp(DosFileStamp stamp) {
@@ -44,6 +56,15 @@ std::time_t HostTimeFromDosStamp(DosFileStamp stamp) {
   local.tm_sec = (stamp.time & 0x1F) * 2;
   local.tm_isdst = -1;
   return std::mktime(&local);
+}
+
+std::time_t HostTimeFromDosStamp(DosFileStamp stamp, std::time_t instant) {
+  std::tm local{};
+  // A clamped stamp is not the instant's own, though it packs the same.
+  if (localtime_r(&instant, &local) != nullptr && InDosYears(local) && PackLocal(local) == stamp) {
+    return instant - (local.tm_sec - StampedSecond(local));
+  }
+  return HostTimeFromDosStamp(stamp);
 }
 
 }  // namespace kovalix

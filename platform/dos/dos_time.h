@@ -19,7 +19,14 @@ void KeepLocalTimeZone();
 [[nodiscard]] DosFileStamp DosStampFromHostTime(std::time_t time);
 
 // The host time of a DOS stamp read as local time. Fields out of their range carry over as
-// mktime() carries them (a day 0 is the last day of the month before).
+// mktime() carries them (a day 0 is the last day of the month before). In the hour that the
+// change to winter time repeats, the local time names two instants, and which of them this gives
+// depends on the conversions made before.
 [[nodiscard]] std::time_t HostTimeFromDosStamp(DosFileStamp stamp);
+
+// The same, for a stamp that may be the stamp of a known instant (a copy's stamp, taken from its
+// source): where it is, the instant's own two-second step, in whichever hour it fell, so that a
+// copy stamped in the repeated hour keeps its source's instant; otherwise as above.
+[[nodiscard]] std::time_t HostTimeFromDosStamp(DosFileStamp stamp, std::time_t instant);
 
 }  // namespace kovalix

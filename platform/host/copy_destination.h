@@ -29,7 +29,7 @@ struct PendingCopy {
   int directoryFd = AT_FDCWD;  // its held descriptor, which names are taken relative to, if any
   std::string name;           // the host name the copy takes when it is placed
   std::string temporaryName;  // the leftover name it has now; empty while it has none
-  struct stat source{};       // the source's status, for the copy's permissions, owner and access time
+  struct stat source{};       // the source's status, for the copy's permissions, owner and times
   std::optional<std::time_t> stamp;  // the modification time it is to carry, once one is set
   bool placed = false;
   struct stat placedStatus{};  // the copy's own status, once placed: the identity under its name

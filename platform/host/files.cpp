@@ -494,7 +494,9 @@ DosStatus HostFiles::SetFileStamp(FileHandle handle, DosFileStamp stamp) {
   OpenedFile* file = files_.Find(handle);
   if (file == nullptr) return std::unexpected(DosError::InvalidHandle);
   if (file->IsDevice()) return std::unexpected(DosError::InvalidFunction);
-  const std::time_t time = HostTimeFromDosStamp(stamp);
+  // A copy's stamp is its source's: read in the source's own hour, should it be one that repeats.
+  const std::time_t time = file->pendingCopy ? HostTimeFromDosStamp(stamp, file->pendingCopy->source.st_mtim.tv_sec)
+                                             : HostTimeFromDosStamp(stamp);
   const std::array<timespec, 2> times = StampTimes(*file, time);
   if (::futimens(file->fd, times.data()) != 0) return std::unexpected(HostError(errno, HostCall::Other));
   file->stampAtClose = time;

@@ -149,6 +149,53 @@ TEST_F(CopyImport, TheCopyKeepsTheSourcesAccessAndModificationTimes) {
   EXPECT_EQ(copy.st_mtim.tv_nsec, 0);
 }
 
+// In the hour that the change to winter time repeats (2026-10-25 in Berlin: 02:00 to 03:00 local
+// time, first in summer time from 00:00 UTC, then again in winter time from 01:00 UTC), a DOS stamp
+// names two instants. Each copy gets its own source's, to the stamp's two seconds, in whichever
+// order the run meets the two hours.
+TEST(RepeatedHour, EachCopyKeepsItsSourcesInstant) {
+  constexpr std::time_t kSummerTime = 1'792'888'200;     // 00:30 UTC, 02:30 local
+  constexpr std::time_t kWinterTime = kSummerTime + 3600;  // 01:30 UTC, 02:30 local again
+  struct Upload {
+    const char* name;
+    std::time_t modified;
+    std::time_t copied;
+  };
+  constexpr Upload kUploads[] = {
+      {"FIRST.ZIP", kWinterTime, kWinterTime},
+      {"SECOND.ZIP", kSummerTime + 1, kSummerTime},
+      {"THIRD.ZIP", kWinterTime + 59, kWinterTime + 58},
+      {"FOURTH.ZIP", kSummerTime, kSummerTime},
+  };
+  // A POSIX rule, and the zone file, which a machine may lack.
+  for (const char* zone : {"CET-1CEST,M3.5.0,M10.5.0/3", "Europe/Berlin"}) {
+    SCOPED_TRACE(zone);
+    if (std::string(zone) == "Europe/Berlin" && !fs::exists("/usr/share/zoneinfo/Europe/Berlin")) {
+      GTEST_SKIP() << "no zone file for Europe/Berlin";
+    }
+    testing::ImportTree tree;
+    std::string listing;
+    for (const Upload& upload : kUploads) {
+      WriteFileBytes(tree.in / upload.name, upload.name);
+      const timespec times[2] = {{upload.modified, 0}, {upload.modified, 250'000'000}};
+      ASSERT_EQ(::utimensat(AT_FDCWD, (tree.in / upload.name).c_str(), times, 0), 0);
+      std::string nameField = upload.name;
+      nameField.resize(13, ' ');
+      listing += nameField + "AN UPLOAD\r\n";
+    }
+    WriteFileBytes(tree.Listing(), listing);
+    testing::RunOptions inZone;
+    inZone.environment = {{"TZ", zone}};
+    ASSERT_EQ(testing::RunKovalix(tree.Arguments(tree.master.string()), inZone).exitCode, 0);
+    for (const Upload& upload : kUploads) {
+      struct stat copy{};
+      ASSERT_EQ(::stat((tree.out / upload.name).c_str(), &copy), 0) << upload.name;
+      EXPECT_EQ(copy.st_mtim.tv_sec, upload.copied) << upload.name;
+      EXPECT_EQ(copy.st_mtim.tv_nsec, 0) << upload.name;
+    }
+  }
+}
+
 // User attributes go with the copy, an empty value too; the DOS attributes do not, since a copy
 // has ordinary ones.
 TEST_F(CopyImport, TheCopyTakesTheSourcesUserAttributesButTheDosOnes) {

@@ -53,5 +53,30 @@ TEST_F(DosTime, ReadsAStampBackAsLocalTime) {
   EXPECT_EQ(DosStampFromHostTime(946684800 + 5 * 3600), Stamp(2000, 1, 1, 0, 0, 0));
 }
 
+// A stamp read next to an instant gives that instant's own two-second step where the stamp is the
+// instant's, in either pass of the hour that repeats; otherwise, as a clamped stamp is, the stamp's
+// local time.
+TEST_F(DosTime, ReadsAStampNextToItsInstantAsThatInstant) {
+  testing::UseTimeZone("CET-1CEST,M3.5.0,M10.5.0/3");
+  constexpr std::time_t kSummerTime = 1792888200;  // 2026-10-25 00:30 UTC, 02:30 summer time
+  constexpr std::time_t kWinterTime = kSummerTime + 3600;  // 02:30 again, in winter time
+  const DosFileStamp repeated = Stamp(2026, 10, 25, 2, 30, 0);
+  struct NearCase {
+    DosFileStamp stamp;
+    std::time_t instant;
+    std::time_t read;
+  };
+  const NearCase cases[] = {
+      {repeated, kSummerTime, kSummerTime},
+      {repeated, kWinterTime + 1, kWinterTime},
+      {repeated, kSummerTime + 7200, HostTimeFromDosStamp(repeated)},           // not that instant's stamp
+      {Stamp(1980, 1, 1, 0, 0, 0), 0, HostTimeFromDosStamp(Stamp(1980, 1, 1, 0, 0, 0))},  // clamped
+  };
+  for (const NearCase& c : cases) {
+    SCOPED_TRACE(c.instant);
+    EXPECT_EQ(HostTimeFromDosStamp(c.stamp, c.instant), c.read);
+  }
+}
+
 }  // namespace
 }  // namespace kovalix
