@@ -95,7 +95,7 @@ std::string PlanThePasses(ImportRun& run, PlanningDosServices& planning, bool ma
   }
   plan.endedIn = part;
   plan.endedAtTheListing = plan.ending && part == RunPart::MovePass && !run.outcomes.empty() && EndedAtTheListing(run);
-  if (plan.keepsLines) plan.keptLines = KeptLines(run.heldLines, run.entries);
+  if (plan.keepsLines) plan.keptLines = KeptLines(run.listingBytes, run.heldLines, run.entries);
   return held + PlanText(plan);
 }
 

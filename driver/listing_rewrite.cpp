@@ -51,17 +51,16 @@ std::string UnplacedEntries(const ImportRun& run) {
 }
 
 // With --keep-lines: every line the load read, byte for byte, but the moved entries' and their
-// continuation lines, and then the Ctrl-Z that ended the text, with every byte behind it.
+// continuation lines, with the line ends mended that would read otherwise now, and then the Ctrl-Z
+// that ended the text, with every byte behind it.
 std::string KeptListingLines(const ImportRun& run) {
   const std::string_view loaded = run.listingBytes;
-  const std::vector<bool> kept = KeptLines(run.heldLines, run.entries);
+  const std::vector<LineKeeping> keeping = KeptLines(loaded, run.heldLines, run.entries);
   std::string text;
   std::size_t linesEnd = 0;
   for (std::size_t i = 0; i < run.heldLines.size(); ++i) {
     const HeldLine& line = run.heldLines[i];
-    // The lines were read from the file after its bytes were, so another program may have added
-    // some in between: those are carried over as appended, with what it adds later.
-    if (kept[i] && line.offset < loaded.size()) text += loaded.substr(line.offset, line.size);
+    if (keeping[i].kept) (text += HeldBytes(loaded, line)) += MendedBytes(keeping[i].mend);
     linesEnd = line.offset + line.size;
   }
   return text + std::string(loaded.substr(std::min(linesEnd, loaded.size())));

@@ -56,6 +56,7 @@ struct PlannedLine {
   const EntryOutcome* outcome = nullptr;    // what the move pass did with it, when it did anything
   LineAction action = LineAction::Drop;
   bool kept = false;                        // kept by a rewrite that keeps lines
+  LineEndMend mend = LineEndMend::None;     // and how that rewrite mends its line end
 };
 
 LineAction ActionOf(const ListingEntry& entry, const EntryOutcome* outcome) {
@@ -94,7 +95,10 @@ std::vector<PlannedLine> PlannedLines(const RunPlan& plan) {
   std::size_t row = 0;
   for (const ListingLine& line : plan.lines) {
     PlannedLine& entryLine = planned.emplace_back(PlannedLine{&line});
-    if (plan.keepsLines) entryLine.kept = plan.keptLines[planned.size() - 1];
+    if (plan.keepsLines) {
+      entryLine.kept = plan.keptLines[planned.size() - 1].kept;
+      entryLine.mend = plan.keptLines[planned.size() - 1].mend;
+    }
     if (!line.isEntry) continue;
     ++row;
     entryLine.entry = &rows[row - 1];
@@ -205,14 +209,30 @@ std::string LineOfNoEntry(const RunPlan& plan, const PlannedLine& planned) {
   return text;
 }
 
+// What the rewrite that keeps lines does to a kept line's end, on a line of its own below the line.
+std::string MendNote(const PlannedLine& planned) {
+  constexpr std::string_view kIndent = "       ";
+  switch (planned.mend) {
+    case LineEndMend::None:
+      return "";
+    case LineEndMend::LfAfterLoneCr:
+      return std::string(kIndent) + "line end mended to CR LF: the next line kept begins with an LF\n";
+    case LineEndMend::CrLfAtTheEnd:
+      return std::string(kIndent) + "line end mended: CR LF added, as no CR is left to keep its LFs text\n";
+    case LineEndMend::NulCrLfAtTheEnd:
+      return std::string(kIndent) + "line end mended: NUL CR LF added, as no CR is left to keep its LFs text\n";
+  }
+  std::unreachable();
+}
+
 std::string PlanLine(const RunPlan& plan, const PlannedLine& planned) {
   char number[16];
   std::snprintf(number, sizeof number, "%5zu  ", planned.line->number);
   std::string line = number;
-  if (planned.entry == nullptr) return line + LineOfNoEntry(plan, planned) + "\n";
+  if (planned.entry == nullptr) return line + LineOfNoEntry(plan, planned) + "\n" + MendNote(planned);
   std::string name = ShownBytes(planned.entry->nameField);
   if (name.size() < kNameColumnWidth) name.resize(kNameColumnWidth, ' ');
-  return line + name + "  " + EntryAction(plan, planned) + "\n";
+  return line + name + "  " + EntryAction(plan, planned) + "\n" + MendNote(planned);
 }
 
 std::string EarlyEnd(const RunPlan& plan, const std::vector<PlannedLine>& lines) {

@@ -12,6 +12,7 @@
 
 #include "driver/entry_outcome.h"
 #include "driver/fatal_reports.h"
+#include "driver/listing_lines.h"
 #include "driver/listing_load.h"
 #include "driver/run_error.h"
 #include "driver/run_state.h"
@@ -33,7 +34,7 @@ struct RunPlan {
   std::uint64_t listingBytes = 0;     // the size of FILES.BBS now
   std::uint64_t rewrittenBytes = 0;   // its size after the rewrite, when the run rewrites it
   bool keepsLines = false;            // the rewrite keeps lines (--keep-lines)
-  std::vector<bool> keptLines;        // then, for each line, whether it keeps it
+  std::vector<LineKeeping> keptLines;  // then, for each line, whether it keeps it and its mend
 
   [[nodiscard]] bool RewritesListing() const { return !ending; }
 };

@@ -23,19 +23,29 @@ struct KeptCase {
   std::string listing;
   std::vector<const char*> uploads;  // the files in INPUTDIR, each moved by the run
   std::string rewritten;
+  // A file in INPUTDIR whose name stands in a line that is no entry: neither this run nor the
+  // next, which reads the rewritten listing, may take it for one.
+  const char* unlisted = nullptr;
 };
 
-// One run with --keep-lines on a fresh tree; gives FILES.BBS afterwards.
+// One run with --keep-lines on a fresh tree, and a second one where the case has an unlisted
+// file; gives FILES.BBS after the first.
 std::string RewriteKeepingLines(const KeptCase& c) {
   testing::ImportTree tree;
   WriteFileBytes(tree.Listing(), c.listing);
   for (const char* upload : c.uploads) WriteFileBytes(tree.in / upload, "data");
+  if (c.unlisted != nullptr) WriteFileBytes(tree.in / c.unlisted, "not listed");
   std::vector<std::string> arguments{"--keep-lines"};
   for (const std::string& argument : tree.Arguments(tree.master.string())) arguments.push_back(argument);
   const auto run = testing::RunKovalix(arguments);
   EXPECT_EQ(run.exitCode, 0);
   for (const char* upload : c.uploads) EXPECT_FALSE(std::filesystem::exists(tree.in / upload)) << upload;
-  return ReadFileBytes(tree.Listing());
+  const std::string rewritten = ReadFileBytes(tree.Listing());
+  if (c.unlisted != nullptr) {
+    EXPECT_EQ(testing::RunKovalix(arguments).exitCode, 0);
+    EXPECT_TRUE(std::filesystem::exists(tree.in / c.unlisted)) << c.unlisted << " taken by the next run";
+  }
+  return rewritten;
 }
 
 TEST(KeepLines, TheRewriteDropsOnlyTheMovedEntriesAndTheirContinuationLines) {
@@ -80,6 +90,15 @@ TEST(KeepLines, TheRewriteDropsOnlyTheMovedEntriesAndTheirContinuationLines) {
        "b\0.zip        Two\0\r\n"s},
       {"every entry moved leaves the other lines", "== Header ==\r\nA.ZIP        One\r\n", {"a.zip"},
        "== Header ==\r\n"},
+      {"a lone CR that would take the LF beginning the next line kept becomes CR LF",
+       "A.ZIP        a\rM.ZIP        m\r\n\nC.ZIP        c\r\n", {"m.zip"},
+       "A.ZIP        a\r\n\nC.ZIP        c\r\n", "c.zip"},
+      {"a last line kept with no CR left gets CR LF, so that its LF stays text",
+       "A.ZIP        a\r\nB.ZIP\nC.ZIP        c", {"a.zip"}, "B.ZIP\nC.ZIP        c\r\n", "c.zip"},
+      {"after an LF that ends the last line kept, the CR LF follows a NUL, as a CR there is text",
+       "A.ZIP        a\r\nB.ZIP        b\nC.ZIP\n", {"a.zip"}, "B.ZIP        b\nC.ZIP\n\0\r\n"s, "c.zip"},
+      {"a lone CR before a line kept that begins with another byte stays as it is",
+       "A.ZIP        a\rM.ZIP        m\r\n-- end --\r\n", {"m.zip"}, "A.ZIP        a\r-- end --\r\n"},
   };
   for (const KeptCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -138,6 +157,37 @@ TEST(KeepLines, TheDryRunShowsTheLinesKept) {
   }
   EXPECT_EQ(testing::RunKovalix(arguments).exitCode, 0);
   EXPECT_EQ(ReadFileBytes(tree.Listing()), "== Header ==\r\nB.ZIP        Two\r\n\x1a");
+}
+
+// The plan says which line ends the rewrite mends, below their lines, and counts the bytes added.
+TEST(KeepLines, TheDryRunShowsTheMendedLineEnds) {
+  struct MendCase {
+    std::string listing;
+    const char* upload;
+    std::string shown;
+  };
+  const MendCase cases[] = {
+      {"A.ZIP        a\rM.ZIP        m\r\n\nC.ZIP        c\r\n", "m.zip",
+       "    1  A.ZIP         leave: in neither directory; line kept\n"
+       "       line end mended to CR LF: the next line kept begins with an LF\n"},
+      {"A.ZIP        a\r\nB.ZIP\nC.ZIP        c", "a.zip",
+       "       line end mended: CR LF added, as no CR is left to keep its LFs text\n"},
+  };
+  for (const MendCase& c : cases) {
+    SCOPED_TRACE(c.listing);
+    testing::ImportTree tree;
+    WriteFileBytes(tree.Listing(), c.listing);
+    WriteFileBytes(tree.in / c.upload, "data");
+    std::vector<std::string> arguments{"--keep-lines"};
+    for (const std::string& argument : tree.Arguments(tree.master.string())) arguments.push_back(argument);
+    std::vector<std::string> dryRun = arguments;
+    dryRun.insert(dryRun.begin(), "--dry-run");
+    const std::string plan = testing::RunKovalix(dryRun).standardOutput;
+    EXPECT_NE(plan.find(c.shown), std::string::npos) << plan;
+    EXPECT_EQ(testing::RunKovalix(arguments).exitCode, 0);
+    const std::string size = std::to_string(ReadFileBytes(tree.Listing()).size());
+    EXPECT_NE(plan.find(" now, " + size + " bytes after the rewrite\n"), std::string::npos) << plan;
+  }
 }
 
 }  // namespace
