@@ -60,41 +60,65 @@ const ToolOptionWord* FindOptionWord(std::string_view argument) {
   return found == std::end(kToolOptionWords) ? nullptr : found;
 }
 
+// An argument read as an option: the option word it names, if any, and the value it carries
+// after "=" ("--log=FILE" is "--log" with its value in the same argument).
+struct OptionSpelling {
+  std::string_view name;
+  std::optional<std::string_view> attachedValue = {};
+  const ToolOptionWord* word = nullptr;
+
+  // Whether it is one of the tool's options, spelt as the option is: a value after "=" only for
+  // an option that takes one.
+  [[nodiscard]] bool IsOption() const { return word != nullptr && (!attachedValue || word->take != nullptr); }
+};
+
+OptionSpelling SpellingOf(std::string_view argument) {
+  OptionSpelling spelling{argument};
+  if (const auto equals = argument.find('='); argument.starts_with("--") && equals != std::string_view::npos) {
+    spelling.attachedValue = argument.substr(equals + 1);
+    spelling.name = argument.substr(0, equals);
+  }
+  spelling.word = FindOptionWord(spelling.name);
+  return spelling;
+}
+
 }  // namespace
 
 std::span<const ToolOptionWord> ToolOptionWords() { return kToolOptionWords; }
 
 std::expected<ToolOptionsReading, ToolOptionsError> ReadToolOptions(int argc, const char* const* argv) {
   ToolOptionsReading reading;
+  bool optionsEnded = false;  // by "--"
   for (int& next = reading.firstDosArgument; next < argc; ++next) {
-    std::string_view argument = argv[next];
-    if (argument == kEndOfOptions) {
+    if (argv[next] == kEndOfOptions) {
       ++next;
+      optionsEnded = true;
       break;
     }
-    // "--log=FILE" is "--log" with its value in the same argument.
-    std::optional<std::string_view> attachedValue;
-    if (const auto equals = argument.find('='); argument.starts_with("--") && equals != std::string_view::npos) {
-      attachedValue = argument.substr(equals + 1);
-      argument = argument.substr(0, equals);
-    }
-    const ToolOptionWord* word = FindOptionWord(argument);
+    const OptionSpelling spelling = SpellingOf(argv[next]);
     // Any other argument that begins with one dash, or with none, is the first DOS argument.
-    if (word == nullptr && !argument.starts_with("--")) break;
-    if (word == nullptr || (attachedValue && word->take == nullptr)) {
-      return std::unexpected(ToolOptionsError{.argument = argv[next]});
-    }
-    if (word->take == nullptr) {
-      reading.options.*(word->flag) = true;
+    if (spelling.word == nullptr && !spelling.name.starts_with("--")) break;
+    if (!spelling.IsOption()) return std::unexpected(ToolOptionsError{.argument = argv[next]});
+    const ToolOptionWord& word = *spelling.word;
+    if (word.take == nullptr) {
+      reading.options.*(word.flag) = true;
       continue;
     }
-    if (!attachedValue && next + 1 == argc) {
-      return std::unexpected(ToolOptionsError{.kind = ToolOptionsError::Kind::ValueMissing, .argument = argv[next], .word = word});
+    if (!spelling.attachedValue && next + 1 == argc) {
+      return std::unexpected(
+          ToolOptionsError{.kind = ToolOptionsError::Kind::ValueMissing, .argument = argv[next], .word = &word});
     }
-    const std::string_view value = attachedValue ? *attachedValue : std::string_view(argv[++next]);
-    if (!word->take(reading.options, value)) {
-      return std::unexpected(ToolOptionsError{ToolOptionsError::Kind::ValueRefused, std::string(word->longForm), word,
+    const std::string_view value = spelling.attachedValue ? *spelling.attachedValue : std::string_view(argv[++next]);
+    if (!word.take(reading.options, value)) {
+      return std::unexpected(ToolOptionsError{ToolOptionsError::Kind::ValueRefused, std::string(word.longForm), &word,
                                               std::string(value)});
+    }
+  }
+  // An option among the DOS arguments is a slip, not DOS text, unless a "--" stands before it.
+  for (int later = reading.firstDosArgument; later < argc && !optionsEnded; ++later) {
+    if (argv[later] == kEndOfOptions) break;
+    if (SpellingOf(argv[later]).IsOption()) {
+      return std::unexpected(ToolOptionsError{.kind = ToolOptionsError::Kind::OptionAfterArguments, .argument = argv[later]});
     }
   }
   return reading;

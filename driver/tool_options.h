@@ -51,13 +51,16 @@ struct ToolOptionsReading {
 // forms "-h", "-n" and "-V" exactly, until the first other argument or "--", which ends them and
 // is skipped. An option that takes a value takes the next argument, whatever it is, or the text
 // after "=" in the same argument ("--log=FILE"). Everything after the options is the DOS command
-// line, untouched, so a command line without options reads as no options at all. Gives the first
-// argument that is no known option, or an option whose value is missing or refused, as the error.
+// line, untouched, so a command line without options reads as no options at all; but a word
+// there that is one of the tool's options, spelt as one, is a slip, unless a "--" stands before
+// it. Gives the first argument that is no known option, an option whose value is missing or
+// refused, or an option among the DOS arguments, as the error.
 struct ToolOptionsError {
   enum class Kind : std::uint8_t {
     UnknownOption,  // the argument is no option the tool knows
     ValueMissing,   // the option, at the end of the arguments, without the value it takes
     ValueRefused,   // the option's value is none it takes
+    OptionAfterArguments,  // an option, spelt as one, among the DOS arguments
   };
   Kind kind = Kind::UnknownOption;
   std::string argument;

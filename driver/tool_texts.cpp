@@ -78,6 +78,9 @@ std::string OptionErrorText(const ToolOptionsError& error) {
     case ToolOptionsError::Kind::ValueMissing:
       said = "option '" + error.argument + "' needs its " + std::string(error.word->valueName);
       break;
+    case ToolOptionsError::Kind::OptionAfterArguments:
+      said = "option '" + error.argument + "' after the arguments: options go before INPUTDIR";
+      break;
     case ToolOptionsError::Kind::ValueRefused:
       said = "option '" + error.argument + "' cannot take '" + error.value + "' as its " + std::string(error.word->valueName);
       break;

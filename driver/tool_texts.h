@@ -16,7 +16,8 @@ namespace kovalix {
 // Name, version and licence for --version.
 [[nodiscard]] std::string VersionText();
 
-// The one line on standard error for an option the tool does not know, or one without its value.
+// The one line on standard error for an option the tool does not know, one without a value it
+// takes, or one among the DOS arguments.
 [[nodiscard]] std::string OptionErrorText(const ToolOptionsError& error);
 
 // The one line on standard error for a log that cannot be opened, with the host's words for why.

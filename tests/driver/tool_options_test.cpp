@@ -42,8 +42,8 @@ TEST(ToolOptions, AreReadFromTheLeadingArgumentsOnly) {
       {{"--dry-run", "--", "--dry-run"}, false, false, true, 3, {}},
       {{"--", "--help"}, false, false, false, 2, {}},
       {{"--help", "--", "-h"}, true, false, false, 3, {}},
-      {{"IN", "--help"}, false, false, false, 1, {}},
-      {{"-x", "--help"}, false, false, false, 1, {}},
+      {{"IN", "--", "--help"}, false, false, false, 1, {}},
+      {{"-x", "--bogus"}, false, false, false, 1, {}},
       {{"-hV"}, false, false, false, 1, {}},
       {{"-"}, false, false, false, 1, {}},
       {{"--bogus", "--help"}, false, false, false, 0, "--bogus"},
@@ -79,7 +79,7 @@ TEST(ToolOptions, SyncIsReadInItsLongFormOnly) {
   EXPECT_TRUE(both->options.sync);
   EXPECT_TRUE(both->options.dryRun);
   EXPECT_EQ(both->firstDosArgument, 3);
-  const char* shortForm[] = {"kovalix", "-s", "--sync"};
+  const char* shortForm[] = {"kovalix", "-s", "IN"};
   const auto dos = ReadToolOptions(3, shortForm);
   ASSERT_TRUE(dos.has_value());
   EXPECT_FALSE(dos->options.sync);
@@ -284,8 +284,9 @@ TEST(ToolOptions, AnUnknownOptionIsAUsageErrorThatTouchesNothing) {
   EXPECT_FALSE(std::filesystem::exists(tree.master));
 }
 
-// After "--", or after the first DOS argument, an option word is DOS command-line text.
-TEST(ToolOptions, OptionWordsAfterTheOptionsAreDosText) {
+// After "--" every word is DOS command-line text, and so is a word after the first DOS argument
+// that is no option of the tool's.
+TEST(ToolOptions, WordsAfterTheOptionsAreDosText) {
   testing::TempDir directory;
   testing::RunOptions here;
   here.workingDirectory = directory.path();
@@ -298,7 +299,10 @@ TEST(ToolOptions, OptionWordsAfterTheOptionsAreDosText) {
       {{"--", "--help"}, testing::kBanner + testing::StandardErrorReport("Illegal function call", "command line")},
       {{"-x"}, testing::kBanner + testing::StandardErrorReport("Illegal function call", "command line")},
       // FILEAREA "ELP", DESCLEN "D": a run on INPUTDIR A, which does not exist.
-      {{"a", "b", "c", "d", "--help"}, testing::kBanner + testing::ReadingReport(76)},
+      {{"--", "a", "b", "c", "d", "--help"}, testing::kBanner + testing::ReadingReport(76)},
+      {{"a", "b", "--", "c", "d", "--help"}, testing::kBanner + testing::ReadingReport(76)},
+      {{"a", "b", "c", "d", "--bogus"}, testing::kBanner + testing::ReadingReport(76)},
+      {{"a", "b", "c", "d", "-x", "--help=x"}, testing::kBanner + testing::ReadingReport(76)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments.back());
@@ -307,6 +311,30 @@ TEST(ToolOptions, OptionWordsAfterTheOptionsAreDosText) {
     EXPECT_EQ(run.standardError, "");
     EXPECT_EQ(run.exitCode, 0);
   }
+}
+
+// A word after the first DOS argument that is one of the tool's options, in any of its spellings,
+// is a slip: a usage error that touches nothing, not a file area.
+TEST(ToolOptions, AnOptionAfterTheArgumentsIsAUsageError) {
+  testing::ImportTree tree;
+  testing::WriteFileBytes(tree.Listing(), "A.ZIP        An upload\r\n");
+  testing::WriteFileBytes(tree.in / "A.ZIP", "zip");
+  const std::string before = testing::TreeSnapshot(tree.root.path());
+  const std::vector<std::string> arguments = tree.Arguments(tree.master.string());
+  for (const char* option : {"--exit-status", "--help", "-h", "-n", "-V", "--log", "--log=run.log", "--wait=5"}) {
+    for (const std::size_t at : {std::size_t{1}, arguments.size()}) {
+      SCOPED_TRACE(std::string(option) + " at " + std::to_string(at));
+      std::vector<std::string> slipped = arguments;
+      slipped.insert(slipped.begin() + static_cast<std::ptrdiff_t>(at), option);
+      const auto run = RunKovalix(slipped);
+      EXPECT_EQ(run.standardOutput, "");
+      EXPECT_EQ(run.standardError, "kovalix: option '" + std::string(option) +
+                                       "' after the arguments: options go before INPUTDIR; try 'kovalix --help'\n");
+      EXPECT_EQ(run.exitCode, 2);
+    }
+  }
+  EXPECT_EQ(testing::TreeSnapshot(tree.root.path()), before);
+  EXPECT_FALSE(std::filesystem::exists(tree.master));
 }
 
 }  // namespace
