@@ -89,7 +89,8 @@ std::string PlanThePasses(ImportRun& run, PlanningDosServices& planning, bool ma
   } catch (const std::bad_alloc&) {
     plan.ending = kTextStorageExhausted;
   }
-  ending = plan.ending ? RunEnding::EndedByReport : RunEnding::Complete;
+  // A run started now ends with the report of the held directories, whatever the plan goes on to show.
+  ending = plan.ending || !held.empty() ? RunEnding::EndedByReport : RunEnding::Complete;
   if (plan.ending && part == RunPart::Load) {
     return held + LoadFailurePlan(run.report, *plan.ending, !masterPresent && NamesAFile(planning, run.arguments.READMASTER));
   }

@@ -113,10 +113,13 @@ TEST(OtherPrograms, ASecondRunFindsTheDirectoriesHeldAndTouchesNothing) {
     EXPECT_EQ(run.standardOutput, kBanner + ReadingReport(70));
     EXPECT_EQ(TreeSnapshot(tree.root.path()) + TreeSnapshot(otherArea.root.path()), before);
   }
-  // A dry run takes no lock: it says that a run now would be turned away, and plans the rest.
+  // A dry run takes no lock and does not wait: it says that a run now would be turned away, and
+  // plans the rest; with --exit-status it ends as that run would, with 3.
   std::vector<std::string> dryRun = tree.Arguments(tree.master.string());
-  dryRun.insert(dryRun.begin(), "--dry-run");
-  const std::string plan = RunKovalix(dryRun).standardOutput;
+  dryRun.insert(dryRun.begin(), {"--dry-run", "--exit-status", "--wait", "600"});
+  const testing::ProgramRun planned = RunKovalix(dryRun);
+  EXPECT_EQ(planned.exitCode, 3);
+  const std::string& plan = planned.standardOutput;
   EXPECT_NE(plan.find("Another run holds INPUTDIR or OUTPUTDIR now. A run started before it ends changes nothing and\n"
                       "ends at once with the report:\n"
                       "Oops, Catastrophic Error!  Error # 70\n  In Reading The Files.Bbs File.\n  Program Aborted.\n"),
