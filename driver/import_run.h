@@ -48,6 +48,10 @@ struct ImportRun {
   ActiveReport report = ActiveReport::None;
   // The host's words for the first log write that failed; nothing is logged after it.
   std::optional<std::string> logFailure;
+  // The run as its journal lines name it, once the first is written; the host's words for the
+  // journal write that failed, which stopped the run.
+  std::string journalRun;
+  std::optional<std::string> journalFailure;
 };
 
 }  // namespace kovalix

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "driver/fatal_reports.h"
+#include "driver/journal.h"
 #include "driver/run_error.h"
 #include "platform/dos/dos_names.h"
 
@@ -43,7 +44,7 @@ void ReadEntries(ImportRun& run, TextFile listing, std::vector<ListingLine>* lin
     if (lines != nullptr) {
       lines->push_back(ListingLine{lines->size() + 1, line.bytes.substr(0, kListingLineStart), line.fileBytes, false});
     }
-    if (run.choices.keepLines) {
+    if (HoldsLines(run.choices)) {
       run.heldLines.push_back(HeldLine{offset, line.fileBytes, 0, IsContinuationLine(line.bytes)});
     }
     offset += line.fileBytes;
@@ -56,7 +57,7 @@ void ReadEntries(ImportRun& run, TextFile listing, std::vector<ListingLine>* lin
     textHeld += entry.nameField.size() + entry.description.size();
     if (!line.whole || textHeld > kListingTextBudget) throw RunError{RunErrorNumber::OutOfStringSpace, kLoadStep};
     rows.push_back(std::move(entry));
-    if (run.choices.keepLines) run.heldLines.back().row = rows.size();
+    if (HoldsLines(run.choices)) run.heldLines.back().row = rows.size();
   }
 }
 
@@ -73,6 +74,7 @@ void LoadListing(ImportRun& run, std::vector<ListingLine>* shownLines) {
   const TextFile listing = OpenForInput(run.files, ListingPath(run.arguments));
   run.listingIdentity = OpenFileIdentity(run.files, listing);
   run.listingBytes = ReadAllBytes(run.files, listing);
+  JournalRunStart(run);
   ArmReport(run.report, ActiveReport::WritingReport);
   run.master = OpenForAppend(run.files, run.arguments.READMASTER);
   ArmReport(run.report, ActiveReport::ReadingReport);

@@ -1,23 +1,57 @@
 // The kovalix program: reads the Linux tool's options, then runs the import, or plans it with
-// --dry-run, on the host.
+// --dry-run, on the host, with its log and journal.
 #include <cstdio>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
+#include "driver/command_line.h"
 #include "driver/dry_run.h"
 #include "driver/exit_status.h"
+#include "driver/listing_load.h"
+#include "driver/run_error.h"
 #include "driver/run_import.h"
 #include "driver/tool_options.h"
 #include "driver/tool_texts.h"
-#include "platform/host/services.h"
+#include "platform/host/journal.h"
 #include "platform/host/run_log.h"
+#include "platform/host/services.h"
+#include "platform/host/tool_file_clash.h"
 
 namespace {
 
 int WriteToolText(std::FILE* stream, const std::string& text, int status) {
   std::fwrite(text.data(), 1, text.size(), stream);
   return status;
+}
+
+// What the journal at the host path would be among the files of the run that the command tail
+// starts, in the words of the refusal; none when it is none of them, or when the command line
+// starts no run (the run then touches nothing).
+std::optional<std::string_view> JournalRefusal(kovalix::HostFiles& files, const std::string& journal,
+                                               std::string_view commandTail, const std::optional<std::string>& log) {
+  const std::string commandText = kovalix::CommandText(commandTail);
+  if (commandText.empty()) return std::nullopt;
+  kovalix::RunArguments arguments;
+  try {
+    arguments = kovalix::ReadRunArguments(commandText);
+  } catch (const kovalix::RunError&) {
+    return std::nullopt;
+  }
+  const std::string listing = kovalix::ListingPath(arguments);
+  const kovalix::RunFileTexts run{arguments.INPUTDIR, arguments.OUTPUTDIR, listing, arguments.READMASTER};
+  std::vector<std::string> others;
+  if (log) others.push_back(*log);
+  switch (kovalix::FindToolFileClash(files, journal, run, others)) {
+    case kovalix::ToolFileClash::None: return std::nullopt;
+    case kovalix::ToolFileClash::Listing: return "FILES.BBS";
+    case kovalix::ToolFileClash::MasterFile: return "the master directory file";
+    case kovalix::ToolFileClash::InInputDir: return "in INPUTDIR";
+    case kovalix::ToolFileClash::InOutputDir: return "in OUTPUTDIR";
+    case kovalix::ToolFileClash::OtherToolFile: return "the log";
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -43,19 +77,42 @@ int main(int argc, char** argv) {
   const int skipped = reading->firstDosArgument - 1;
   kovalix::HostDosServices host;
   const std::string commandTail = kovalix::BuildCommandTail(argc - skipped, argv + skipped);
+  const kovalix::MoveDurability durability =
+      options.sync ? kovalix::MoveDurability::Synced : kovalix::MoveDurability::Ordinary;
+  // A journal is refused before the run touches anything when it would be one of the run's files.
+  std::optional<kovalix::HostJournal> journal;
+  // A dry run refuses it as the run would, and keeps none: it writes nothing but its plan.
+  if (options.journalFile) {
+    if (const auto refusal = JournalRefusal(host.files, *options.journalFile, commandTail, options.logFile)) {
+      return WriteToolText(stderr, kovalix::JournalRefusalText(*options.journalFile, *refusal),
+                           kovalix::kUsageErrorStatus);
+    }
+  }
+  if (options.journalFile && !options.dryRun) {
+    auto opened = kovalix::HostJournal::Open(*options.journalFile, host.files, durability);
+    if (!opened) {
+      return WriteToolText(stderr, kovalix::JournalOpenFailureText(*options.journalFile, opened.error()),
+                           kovalix::kUsageErrorStatus);
+    }
+    journal.emplace(std::move(*opened));
+  }
   kovalix::RunChoices choices{.keepLines = options.keepLines,
                               .exitStatus = options.exitStatus,
                               .log = log ? &*log : nullptr,
+                              .journal = journal ? &*journal : nullptr,
                               .arguments = kovalix::BuildCommandTail(argc, argv)};
   if (options.dryRun) {
     const kovalix::DryRun dryRun = kovalix::DryRunPlan(host, commandTail, std::move(choices));
     return WriteToolText(stdout, dryRun.plan, dryRun.exitStatus);
   }
-  if (options.sync) host.files.SetMoveDurability(kovalix::MoveDurability::Synced);
+  host.files.SetMoveDurability(durability);
   host.files.SetWaitLimits(kovalix::WaitLimitsFor(options.wait));
   const kovalix::RunResult result = kovalix::RunImport(host.Services(), commandTail, std::move(choices));
   if (result.logFailure) {
     WriteToolText(stderr, kovalix::LogWriteFailureText(*options.logFile, *result.logFailure), 0);
+  }
+  if (result.journalFailure) {
+    WriteToolText(stderr, kovalix::JournalWriteFailureText(*options.journalFile, *result.journalFailure), 0);
   }
   return result.exitStatus;
 }

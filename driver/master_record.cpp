@@ -1,5 +1,5 @@
 // Builds a master record column by column (size, date, description cut to its width, file area at
-// column 78) and appends it in one write.
+// column 78).
 #include "driver/master_record.h"
 
 #include <array>
@@ -65,9 +65,9 @@ bool RecordBreaksLine(std::size_t descriptionWidth, const ListingEntry& entry, s
   return ColumnAfter(0, RecordStart(entry, size, descriptionWidth, "MM-DD-YY", 0)) > kFillColumn;
 }
 
-void AppendMasterRecord(TextFileTable& files, TextFile master, const RunArguments& arguments,
-                        std::size_t descriptionWidth, ClockServices& clock, const ListingEntry& entry,
-                        std::uint64_t size) {
+std::string MasterRecordText(TextFileTable& files, TextFile master, const RunArguments& arguments,
+                             std::size_t descriptionWidth, ClockServices& clock, const ListingEntry& entry,
+                             std::uint64_t size) {
   const DateText today = TodayAsText(clock);
   std::string record = RecordStart(entry, size, descriptionWidth, std::string_view(today.data(), today.size()),
                                    2 + kFillColumn + arguments.FILEAREA.size() + 2);
@@ -80,7 +80,7 @@ void AppendMasterRecord(TextFileTable& files, TextFile master, const RunArgument
     record.append("\r\n").append(kFillColumn, ' ');
   }
   record.append(arguments.FILEAREA).append("\r\n");
-  WriteWholeText(files, master, record);
+  return record;
 }
 
 }  // namespace kovalix

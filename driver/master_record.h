@@ -1,8 +1,9 @@
 #pragma once
 
-// The record of a moved file in the master directory file: one fixed-column line, appended whole.
+// The record of a moved file in the master directory file: one fixed-column line.
 
 #include <cstdint>
+#include <string>
 
 #include "driver/run_state.h"
 #include "driver/text_files.h"
@@ -18,14 +19,14 @@ namespace kovalix {
 // going to the even one. The same for every record of a run, so a run works it out once.
 [[nodiscard]] std::size_t DescriptionWidth(const RunArguments& arguments);
 
-// Appends the entry's fixed-column line to the open master directory file: the name field, two
-// blanks, the size right-aligned in 7 columns ("%" and every digit when it does not fit), two
-// blanks, today's date (from the clock) as MM-DD-YY, two blanks, the description cut to
-// descriptionWidth (DescriptionWidth(arguments)), blanks to column 77 (or a line end and 77
-// blanks when the description already passed it), the arguments' FILEAREA, CR LF. The record
-// goes to the file whole, in one write, or not at all (61 on a full disk).
-void AppendMasterRecord(TextFileTable& files, TextFile master, const RunArguments& arguments,
-                        std::size_t descriptionWidth, ClockServices& clock, const ListingEntry& entry,
-                        std::uint64_t size);
+// The entry's fixed-column line for the open master directory file: the name field, two blanks,
+// the size right-aligned in 7 columns ("%" and every digit when it does not fit), two blanks,
+// today's date (from the clock) as MM-DD-YY, two blanks, the description cut to descriptionWidth
+// (DescriptionWidth(arguments)), blanks to column 77 (or a line end and 77 blanks when the
+// description already passed it), the arguments' FILEAREA, CR LF. It goes to the file whole, in
+// one write (WriteWholeText), or not at all (61 on a full disk).
+[[nodiscard]] std::string MasterRecordText(TextFileTable& files, TextFile master, const RunArguments& arguments,
+                                           std::size_t descriptionWidth, ClockServices& clock,
+                                           const ListingEntry& entry, std::uint64_t size);
 
 }  // namespace kovalix

@@ -9,6 +9,7 @@
 
 #include "driver/console_control.h"
 #include "driver/fatal_reports.h"
+#include "driver/journal.h"
 #include "driver/master_record.h"
 #include "driver/routine_path.h"
 #include "driver/run_error.h"
@@ -100,8 +101,10 @@ void MoveEntry(ImportRun& run, std::size_t descriptionWidth, std::size_t row, Li
   } else if (outcome.keptDestination != KeptDestination::None) {
     copyResult = kCopySharingRefusal;
   } else {
+    JournalCopy(run, row, source, *copied, destination);
     const std::int16_t copyMode = 0;
     CopyFileBuffered(run.dos, copyMode, sourceArgument, *copied, destinationArgument, copyResult);
+    if (copyResult != 0) JournalNotCopied(run, row, copyResult);
   }
   if (copyResult != 0) {
     PlaceCursor(console, 1, 1);
@@ -113,7 +116,10 @@ void MoveEntry(ImportRun& run, std::size_t descriptionWidth, std::size_t row, Li
     outcome.copyResult = copyResult;
     return;
   }
-  if (const auto placed = run.dos.files.IdentifyPath(destination)) run.placedCopies.insert_or_assign(*placed, copied->identity);
+  if (const auto placed = run.dos.files.IdentifyPath(destination)) {
+    run.placedCopies.insert_or_assign(*placed, copied->identity);
+    JournalCopied(run, row, *placed);
+  }
 
   // From here on a run error ends the run on this entry, and its outcome says so until the entry
   // is done.
@@ -122,11 +128,18 @@ void MoveEntry(ImportRun& run, std::size_t descriptionWidth, std::size_t row, Li
   WriteConsoleText(console, "Moving: " + entry.nameField);
   ArmReport(run.report, ActiveReport::WritingReport);
   KeepMasterNamed(run);
-  AppendMasterRecord(run.files, run.master, run.arguments, descriptionWidth, run.dos.clock, entry, copied->size);
+  const std::string record =
+      MasterRecordText(run.files, run.master, run.arguments, descriptionWidth, run.dos.clock, entry, copied->size);
+  JournalRecord(run, row, record);
+  WriteWholeText(run.files, run.master, record);
   outcome.recorded = true;
-  if (entry.mark == EntryMark::InInputDir) {
+  const bool deleteFollows = entry.mark == EntryMark::InInputDir;
+  JournalRecorded(run, row, deleteFollows);
+  if (deleteFollows) {
     CommitForMove(run.files, run.master);
-    outcome.fate = DeleteSource(run, source, *copied) ? EntryFate::Moved : EntryFate::CopiedSourceChanged;
+    const bool deleted = DeleteSource(run, source, *copied);
+    JournalSourceDeleted(run, row, deleted);
+    outcome.fate = deleted ? EntryFate::Moved : EntryFate::CopiedSourceChanged;
   } else {
     WriteConsoleText(console, ", File Already Existed, Not Errased.\r\n");
     outcome.fate = EntryFate::CopiedOverExisting;

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/dos/journal_services.h"
 #include "platform/dos/run_log_services.h"
 
 namespace kovalix {
@@ -15,9 +16,16 @@ struct RunChoices {
   bool exitStatus = false;
   // Where the run's events are logged (--log FILE); nowhere when null.
   RunLogServices* log = nullptr;
+  // Where each step of the run is journaled before it is taken and once it is done (--journal
+  // FILE); nowhere when null.
+  JournalServices* journal = nullptr;
   // The program's arguments as given, options included, joined with one blank each: the log's
   // first line shows them.
   std::string arguments;
 };
+
+// Whether the load notes where each line of FILES.BBS stands: for a rewrite that keeps lines, and
+// for a journal, which keeps the lines the rewrite drops.
+[[nodiscard]] inline bool HoldsLines(const RunChoices& choices) { return choices.keepLines || choices.journal != nullptr; }
 
 }  // namespace kovalix

@@ -8,6 +8,7 @@
 #include "driver/exit_status.h"
 #include "driver/fatal_reports.h"
 #include "driver/import_run.h"
+#include "driver/journal.h"
 #include "driver/listing_load.h"
 #include "driver/listing_rewrite.h"
 #include "driver/move_pass.h"
@@ -43,7 +44,9 @@ RunResult RunImport(const DosServices& dos, std::string_view commandTail, RunCho
       LoadListing(run);
       SurveyPresence(run);
       MoveListedFiles(run);
+      JournalRewrite(run);
       rewritten = RewriteListing(run);
+      JournalRewritten(run, rewritten);
       NormalEnd(run);
       ending = RunEnding::Complete;
     } else {
@@ -60,7 +63,8 @@ RunResult RunImport(const DosServices& dos, std::string_view commandTail, RunCho
   }
   const int status = run.choices.exitStatus ? ExitStatus(ending, run.outcomes) : 0;
   LogRunEnd(run, ending, rewritten, status);
-  return RunResult{status, run.logFailure};
+  JournalRunEnd(run, ending, status);
+  return RunResult{status, run.logFailure, run.journalFailure};
 }
 
 }  // namespace kovalix

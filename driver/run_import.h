@@ -16,6 +16,8 @@ struct RunResult {
   int exitStatus = 0;
   // The host's words for the log write that failed, after which the run logged nothing more.
   std::optional<std::string> logFailure;
+  // The host's words for the journal write that failed, which ended the run before its next step.
+  std::optional<std::string> journalFailure;
 };
 
 // One whole import run on the given DOS command tail with these services, from the start-up to

@@ -82,6 +82,8 @@ std::string ReadAllBytes(TextFileTable& files, TextFile file) {
 
 const HostFileIdentity& OpenFileIdentity(TextFileTable& files, TextFile file) { return FileInSlot(files, file).identity; }
 
+FileHandle HandleOf(TextFileTable& files, TextFile file) { return FileInSlot(files, file).handle; }
+
 bool AtEndOfText(TextFileTable& files, TextFile file) { return !ByteWaiting(files, file); }
 
 TextLine ReadTextLine(TextFileTable& files, TextFile file, std::size_t room) {

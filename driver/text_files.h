@@ -103,6 +103,9 @@ void ChooseLineEnds(TextFileTable& files, TextFile file);
 // Which host file the open file is.
 [[nodiscard]] const HostFileIdentity& OpenFileIdentity(TextFileTable& files, TextFile file);
 
+// The DOS handle of the open file, for the services that tell more of it (the journal's).
+[[nodiscard]] FileHandle HandleOf(TextFileTable& files, TextFile file);
+
 // True when no byte is left to read or the next byte is a Ctrl-Z, which ends the text.
 [[nodiscard]] bool AtEndOfText(TextFileTable& files, TextFile file);
 

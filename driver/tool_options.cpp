@@ -15,6 +15,11 @@ bool TakeLogFile(ToolOptions& options, std::string_view value) {
   return true;
 }
 
+bool TakeJournalFile(ToolOptions& options, std::string_view value) {
+  options.journalFile = std::string(value);
+  return true;
+}
+
 // Seconds as digits with a decimal point or without (5, 0.5, .25), to the nanosecond; at most
 // nine digits before the point.
 std::optional<std::chrono::nanoseconds> ReadSeconds(std::string_view text) {
@@ -46,6 +51,7 @@ constexpr ToolOptionWord kToolOptionWords[] = {
     {"--exit-status", '\0', &ToolOptions::exitStatus, "end with a status that tells how the run went"},
     {"--log", '\0', nullptr, "append a line with the time for each event to FILE", "FILE", TakeLogFile},
     {"--wait", '\0', nullptr, "wait up to SECONDS for a run that holds the directories", "SECONDS", TakeWait},
+    {"--journal", '\0', nullptr, "journal each step in FILE, to finish a stopped run", "FILE", TakeJournalFile},
     {"--version", 'V', &ToolOptions::version, "show the version and exit"},
 };
 

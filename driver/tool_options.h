@@ -24,6 +24,7 @@ struct ToolOptions {
   std::optional<std::string> logFile;
   // How long a run waits for another run to let go of INPUTDIR and OUTPUTDIR (--wait SECONDS).
   std::optional<std::chrono::nanoseconds> wait;
+  std::optional<std::string> journalFile;
 };
 
 // One option word: its long form, its short form ('\0' for none), what it sets and its line in the

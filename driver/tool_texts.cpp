@@ -31,8 +31,9 @@ constexpr std::string_view kHelpTail =
     "\n"
     "Without options a run is the DOS program's, byte for byte. The exit status is\n"
     "0 for every run, whatever its console says, and 2 for an unknown option, an\n"
-    "option without a value it takes or a log that cannot be opened. With\n"
-    "--exit-status it tells how the run went:\n"
+    "option without a value it takes, a log that cannot be opened, or a journal\n"
+    "that cannot be opened or is one of the run's files. With --exit-status it\n"
+    "tells how the run went:\n"
     "  0  every entry found in INPUTDIR or OUTPUTDIR was moved or copied\n"
     "  1  the run ended normally, but an entry was not (not found, not copied)\n"
     "  2  no command line, or one the run cannot take (the usage errors)\n"
@@ -95,6 +96,20 @@ std::string LogOpenFailureText(std::string_view path, std::string_view reason) {
 std::string LogWriteFailureText(std::string_view path, std::string_view reason) {
   return "kovalix: cannot write to the log '" + std::string(path) + "': " + std::string(reason) +
          "; the run's later lines are not in it\n";
+}
+
+std::string JournalOpenFailureText(std::string_view path, std::string_view reason) {
+  return "kovalix: cannot open the journal '" + std::string(path) + "': " + std::string(reason) + "\n";
+}
+
+std::string JournalRefusalText(std::string_view path, std::string_view what) {
+  return "kovalix: the journal '" + std::string(path) + "' is " + std::string(what) +
+         "; keep it outside INPUTDIR and OUTPUTDIR, apart from the run's files\n";
+}
+
+std::string JournalWriteFailureText(std::string_view path, std::string_view reason) {
+  return "kovalix: cannot write to the journal '" + std::string(path) + "': " + std::string(reason) +
+         "; the run stopped before its next step\n";
 }
 
 }  // namespace kovalix

@@ -27,4 +27,13 @@ namespace kovalix {
 // write on.
 [[nodiscard]] std::string LogWriteFailureText(std::string_view path, std::string_view reason);
 
+// The one line on standard error for a journal that cannot be opened, with the host's words for
+// why, or that is refused as one of the run's own files (what is says which).
+[[nodiscard]] std::string JournalOpenFailureText(std::string_view path, std::string_view reason);
+[[nodiscard]] std::string JournalRefusalText(std::string_view path, std::string_view what);
+
+// The one line on standard error after a run that stopped because its journal could not be
+// written to.
+[[nodiscard]] std::string JournalWriteFailureText(std::string_view path, std::string_view reason);
+
 }  // namespace kovalix

@@ -21,6 +21,7 @@
 #include "platform/host/directory_index.h"
 #include "platform/dos/expanded_memory_services.h"
 #include "platform/dos/file_services.h"
+#include "platform/dos/journal_services.h"
 #include "platform/host/entry.h"
 #include "platform/host/errors.h"
 #include "platform/host/open_file_table.h"
@@ -64,6 +65,14 @@ class HostFiles final : public FileServices {
   [[nodiscard]] DosResult<HostFileIdentity> IdentifyPath(std::string_view path) override;
   [[nodiscard]] DosStatus LockRunDirectories(std::string_view inputDir, std::string_view outputDir) override;
   [[nodiscard]] DosStatus CheckRunDirectories(std::string_view inputDir, std::string_view outputDir) override;
+
+  // What the run's journal needs of the host (HostJournal, platform/host/journal.h): the file or
+  // directory the DOS path names now, as the host has it (what a link at the name leads to);
+  // where the handle's last whole append went and what it wrote over; the absolute host path of
+  // the entry a DOS path names, or of the name a new one would get.
+  [[nodiscard]] DosResult<JournaledFile> DescribeFile(std::string_view path);
+  [[nodiscard]] DosResult<AppendPlace> LastAppend(FileHandle handle);
+  [[nodiscard]] DosResult<std::string> HostPathOf(std::string_view path);
 
   // Ordinary until set; main sets it once, from the command line, before the run.
   void SetMoveDurability(MoveDurability durability) { moveDurability_ = durability; }

@@ -33,10 +33,13 @@ struct OpenedFile {
   // the writes did not reach by the close is given back then.
   off_t reservedEnd = 0;
   // Where the last AppendWhole through this handle ended, and the size it left the file: while the
-  // file keeps that size, the next append goes there.
+  // file keeps that size, the next append goes there. Also where it began, and the bytes that stood
+  // there before it, which it wrote over (a journal keeps them).
   struct AppendEnd {
     off_t end = 0;
     off_t fileSize = 0;
+    off_t start = 0;
+    std::string overwritten;
   };
   std::optional<AppendEnd> lastAppend = std::nullopt;
   // Whether the descriptor is in append mode (O_APPEND), as AppendWhole leaves it for the end.

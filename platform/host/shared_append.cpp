@@ -119,7 +119,7 @@ DosResult<std::uint16_t> AppendLocked(OpenedFile& file, std::span<const std::uin
     if (!textEnd) return std::unexpected(textEnd.error());
     point = *textEnd;
   }
-  const auto overwritten = BytesFrom(fd, point, size, hostError);
+  auto overwritten = BytesFrom(fd, point, size, hostError);
   if (!overwritten) return std::unexpected(overwritten.error());
 
   // At the true end the host places the write, so that a program that appends without the lock
@@ -138,7 +138,7 @@ DosResult<std::uint16_t> AppendLocked(OpenedFile& file, std::span<const std::uin
     // lock between the fstat and the write moved its start; the size kept then differs from the
     // file's at the next append, which looks for a Ctrl-Z again and so meets the true end.
     const off_t reached = point + static_cast<off_t>(stored.count);
-    file.lastAppend = OpenedFile::AppendEnd{reached, std::max(size, reached)};
+    file.lastAppend = OpenedFile::AppendEnd{reached, std::max(size, reached), point, std::move(*overwritten)};
     return static_cast<std::uint16_t>(stored.count);
   }
 

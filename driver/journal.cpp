@@ -1,0 +1,240 @@
+// Writes the journal's lines: the version, the run and the event, then its fields, each line in
+// one append; the facts about files come from the journal's host.
+#include "driver/journal.h"
+
+#include <cstdio>
+#include <optional>
+#include <vector>
+
+#include "driver/listing_lines.h"
+#include "driver/listing_load.h"
+#include "driver/listing_rewrite.h"
+#include "driver/run_error.h"
+#include "driver/run_log.h"
+
+namespace kovalix {
+namespace {
+
+constexpr RunError kJournalWriteFailed{RunErrorNumber::DeviceIoError, "journal"};
+
+// One line being made: the fields after the event, each "\tkey=value".
+class JournalLine {
+ public:
+  JournalLine(const ImportRun& run, std::string_view event) {
+    text_.append(kJournalFormat).append("\t").append(run.journalRun).append("\t").append(event);
+  }
+
+  JournalLine& Text(std::string_view key, std::string_view bytes) {
+    Key(key).append(JournalValue(bytes));
+    return *this;
+  }
+  JournalLine& Number(std::string_view key, std::uint64_t value) {
+    Key(key).append(std::to_string(value));
+    return *this;
+  }
+  JournalLine& Identity(std::string_view key, const HostFileIdentity& identity) {
+    Key(key).append(std::to_string(identity.device)).append(":").append(std::to_string(identity.inode));
+    return *this;
+  }
+  JournalLine& Time(std::string_view key, const HostTime& time) {
+    char nanoseconds[12];
+    std::snprintf(nanoseconds, sizeof nanoseconds, ".%09lld", static_cast<long long>(time.nanoseconds));
+    Key(key).append(std::to_string(time.seconds)).append(nanoseconds);
+    return *this;
+  }
+  JournalLine& Mode(std::string_view key, std::uint32_t mode) {
+    char octal[16];
+    std::snprintf(octal, sizeof octal, "%o", mode);
+    Key(key).append(octal);
+    return *this;
+  }
+  // A file the run works on, as the host has it: its path and identity, or "-" when it is not there.
+  JournalLine& File(std::string_view key, const std::optional<JournaledFile>& file) {
+    if (!file) {
+      Key(std::string(key) + "-id").append("-");
+      return *this;
+    }
+    Text(key, file->path);
+    return Identity(std::string(key) + "-id", file->identity);
+  }
+
+  [[nodiscard]] std::string Finished() && { return std::move(text_.append("\n")); }
+
+ private:
+  std::string& Key(std::string_view key) { return text_.append("\t").append(key).append("="); }
+
+  std::string text_;
+};
+
+[[nodiscard]] bool Journaling(const ImportRun& run) { return run.choices.journal != nullptr; }
+
+// Writes the line; a line that does not reach the journal whole stops the run before the step it
+// would have told of.
+void Write(ImportRun& run, JournalLine&& line, bool announces) {
+  const auto appended = run.choices.journal->AppendLine(std::move(line).Finished(), announces);
+  if (appended) return;
+  run.journalFailure = appended.error();
+  run.choices.journal = nullptr;
+  throw kJournalWriteFailed;
+}
+
+std::optional<JournaledFile> Described(ImportRun& run, std::string_view path) {
+  auto file = run.choices.journal->DescribeFile(path);
+  return file ? std::optional(std::move(*file)) : std::nullopt;
+}
+
+// For each line the load read, whether the rewrite keeps it: with --keep-lines by its own rule,
+// otherwise only the entries still unplaced, which the DOS rewrite writes again.
+std::vector<bool> KeptByRewrite(const ImportRun& run) {
+  std::vector<bool> kept;
+  kept.reserve(run.heldLines.size());
+  if (run.choices.keepLines) {
+    for (const LineKeeping& keeping : KeptLines(run.listingBytes, run.heldLines, run.entries)) kept.push_back(keeping.kept);
+    return kept;
+  }
+  for (const HeldLine& line : run.heldLines) {
+    kept.push_back(line.row != 0 && run.entries.rows[line.row - 1].mark == EntryMark::Unplaced);
+  }
+  return kept;
+}
+
+constexpr std::string_view kRunEndingNames[] = {"complete", "usage-shown", "command-line-refused", "ended-by-report"};
+
+}  // namespace
+
+std::string JournalValue(std::string_view bytes) {
+  std::string shown;
+  shown.reserve(bytes.size());
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '\\') {
+      shown += "\\\\";
+    } else if (byte >= 0x20 && byte < 0x7F) {
+      shown += c;
+    } else {
+      char escape[5];
+      std::snprintf(escape, sizeof escape, "\\x%02X", byte);
+      shown += escape;
+    }
+  }
+  return shown;
+}
+
+void JournalRunStart(ImportRun& run) {
+  if (!Journaling(run)) return;
+  run.journalRun = std::to_string(run.choices.journal->ProcessId()) + "@" + Iso8601Text(run.dos.clock.GetLocalTime());
+  const RunArguments& arguments = run.arguments;
+  JournalLine line(run, "begin");
+  line.Text("arguments", run.choices.arguments)
+      .File("inputdir", Described(run, arguments.INPUTDIR))
+      .File("outputdir", Described(run, arguments.OUTPUTDIR))
+      .File("listing", Described(run, ListingPath(arguments)));
+  const std::optional<JournaledFile> master = Described(run, arguments.READMASTER);
+  if (!master) {
+    if (const auto path = run.choices.journal->HostPathOf(arguments.READMASTER)) line.Text("master", *path);
+  }
+  line.File("master", master);
+  if (master) line.Number("master-size", master->size);
+  Write(run, std::move(line), true);
+}
+
+void JournalCopy(ImportRun& run, std::size_t row, std::string_view source, const FileSnapshot& snapshot,
+                 std::string_view destination) {
+  if (!Journaling(run)) return;
+  const std::optional<JournaledFile> facts = Described(run, source);
+  const std::optional<JournaledFile> replaced = Described(run, destination);
+  JournalLine line(run, "copy");
+  line.Number("row", row).Text("name", run.entries.rows[row - 1].nameField);
+  line.Text("source", facts ? facts->path : std::string()).Identity("source-id", snapshot.identity);
+  line.Number("size", snapshot.size).Mode("mode", snapshot.mode);
+  if (facts) {
+    line.Number("owner", facts->owner).Number("group", facts->group);
+    line.Time("atime", facts->access).Time("mtime", facts->modification);
+  }
+  line.Time("ctime", HostTime{snapshot.changeSeconds, snapshot.changeNanoseconds})
+      .Identity("source-dir-id", snapshot.directory)
+      .Text("source-name", snapshot.hostName);
+  if (const auto path = run.choices.journal->HostPathOf(destination)) line.Text("copy", *path);
+  if (replaced) {
+    line.Identity("replaces", replaced->identity);
+  } else {
+    line.Text("replaces", "-");
+  }
+  Write(run, std::move(line), true);
+}
+
+void JournalCopied(ImportRun& run, std::size_t row, const HostFileIdentity& copy) {
+  if (!Journaling(run)) return;
+  Write(run, std::move(JournalLine(run, "copied").Number("row", row).Identity("copy-id", copy)), false);
+}
+
+void JournalNotCopied(ImportRun& run, std::size_t row, int copyResult) {
+  if (!Journaling(run)) return;
+  JournalLine line(run, "not-copied");
+  line.Number("row", row);
+  Write(run, std::move(line.Text("result", std::to_string(copyResult))), false);
+}
+
+void JournalRecord(ImportRun& run, std::size_t row, std::string_view record) {
+  if (!Journaling(run)) return;
+  const HostFileIdentity& master = OpenFileIdentity(run.files, run.master);
+  // The record goes at the file's end as it is then, or over a Ctrl-Z before it.
+  const std::optional<JournaledFile> described = Described(run, run.arguments.READMASTER);
+  JournalLine line(run, "record");
+  line.Number("row", row).Identity("master-id", master);
+  if (described && described->identity == master) line.Number("master-size", described->size);
+  Write(run, std::move(line.Text("bytes", record)), true);
+}
+
+void JournalRecorded(ImportRun& run, std::size_t row, bool deleteFollows) {
+  if (!Journaling(run)) return;
+  JournalLine line(run, "recorded");
+  line.Number("row", row);
+  if (const auto place = run.choices.journal->LastAppend(HandleOf(run.files, run.master))) {
+    line.Number("offset", place->offset).Text("over", place->overwritten);
+  }
+  Write(run, std::move(line), deleteFollows);
+}
+
+void JournalSourceDeleted(ImportRun& run, std::size_t row, bool deleted) {
+  if (!Journaling(run)) return;
+  Write(run, std::move(JournalLine(run, deleted ? "deleted" : "source-kept").Number("row", row)), false);
+}
+
+void JournalRewrite(ImportRun& run) {
+  if (!Journaling(run)) return;
+  JournalLine line(run, "rewrite");
+  line.Identity("listing-id", run.listingIdentity).Text("replaced", run.listingBytes).Text("lines", NewListingLines(run));
+  const std::vector<bool> kept = KeptByRewrite(run);
+  const std::string_view loaded = run.listingBytes;
+  for (std::size_t i = 0; i < run.heldLines.size(); ++i) {
+    const HeldLine& held = run.heldLines[i];
+    if (kept[i] || held.offset >= loaded.size()) continue;
+    line.Text("dropped", std::to_string(i + 1) + ":" + std::to_string(held.offset) + ":" +
+                             std::string(HeldBytes(loaded, held)));
+  }
+  Write(run, std::move(line), true);
+}
+
+void JournalRewritten(ImportRun& run, bool rewritten) {
+  if (!Journaling(run)) return;
+  if (!rewritten) {
+    Write(run, JournalLine(run, "listing-left"), false);
+    return;
+  }
+  JournalLine line(run, "rewritten");
+  if (const auto listing = Described(run, ListingPath(run.arguments))) {
+    line.Identity("listing-id", listing->identity).Number("size", listing->size);
+  }
+  Write(run, std::move(line), false);
+}
+
+void JournalRunEnd(ImportRun& run, RunEnding ending, int exitStatus) {
+  if (!Journaling(run) || run.journalRun.empty()) return;
+  JournalLine line(run, "end");
+  line.Text("ending", kRunEndingNames[static_cast<std::size_t>(ending)]).Number("status", static_cast<unsigned>(exitStatus));
+  const auto appended = run.choices.journal->AppendLine(std::move(line).Finished(), false);
+  if (!appended) run.journalFailure = appended.error();
+}
+
+}  // namespace kovalix

@@ -1,0 +1,65 @@
+#pragma once
+
+// The run's journal (--journal FILE): each step of a run as one line written before the step is
+// taken, and one line once it is done, with what it takes to check the step later and to reverse
+// it. A line is tab-separated fields: the format's version ("1"), the run ("PID@TIME", the time
+// the run began, as the log writes times), the event, then "key=value" fields. A value shows
+// printable ASCII as it is, but the backslash as "\\", and every other byte as \xNN, so that it
+// holds no tab or line end and gives its bytes back exactly. Without a journal each procedure
+// does nothing. A line that cannot be written ends the run before the step it would announce
+// (RunError 57), and the run keeps the host's words for the failure.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "driver/exit_status.h"
+#include "driver/import_run.h"
+
+namespace kovalix {
+
+// The journal's version of its format, its first field.
+inline constexpr std::string_view kJournalFormat = "1";
+
+// "begin": the run's arguments, and the host paths and identities of INPUTDIR, OUTPUTDIR,
+// FILES.BBS and the master directory file ("-" for one that is not there), before the run
+// creates or changes anything.
+void JournalRunStart(ImportRun& run);
+
+// "copy", before the entry's copy: its row and name, its source (host path, identity, size, mode,
+// owner, access, modification and change times, the directory and the name the run's delete
+// checks), the copy's host path and the file there that it replaces ("-" for none).
+void JournalCopy(ImportRun& run, std::size_t row, std::string_view source, const FileSnapshot& snapshot,
+                 std::string_view destination);
+
+// "copied" with the identity of the copy in place, or "not-copied" with the copy's result.
+void JournalCopied(ImportRun& run, std::size_t row, const HostFileIdentity& copy);
+void JournalNotCopied(ImportRun& run, std::size_t row, int copyResult);
+
+// "record", before the entry's master record is appended: the master file's identity and size
+// (the record goes at its end, or over a Ctrl-Z there) and the record's bytes; "recorded" once it
+// is in the file, with the offset it went to and the bytes it wrote over. The source's delete,
+// when one follows, is announced by "recorded".
+void JournalRecord(ImportRun& run, std::size_t row, std::string_view record);
+void JournalRecorded(ImportRun& run, std::size_t row, bool deleteFollows);
+
+// "deleted", or "source-kept" when the source had changed since its copy and was not deleted.
+void JournalSourceDeleted(ImportRun& run, std::size_t row, bool deleted);
+
+// "rewrite", before FILES.BBS is written anew: its identity, every byte the load found in it (the
+// listing the rewrite replaces), the lines the rewrite writes, and each line it drops, with its
+// place ("dropped=LINE:OFFSET:BYTES", LINE counted from 1, OFFSET in those bytes); "rewritten"
+// with the new listing's identity and size once it is in place, or "listing-left" when the
+// rewrite left a listing that another program had changed.
+void JournalRewrite(ImportRun& run);
+void JournalRewritten(ImportRun& run, bool rewritten);
+
+// "end", with how the run ended and its exit status: the run is over, and nothing of it is left
+// for a later run to finish.
+void JournalRunEnd(ImportRun& run, RunEnding ending, int exitStatus);
+
+// Bytes as a journal value shows them (see above).
+[[nodiscard]] std::string JournalValue(std::string_view bytes);
+
+}  // namespace kovalix

@@ -1,0 +1,71 @@
+#pragma once
+
+// The journal that the Linux tool keeps when asked (--journal FILE): a host file that each step of
+// a run is written to before it is taken and again once it is done, with the host's facts about
+// the files it works on, so that the step can be checked and reversed later. Like the run log it
+// is no DOS service and stands beside the bundle of those.
+
+#include <cstdint>
+#include <expected>
+#include <string>
+#include <string_view>
+
+#include "platform/dos/dos_types.h"
+
+namespace kovalix {
+
+// A time as the host keeps it: seconds and nanoseconds since 1970 (UTC).
+struct HostTime {
+  std::int64_t seconds = 0;
+  std::int64_t nanoseconds = 0;
+  friend bool operator==(const HostTime&, const HostTime&) = default;
+};
+
+// A file or directory as the host has it, with what its journal needs to find it again, tell
+// whether it has changed and give it back as it was.
+struct JournaledFile {
+  std::string path;  // the host path, absolute
+  HostFileIdentity identity;
+  std::uint64_t size = 0;
+  std::uint32_t mode = 0;  // type and permission bits
+  std::uint32_t owner = 0;
+  std::uint32_t group = 0;
+  HostTime access;
+  HostTime modification;
+  HostTime change;
+};
+
+// Where an append through a handle went: the offset it began at, and the bytes of the file that
+// were there before it (a Ctrl-Z that ended the text, and what stood behind it), which it wrote over.
+struct AppendPlace {
+  std::uint64_t offset = 0;
+  std::string overwritten;
+};
+
+class JournalServices {
+ public:
+  virtual ~JournalServices() = default;
+
+  // Appends the line, its LF included, at the journal's end in one write, so that it is whole or
+  // not there and the lines of runs that share the journal never mix. A line that announces a step
+  // (announces) is on the disk before this returns when moves are synced. Gives the host's words
+  // for the failure when the line was not written whole.
+  [[nodiscard]] virtual std::expected<void, std::string> AppendLine(std::string_view line, bool announces) = 0;
+
+  // The file or directory that the DOS path names now, as the host has it (a link as the last
+  // component is itself described); FileNotFound when it names nothing.
+  [[nodiscard]] virtual DosResult<JournaledFile> DescribeFile(std::string_view path) = 0;
+
+  // The absolute host path of the entry that the DOS path names, or of the name a new one would
+  // get there.
+  [[nodiscard]] virtual DosResult<std::string> HostPathOf(std::string_view path) = 0;
+
+  // Where the last append through the open handle (FileServices::AppendWhole) went, once it was
+  // whole. InvalidFunction when the handle has made none.
+  [[nodiscard]] virtual DosResult<AppendPlace> LastAppend(FileHandle handle) = 0;
+
+  // The number of this process on the host, which tells one run's lines from another's.
+  [[nodiscard]] virtual std::uint32_t ProcessId() = 0;
+};
+
+}  // namespace kovalix

@@ -1,0 +1,61 @@
+// The host's facts about a file for the run's journal: its absolute path, identity, size, mode,
+// owner and times, and where the last append through a handle went.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "platform/host/files.h"
+#include "platform/host/path_resolution.h"
+
+namespace kovalix {
+namespace {
+
+HostTime TimeOf(const timespec& time) { return HostTime{time.tv_sec, time.tv_nsec}; }
+
+// A host path relative to the working directory, made whole.
+std::string Absolute(std::string path) {
+  if (path.starts_with('/')) return path;
+  const std::unique_ptr<char, decltype(&std::free)> working(::getcwd(nullptr, 0), &std::free);
+  if (working == nullptr) return path;
+  if (path == ".") return working.get();
+  return JoinHostPath(working.get(), path.starts_with("./") ? std::string_view(path).substr(2) : path);
+}
+
+}  // namespace
+
+DosResult<std::string> HostFiles::HostPathOf(std::string_view text) {
+  const auto& path = index_.Parse(text);
+  if (!path) return std::unexpected(path.error());
+  const auto entry = ResolvePath(index_, *path);
+  if (!entry) return std::unexpected(entry.error());
+  return Absolute(entry->Path());
+}
+
+DosResult<JournaledFile> HostFiles::DescribeFile(std::string_view text) {
+  const auto& path = index_.Parse(text);
+  if (!path) return std::unexpected(path.error());
+  const auto entry = ResolvePath(index_, *path);
+  if (!entry) return std::unexpected(entry.error());
+  if (!entry->Exists()) return std::unexpected(DosError::FileNotFound);
+  const struct stat& status = *entry->status;
+  return JournaledFile{.path = Absolute(entry->Path()),
+                       .identity = HostFileIdentity{status.st_dev, status.st_ino},
+                       .size = static_cast<std::uint64_t>(status.st_size),
+                       .mode = status.st_mode,
+                       .owner = status.st_uid,
+                       .group = status.st_gid,
+                       .access = TimeOf(status.st_atim),
+                       .modification = TimeOf(status.st_mtim),
+                       .change = TimeOf(status.st_ctim)};
+}
+
+DosResult<AppendPlace> HostFiles::LastAppend(FileHandle handle) {
+  const OpenedFile* file = files_.Find(handle);
+  if (file == nullptr) return std::unexpected(DosError::InvalidHandle);
+  if (!file->lastAppend) return std::unexpected(DosError::InvalidFunction);
+  return AppendPlace{static_cast<std::uint64_t>(file->lastAppend->start), file->lastAppend->overwritten};
+}
+
+}  // namespace kovalix

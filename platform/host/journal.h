@@ -1,0 +1,43 @@
+#pragma once
+
+// The run's journal on a POSIX host: a file opened for appending, each line one write, synced
+// before the step it announces when moves are synced; the host's facts about files come from the
+// run's own HostFiles.
+
+#include <expected>
+#include <string>
+
+#include "platform/dos/file_services.h"
+#include "platform/dos/journal_services.h"
+#include "platform/host/files.h"
+
+namespace kovalix {
+
+class HostJournal final : public JournalServices {
+ public:
+  // Opens the file at the host path for appending, creating it when missing (its permissions
+  // those the umask leaves of 0600: the journal holds the bytes of the files it names). Gives the
+  // host's words for why it cannot be opened.
+  [[nodiscard]] static std::expected<HostJournal, std::string> Open(const std::string& path, HostFiles& files,
+                                                                    MoveDurability durability);
+
+  HostJournal(HostJournal&& other) noexcept;
+  HostJournal& operator=(HostJournal&&) = delete;
+  ~HostJournal() override;
+
+  [[nodiscard]] std::expected<void, std::string> AppendLine(std::string_view line, bool announces) override;
+  [[nodiscard]] DosResult<JournaledFile> DescribeFile(std::string_view path) override;
+  [[nodiscard]] DosResult<std::string> HostPathOf(std::string_view path) override;
+  [[nodiscard]] DosResult<AppendPlace> LastAppend(FileHandle handle) override;
+  [[nodiscard]] std::uint32_t ProcessId() override;
+
+ private:
+  HostJournal(int descriptor, HostFiles& files, MoveDurability durability)
+      : descriptor_(descriptor), files_(files), durability_(durability) {}
+
+  int descriptor_;
+  HostFiles& files_;
+  MoveDurability durability_;
+};
+
+}  // namespace kovalix
