@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "driver/listing_load.h"
+#include "driver/run_log.h"
 #include "driver/text_files.h"
 #include "fileutil/console_text.h"
 
@@ -20,23 +21,80 @@ void LeaveChangedListing(ImportRun& run) {
   WriteConsoleText(run.dos.console, "FILES.BBS was changed by another program during the run: left as it is.\r\n");
 }
 
-// What the new listing carries over from FILES.BBS as it is now: the bytes another program has
-// appended behind those the load found, while the file is the one loaded and still begins with
-// them; nothing when it has been taken away, as the new listing then takes its name. None when
-// it has been replaced (a new file put under its name) or changed in any other way.
-std::optional<std::string> AppendedSinceLoad(ImportRun& run) {
+// FILES.BBS as the rewrite reads it for the last time: open, and watched for programs that open
+// it to write from that read until the new listing has taken its place.
+struct LastRead {
+  std::optional<TextFile> file;  // none when FILES.BBS had been taken away
+  WriterWatch watch = WriterWatch::NotOffered;
+  std::string bytes;     // every byte it held then
+  std::string appended;  // of them, those another program appended behind the bytes the load found
+};
+
+// The last read of FILES.BBS, for the new listing to carry over what another program has appended
+// behind the bytes the load found, while the file is the one loaded and still begins with them;
+// nothing when it has been taken away, as the new listing then takes its name. None when it has
+// been replaced (a new file put under its name) or changed in any other way. A program that has
+// it open for writing is waited for to close it, a few seconds at most.
+std::optional<LastRead> ReadListingLastTime(ImportRun& run) {
+  TextFileTable& files = run.files;
   const std::string path = ListingPath(run.arguments);
-  switch (WhatPathNames(run.files, path, run.listingIdentity)) {
-    case PathNames::Nothing: return std::string();
+  switch (WhatPathNames(files, path, run.listingIdentity)) {
+    case PathNames::Nothing: return LastRead{};
     case PathNames::AnotherFile: return std::nullopt;
     case PathNames::TheFile: break;
   }
-  const TextFile listing = OpenForInput(run.files, path);
-  const std::string now = ReadAllBytes(run.files, listing);
-  const bool same = OpenFileIdentity(run.files, listing) == run.listingIdentity;
-  CloseTextFile(run.files, listing);
-  if (!same || !now.starts_with(run.listingBytes)) return std::nullopt;
-  return now.substr(run.listingBytes.size());
+  LastRead last;
+  last.file = OpenForInput(files, path);
+  last.watch = WatchForWriters(files, *last.file, WriterWait::Bounded);
+  last.bytes = ReadAllBytes(files, *last.file);
+  if (OpenFileIdentity(files, *last.file) != run.listingIdentity || !last.bytes.starts_with(run.listingBytes)) {
+    CloseTextFile(files, *last.file);
+    return std::nullopt;
+  }
+  last.appended = last.bytes.substr(run.listingBytes.size());
+  return last;
+}
+
+// What cannot be carried into the new listing is said on the console and in the log.
+void ReportLinesNotCarried(ImportRun& run, const std::string& message, std::string_view why) {
+  WriteConsoleText(run.dos.console, message);
+  LogLinesNotCarried(run, why);
+}
+
+// Lines written to the old listing after its last read, by a program that opened it since (the
+// watch saw it) or had it open all along (the wait for it ran out): it is waited for to close the
+// file, and what it added is appended to FILES.BBS as it is now. Where it still has the file
+// open, its whole lines so far are carried, and what it writes from now on cannot be.
+void CarryLateLines(ImportRun& run, const LastRead& last) {
+  TextFileTable& files = run.files;
+  const TextFile file = *last.file;
+  const bool writerSeen = last.watch == WriterWatch::Watched && WriterOpenedSinceWatched(files, file);
+  if (!writerSeen && last.watch != WriterWatch::WriterOpen) {
+    CloseTextFile(files, file);
+    return;
+  }
+  // Watched again, the writer's open goes on; one waited for in vain already is only looked at.
+  const WriterWatch closed = WatchForWriters(files, file, writerSeen ? WriterWait::Bounded : WriterWait::None);
+  const std::string now = ReadAllBytes(files, file);
+  CloseTextFile(files, file);
+  if (!now.starts_with(last.bytes)) {
+    ReportLinesNotCarried(run, "FILES.BBS was changed by another program during its rewrite: the change is not carried into the new one.\r\n",
+                          "changed by another program during the rewrite, the change not carried over");
+    return;
+  }
+  std::string late = now.substr(last.bytes.size());
+  const bool stillOpen = closed == WriterWatch::WriterOpen;
+  // A line its writer has not ended yet would run into the next line appended.
+  if (stillOpen) late.resize(late.find_last_of("\r\n") + 1);
+  if (!late.empty()) {
+    const TextFile listing = OpenForAppend(files, ListingPath(run.arguments));
+    WriteWholeText(files, listing, late);
+    CloseTextFile(files, listing);
+  }
+  if (stillOpen) {
+    ReportLinesNotCarried(run, "FILES.BBS is still held open by another program: lines it adds now are not carried into the new one.\r\n",
+                          "still held open by another program, its later lines not carried over");
+  }
 }
 
 // The DOS program's new listing: the entries still unplaced, each as the load holds it, upper-cased,
@@ -76,7 +134,10 @@ std::string NewListingLines(const ImportRun& run) {
 // disk, so a failure part-way (a full disk) leaves the old listing with every entry. What another
 // program did to FILES.BBS meanwhile is not undone: lines it appended are carried over, and a
 // listing it replaced or changed in any other way is not rewritten (the entries moved are then
-// still listed, and the next run finds them gone).
+// still listed, and the next run finds them gone). The new listing is on the disk before the old
+// one is read for the last time, so that only the carry-over and the rename lie between that read
+// and the new listing in its place; a program that opens the old one to write in that time is seen
+// and its lines carried over too.
 bool RewriteListing(ImportRun& run) {
   TextFileTable& files = run.files;
   CloseEveryFile(files);
@@ -92,15 +153,16 @@ bool RewriteListing(ImportRun& run) {
     run.listingBytes.clear();
   }
   WriteText(files, listing, newLines);
-  // Looked at again as late as can be, right before the new listing takes its place.
-  const std::optional<std::string> appended = AppendedSinceLoad(run);
-  if (!appended) {
+  CommitReplacementData(files, listing);
+  const std::optional<LastRead> last = ReadListingLastTime(run);
+  if (!last) {
     CloseTextFile(files, listing);
     LeaveChangedListing(run);
     return false;
   }
-  WriteText(files, listing, *appended);
+  WriteText(files, listing, last->appended);
   CommitReplacement(files, listing);
+  if (last->file) CarryLateLines(run, *last);
   return true;
 }
 

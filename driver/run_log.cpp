@@ -86,6 +86,8 @@ void LogRunError(ImportRun& run, ActiveReport report, const RunError& error) {
                     std::string(RunErrorText(error.number)) + ") " + place.substr(2, place.size() - 4));
 }
 
+void LogLinesNotCarried(ImportRun& run, std::string_view why) { LogEvent(run, "listing: " + std::string(why)); }
+
 void LogRunEnd(ImportRun& run, RunEnding ending, bool listingRewritten, int exitStatus) {
   std::string event = "end: ";
   switch (ending) {

@@ -28,6 +28,10 @@ void LogEntryOutcome(ImportRun& run, const EntryOutcome& outcome);
 // error report's words.
 void LogRunError(ImportRun& run, ActiveReport report, const RunError& error);
 
+// "listing: " and why lines another program wrote to FILES.BBS during its rewrite are not in the
+// new one.
+void LogLinesNotCarried(ImportRun& run, std::string_view why);
+
 // "end: " with the count of each outcome, whether FILES.BBS was rewritten, and the exit status.
 void LogRunEnd(ImportRun& run, RunEnding ending, bool listingRewritten, int exitStatus);
 

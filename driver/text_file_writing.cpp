@@ -69,6 +69,11 @@ void CommitForMove(TextFileTable& files, TextFile file) {
   }
 }
 
+void CommitReplacementData(TextFileTable& files, TextFile file) {
+  FlushTextBuffer(files, file);
+  CommitForMove(files, file);
+}
+
 int TextColumn(TextFileTable& files, TextFile file) { return FileInSlot(files, file).column; }
 
 }  // namespace kovalix

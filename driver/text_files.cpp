@@ -153,6 +153,14 @@ bool IsHeldOpen(const TextFileTable& files, const HostFileIdentity& identity) {
   return std::ranges::any_of(files.slots, [&](const OpenTextFile& f) { return f.inUse && f.identity == identity; });
 }
 
+WriterWatch WatchForWriters(TextFileTable& files, TextFile file, WriterWait wait) {
+  return files.dos.WatchForWriters(FileInSlot(files, file).handle, wait).value_or(WriterWatch::NotOffered);
+}
+
+bool WriterOpenedSinceWatched(TextFileTable& files, TextFile file) {
+  return files.dos.WriterOpenedSinceWatched(FileInSlot(files, file).handle).value_or(false);
+}
+
 PathNames WhatPathNames(TextFileTable& files, std::string_view path, const HostFileIdentity& identity) {
   const auto named = files.dos.IdentifyPath(path);
   if (!named) return PathNames::Nothing;

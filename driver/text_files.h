@@ -149,6 +149,17 @@ void CommitForMove(TextFileTable& files, TextFile file);
 // one, a CR sets it to 0, any other byte leaves it.
 [[nodiscard]] int ColumnAfter(int column, std::string_view text);
 
+// Writes out what is buffered for a file opened for replacement and commits its data to the disk,
+// so that putting it in place later (CommitReplacement) takes the rename alone.
+void CommitReplacementData(TextFileTable& files, TextFile file);
+
+// Watches the file open for reading for other programs that open it to write, from now on (the
+// file services' WatchForWriters); a host that cannot tell, or a failed call, is NotOffered.
+[[nodiscard]] WriterWatch WatchForWriters(TextFileTable& files, TextFile file, WriterWait wait);
+
+// Whether another program has opened the watched file for writing since it was watched.
+[[nodiscard]] bool WriterOpenedSinceWatched(TextFileTable& files, TextFile file);
+
 // Writes out what is buffered and puts the new file in place of its target, in one step, with the
 // target's permission bits, owner and group; its data and its name are on the disk when this
 // returns. On any failure the new file is discarded and the target is left as it was.

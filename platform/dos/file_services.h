@@ -16,6 +16,17 @@ namespace kovalix {
 // and its master directory record are on the disk.
 enum class MoveDurability : std::uint8_t { Ordinary, Synced };
 
+// Whether another program's writes to a file open for reading are seen from now on (WatchForWriters).
+enum class WriterWatch : std::uint8_t {
+  Watched,     // no other program has it open for writing, and one that opens it so is seen
+  WriterOpen,  // another program has it open for writing, still when the wait asked for ended
+  NotOffered,  // the host cannot tell: the file is not the program's user's own, or lies on NFS or SMB
+};
+
+// Whether WatchForWriters waits for a writer that has the file open to close it: a few seconds at
+// most, or not at all.
+enum class WriterWait : std::uint8_t { Bounded, None };
+
 // Files. Paths are DOS path texts (drive letters, either separator, any case) and are read up to
 // their first NUL; all counts are DOS counts. A call on a handle that is not open fails with
 // InvalidHandle.
@@ -47,7 +58,8 @@ class FileServices {
   // where the program may give them. A failure leaves the name as it was. The handle stays open
   // until closed. A replacement (CreateReplacement) is put in place the same way, with its target's
   // permissions, owner and group, and its data and its name on the disk whatever the durability of
-  // moves.
+  // moves: what was written to it after CommitDataForMove goes to the disk once it is in place, so
+  // that between the two lies the rename alone.
   [[nodiscard]] virtual DosStatus PlaceCopy(FileHandle destination) = 0;
 
   // Creates a file, or empties and reuses one of that name.
@@ -80,8 +92,20 @@ class FileServices {
   [[nodiscard]] virtual DosResult<std::uint16_t> AppendWhole(FileHandle handle, std::span<const std::uint8_t> data) = 0;
 
   // With synced moves, commits the data written to the file to the disk (not its times); otherwise
-  // does nothing and waits for nothing.
+  // does nothing and waits for nothing. A replacement's data (CreateReplacement) are committed
+  // whatever the durability of moves.
   [[nodiscard]] virtual DosStatus CommitDataForMove(FileHandle handle) = 0;
+
+  // Starts to watch the file open for reading for other programs that open it to write (a read
+  // lease), letting go of a watch it had, so that a writer that was seen goes on. With a bounded
+  // wait, a writer that has the file open now is waited for to close it, for a few seconds at
+  // most. The watch ends when the handle is closed.
+  [[nodiscard]] virtual DosResult<WriterWatch> WatchForWriters(FileHandle handle, WriterWait wait) = 0;
+
+  // Whether another program has opened the watched file for writing since WatchForWriters. Such a
+  // program waits in its open (the kernel's lease-break time at most) until the watch is let go of
+  // (WatchForWriters again, or the close). False for a file not watched.
+  [[nodiscard]] virtual DosResult<bool> WriterOpenedSinceWatched(FileHandle handle) = 0;
 
   // Closes the handle, which is free again whatever the result; a file given a stamp keeps it, and
   // a copy's destination or a replacement closed unplaced is gone.

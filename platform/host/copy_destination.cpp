@@ -148,7 +148,11 @@ DosStatus PlacePendingCopy(DeviceErrorNotification& deviceErrors, int fd, Pendin
     }
   }
   if (TakeSourcePermissions(fd, pending.source, copy) != 0) return std::unexpected(Failure(deviceErrors, errno, HostCall::Other));
-  if (durable && ::fdatasync(fd) != 0) return std::unexpected(Failure(deviceErrors, errno, HostCall::Write));
+  // A replacement's data were committed before its target was last read; only what was carried
+  // over from that read may follow, and it goes to the disk after the rename.
+  if (durable && !pending.alwaysDurable && ::fdatasync(fd) != 0) {
+    return std::unexpected(Failure(deviceErrors, errno, HostCall::Write));
+  }
 
   if (pending.temporaryName.empty()) {
     // An unnamed file takes a free name in one step. A name that is taken is replaced by a
@@ -176,6 +180,9 @@ DosStatus PlacePendingCopy(DeviceErrorNotification& deviceErrors, int fd, Pendin
       return std::unexpected(Failure(deviceErrors, errno, HostCall::Create));
     }
     pending.placed = true;
+  }
+  if (durable && pending.alwaysDurable && ::fdatasync(fd) != 0) {
+    return std::unexpected(Failure(deviceErrors, errno, HostCall::Write));
   }
   if (durable && !SyncDirectory(pending)) return std::unexpected(Failure(deviceErrors, errno, HostCall::Write));
   return {};

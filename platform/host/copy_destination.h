@@ -34,7 +34,8 @@ struct PendingCopy {
   bool placed = false;
   struct stat placedStatus{};  // the copy's own status, once placed: the identity under its name
   // A replacement of a file the program rewrites (the listing), which reaches the disk whether
-  // or not moves are synced.
+  // or not moves are synced: its data before its target is read for the last time, what is
+  // written after that with its name.
   bool alwaysDurable = false;
 };
 

@@ -406,9 +406,39 @@ DosResult<std::uint32_t> HostFiles::SeekFile(FileHandle handle, std::int32_t off
 DosStatus HostFiles::CommitDataForMove(FileHandle handle) {
   const OpenedFile* file = files_.Find(handle);
   if (file == nullptr) return std::unexpected(DosError::InvalidHandle);
-  if (file->IsDevice() || moveDurability_ == MoveDurability::Ordinary) return {};
+  const bool replacement = file->pendingCopy && file->pendingCopy->alwaysDurable;
+  if (file->IsDevice() || (moveDurability_ == MoveDurability::Ordinary && !replacement)) return {};
   if (::fdatasync(file->fd) != 0) return std::unexpected(HostError(errno, HostCall::Write));
   return {};
+}
+
+DosResult<WriterWatch> HostFiles::WatchForWriters(FileHandle handle, WriterWait wait) {
+  // A writer is waited for in steps of 10 ms, for 5 seconds at most.
+  constexpr int kWriterWaitSteps = 500;
+  constexpr timespec kWriterWaitStep{0, 10'000'000};
+  const OpenedFile* file = files_.Find(handle);
+  if (file == nullptr) return std::unexpected(DosError::InvalidHandle);
+  if (file->IsDevice() || file->CanWrite()) return std::unexpected(DosError::InvalidFunction);
+  struct stat status{};
+  if (::fstat(file->fd, &status) != 0) return std::unexpected(HostError(errno, HostCall::Other));
+  for (int step = 0;; ++step) {
+    switch (writerWatch_.Take(file->fd, HostFileIdentity{status.st_dev, status.st_ino})) {
+      case SourceLease::Taken::Held: return WriterWatch::Watched;
+      case SourceLease::Taken::NotOffered: return WriterWatch::NotOffered;
+      case SourceLease::Taken::Busy: break;
+    }
+    if (wait == WriterWait::None || step == kWriterWaitSteps) return WriterWatch::WriterOpen;
+    ::nanosleep(&kWriterWaitStep, nullptr);
+  }
+}
+
+DosResult<bool> HostFiles::WriterOpenedSinceWatched(FileHandle handle) {
+  const OpenedFile* file = files_.Find(handle);
+  if (file == nullptr) return std::unexpected(DosError::InvalidHandle);
+  if (!writerWatch_.IsOn(file->fd)) return false;
+  struct stat status{};
+  if (::fstat(file->fd, &status) != 0) return std::unexpected(HostError(errno, HostCall::Other));
+  return writerWatch_.BrokenOn(HostFileIdentity{status.st_dev, status.st_ino});
 }
 
 DosStatus HostFiles::CloseFile(FileHandle handle) {
@@ -422,7 +452,8 @@ DosStatus HostFiles::CloseFile(FileHandle handle) {
     if (::futimens(file->fd, times.data()) != 0) status = std::unexpected(HostError(errno, HostCall::Other));
   }
   // The descriptor is gone after close() whatever it reports, EINTR included. A copy's source
-  // under its lease stays open with the lease until its delete.
+  // under its lease stays open with the lease until its delete; a watch ends with its handle.
+  if (writerWatch_.IsOn(file->fd)) writerWatch_.Release();
   if (sourceLease_.IsOn(file->fd)) {
     sourceLease_.KeepOpen();
   } else if (::close(file->fd) != 0 && errno != EINTR && status) {

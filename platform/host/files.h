@@ -52,6 +52,8 @@ class HostFiles final : public FileServices {
   [[nodiscard]] DosResult<std::uint32_t> SeekFile(FileHandle handle, std::int32_t offset, SeekOrigin origin) override;
   [[nodiscard]] DosResult<std::uint16_t> AppendWhole(FileHandle handle, std::span<const std::uint8_t> data) override;
   [[nodiscard]] DosStatus CommitDataForMove(FileHandle handle) override;
+  [[nodiscard]] DosResult<WriterWatch> WatchForWriters(FileHandle handle, WriterWait wait) override;
+  [[nodiscard]] DosResult<bool> WriterOpenedSinceWatched(FileHandle handle) override;
   [[nodiscard]] DosStatus CloseFile(FileHandle handle) override;
   [[nodiscard]] DosResult<FileSnapshot> TakeFileSnapshot(std::string_view path) override;
   [[nodiscard]] DosResult<UnchangedDelete> DeleteUnchangedFile(std::string_view path,
@@ -106,6 +108,8 @@ class HostFiles final : public FileServices {
   OpenFileTable files_;
   // On the source of the copy under way, or of the last one, until its delete.
   SourceLease sourceLease_;
+  // On the file WatchForWriters watches, until its handle is closed.
+  SourceLease writerWatch_;
   std::uint32_t uniqueNameCounter_;
   MoveDurability moveDurability_ = MoveDurability::Ordinary;
   std::set<std::pair<dev_t, ino_t>> sweptDirectories_;

@@ -402,6 +402,16 @@ DosStatus PlanningFiles::CommitDataForMove(FileHandle handle) {
   return {};
 }
 
+DosResult<WriterWatch> PlanningFiles::WatchForWriters(FileHandle handle, WriterWait) {
+  if (Find(handle) == nullptr) return std::unexpected(DosError::InvalidHandle);
+  return WriterWatch::Watched;
+}
+
+DosResult<bool> PlanningFiles::WriterOpenedSinceWatched(FileHandle handle) {
+  if (Find(handle) == nullptr) return std::unexpected(DosError::InvalidHandle);
+  return false;
+}
+
 DosStatus PlanningFiles::CloseFile(FileHandle handle) {
   const auto found = handles_.find(handle);
   if (found == handles_.end()) return std::unexpected(DosError::InvalidHandle);

@@ -38,6 +38,9 @@ class PlanningFiles final : public FileServices {
   [[nodiscard]] DosResult<std::uint32_t> SeekFile(FileHandle handle, std::int32_t offset, SeekOrigin origin) override;
   [[nodiscard]] DosResult<std::uint16_t> AppendWhole(FileHandle handle, std::span<const std::uint8_t> data) override;
   [[nodiscard]] DosStatus CommitDataForMove(FileHandle handle) override;
+  // No other program writes to the files of a plan: each is watched, and none is opened.
+  [[nodiscard]] DosResult<WriterWatch> WatchForWriters(FileHandle handle, WriterWait wait) override;
+  [[nodiscard]] DosResult<bool> WriterOpenedSinceWatched(FileHandle handle) override;
   [[nodiscard]] DosStatus CloseFile(FileHandle handle) override;
   [[nodiscard]] DosResult<FileSnapshot> TakeFileSnapshot(std::string_view path) override;
   [[nodiscard]] DosResult<UnchangedDelete> DeleteUnchangedFile(std::string_view path,

@@ -339,5 +339,57 @@ TEST_F(ImportFaults, ADiskThatFillsAsTheCopyTakesItsNameLeavesOutputDirAsItWas) 
   EXPECT_EQ(ReadFileBytes(master()), "");
 }
 
+// An uploader that has FILES.BBS open for writing for the whole run, past the run's wait for it,
+// and writes to the old listing once the new one is in place: the wait is cut to nothing here, so
+// that the test takes no time, and the writer acts just before the run's last look at the old one.
+class WriterThatKeepsTheListingOpen : public testing::ForwardingFiles {
+ public:
+  WriterThatKeepsTheListingOpen(FileServices& target, int writer, void (*act)(int writer))
+      : ForwardingFiles(target), writer_(writer), act_(act) {}
+
+  DosResult<WriterWatch> WatchForWriters(FileHandle handle, WriterWait) override {
+    if (++watches_ == 2) act_(writer_);
+    return ForwardingFiles::WatchForWriters(handle, WriterWait::None);
+  }
+
+ private:
+  int writer_;
+  void (*act_)(int writer);
+  int watches_ = 0;
+};
+
+// Its whole lines so far are carried into the new listing; that it may write more there, or what it
+// changed otherwise, is said.
+TEST_F(ImportFaults, AListingStillHeldOpenAfterTheRewriteIsReported) {
+  const std::string kept = "KEPT.ZIP     NOT IN EITHER DIRECTORY\r\n";
+  const struct {
+    const char* what;
+    void (*act)(int writer);
+    std::string console;
+    std::string listing;
+  } cases[] = {
+      {"a whole line and half of one",
+       [](int writer) { ASSERT_EQ(::write(writer, "LATE.ZIP     WHOLE\r\nHALF", 24), 24); },
+       "FILES.BBS is still held open by another program: lines it adds now are not carried into the new one.\r\n",
+       kept + "LATE.ZIP     WHOLE\r\n"},
+      {"cut short", [](int writer) { ASSERT_EQ(::ftruncate(writer, 3), 0); },
+       "FILES.BBS was changed by another program during its rewrite: the change is not carried into the new one.\r\n",
+       kept},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(out() / "A.ZIP");
+    WriteFileBytes(in() / "A.ZIP", "a");
+    WriteFileBytes(in() / "FILES.BBS", "A.ZIP        MOVED\r\n" + kept);
+    const int writer = ::open((in() / "FILES.BBS").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    WriterThatKeepsTheListingOpen uploader(host_.files, writer, c.act);
+    ImportThrough(testing::WithFiles(host_.Services(), uploader));
+    ::close(writer);
+    EXPECT_EQ(ConsoleAfterBanner(), "Moving: A.ZIP       , Errased.\r\n" + c.console + "[CURSOR 25,1]");
+    EXPECT_EQ(ReadFileBytes(in() / "FILES.BBS"), c.listing);
+  }
+}
+
 }  // namespace
 }  // namespace kovalix

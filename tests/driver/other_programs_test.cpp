@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -353,6 +355,87 @@ TEST(OtherPrograms, ChangesToTheListingDuringARunAreKept) {
     EXPECT_EQ(run.Finish().standardOutput, kBanner + Moved(1, 3) + kListingLeft);
     EXPECT_EQ(ReadFileBytes(tree.Listing()), left);
     EXPECT_EQ(ReadFileBytes(tree.master), Records(1, 3));
+  }
+}
+
+// Whether the thread of this process waits in an open: the host shows the system call a blocked
+// thread waits in by its number first.
+bool WaitsInOpen(pid_t thread) {
+  std::ifstream call("/proc/self/task/" + std::to_string(thread) + "/syscall");
+  long number = -1;
+  return call >> number && number == SYS_openat;
+}
+
+void AppendBytes(int fd, const std::string& bytes) {
+  ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+}
+
+// An uploader appends its line to FILES.BBS while the run rewrites it, the run held at each point
+// that matters: as the new listing goes to the disk (the last read of the old one still to come);
+// with the old listing open for writing from then on, the line written while the run waits for it
+// to be closed; and opened for writing after the last read, just before the new listing takes its
+// place, its line written into the old one once that has gone. Each line is carried over.
+TEST(OtherPrograms, ALineAppendedWhileTheListingIsRewrittenIsCarriedOver) {
+  const std::string kept = "KEPT.ZIP     NOT IN EITHER DIRECTORY\r\n";
+  const std::string line = "NEW.ZIP      ARRIVED DURING THE REWRITE\r\n";
+  enum class Point : std::uint8_t { AtTheSync, OpenAcrossTheLastRead, OpenedBeforeTheRename };
+  const struct {
+    const char* what;
+    Point point;
+  } points[] = {
+      {"appended as the new listing is synced", Point::AtTheSync},
+      {"open for writing across the last read", Point::OpenAcrossTheLastRead},
+      {"opened for writing just before the rename", Point::OpenedBeforeTheRename},
+  };
+  for (const auto& at : points) {
+    SCOPED_TRACE(at.what);
+    ImportTree tree;
+    Fill(tree, 2, "F", kept);
+    const std::string listing = tree.Listing().string();
+    int writer = -1;
+    bool appended = false;
+    std::thread late;
+    std::atomic<pid_t> lateThread = 0;
+    std::atomic<bool> lateDone = false;
+    const testing::ProgramRun run = testing::RunHeldAtCalls(tree.Arguments(tree.master.string()), [&](long call) {
+      if (appended) return;
+      switch (at.point) {
+        case Point::AtTheSync:
+          if (call != SYS_fdatasync) return;
+          writer = ::open(listing.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+          AppendBytes(writer, line);
+          ::close(writer);
+          appended = true;
+          return;
+        case Point::OpenAcrossTheLastRead:
+          if (call == SYS_fdatasync && writer < 0) writer = ::open(listing.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+          if (writer >= 0 && IsPause(call)) {
+            AppendBytes(writer, line);
+            ::close(writer);
+            appended = true;
+          }
+          return;
+        case Point::OpenedBeforeTheRename:
+          if (call != SYS_renameat && call != SYS_renameat2) return;
+          // Its open waits until the run lets go of the old listing: held here, the run cannot.
+          late = std::thread([&] {
+            lateThread = static_cast<pid_t>(::gettid());
+            const int fd = ::open(listing.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+            if (fd >= 0) {
+              (void)!::write(fd, line.data(), line.size());
+              ::close(fd);
+            }
+            lateDone = true;
+          });
+          while (!lateDone && (lateThread == 0 || !WaitsInOpen(lateThread))) std::this_thread::yield();
+          appended = true;
+          return;
+      }
+    });
+    if (late.joinable()) late.join();
+    EXPECT_TRUE(appended) << "the run was not held at that point";
+    EXPECT_EQ(run.standardOutput, kBanner + Moved(1, 2));
+    EXPECT_EQ(ReadFileBytes(tree.Listing()), kept + line);
   }
 }
 

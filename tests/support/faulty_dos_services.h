@@ -33,6 +33,8 @@ enum class DosCall : std::uint8_t {
   SeekFile,
   AppendWhole,
   CommitDataForMove,
+  WatchForWriters,
+  WriterOpenedSinceWatched,
   CloseFile,
   TakeFileSnapshot,
   DeleteUnchangedFile,
@@ -185,6 +187,12 @@ class FaultyFiles : public FileServices {
   }
   DosStatus CommitDataForMove(FileHandle handle) override {
     return rules_.Pass(DosCall::CommitDataForMove, [&] { return target_.CommitDataForMove(handle); });
+  }
+  DosResult<WriterWatch> WatchForWriters(FileHandle handle, WriterWait wait) override {
+    return rules_.Pass(DosCall::WatchForWriters, [&] { return target_.WatchForWriters(handle, wait); });
+  }
+  DosResult<bool> WriterOpenedSinceWatched(FileHandle handle) override {
+    return rules_.Pass(DosCall::WriterOpenedSinceWatched, [&] { return target_.WriterOpenedSinceWatched(handle); });
   }
   DosStatus CloseFile(FileHandle handle) override {
     return rules_.Pass(DosCall::CloseFile, [&] { return target_.CloseFile(handle); });

@@ -62,6 +62,10 @@ class ForwardingFiles : public FileServices {
     return target_.AppendWhole(handle, data);
   }
   DosStatus CommitDataForMove(FileHandle handle) override { return target_.CommitDataForMove(handle); }
+  DosResult<WriterWatch> WatchForWriters(FileHandle handle, WriterWait wait) override {
+    return target_.WatchForWriters(handle, wait);
+  }
+  DosResult<bool> WriterOpenedSinceWatched(FileHandle handle) override { return target_.WriterOpenedSinceWatched(handle); }
   DosStatus CloseFile(FileHandle handle) override { return target_.CloseFile(handle); }
   DosResult<FileSnapshot> TakeFileSnapshot(std::string_view path) override { return target_.TakeFileSnapshot(path); }
   DosResult<UnchangedDelete> DeleteUnchangedFile(std::string_view path, const FileSnapshot& snapshot) override {
