@@ -23,8 +23,9 @@ enum class WriterWatch : std::uint8_t {
   NotOffered,  // the host cannot tell: the file is not the program's user's own, or lies on NFS or SMB
 };
 
-// Whether WatchForWriters waits for a writer that has the file open to close it: a few seconds at
-// most, or not at all.
+// Whether WatchForWriters waits for a writer that has the file open to close it: as long as for a
+// lock held only while another program writes (five seconds, or --wait's when longer), or not at
+// all.
 enum class WriterWait : std::uint8_t { Bounded, None };
 
 // Files. Paths are DOS path texts (drive letters, either separator, any case) and are read up to
@@ -98,8 +99,8 @@ class FileServices {
 
   // Starts to watch the file open for reading for other programs that open it to write (a read
   // lease), letting go of a watch it had, so that a writer that was seen goes on. With a bounded
-  // wait, a writer that has the file open now is waited for to close it, for a few seconds at
-  // most. The watch ends when the handle is closed.
+  // wait, a writer that has the file open now is waited for to close it. The watch ends when the
+  // handle is closed.
   [[nodiscard]] virtual DosResult<WriterWatch> WatchForWriters(FileHandle handle, WriterWait wait) = 0;
 
   // Whether another program has opened the watched file for writing since WatchForWriters. Such a

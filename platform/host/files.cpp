@@ -413,23 +413,24 @@ DosStatus HostFiles::CommitDataForMove(FileHandle handle) {
 }
 
 DosResult<WriterWatch> HostFiles::WatchForWriters(FileHandle handle, WriterWait wait) {
-  // A writer is waited for in steps of 10 ms, for 5 seconds at most.
-  constexpr int kWriterWaitSteps = 500;
-  constexpr timespec kWriterWaitStep{0, 10'000'000};
   const OpenedFile* file = files_.Find(handle);
   if (file == nullptr) return std::unexpected(DosError::InvalidHandle);
   if (file->IsDevice() || file->CanWrite()) return std::unexpected(DosError::InvalidFunction);
   struct stat status{};
   if (::fstat(file->fd, &status) != 0) return std::unexpected(HostError(errno, HostCall::Other));
-  for (int step = 0;; ++step) {
-    switch (writerWatch_.Take(file->fd, HostFileIdentity{status.st_dev, status.st_ino})) {
-      case SourceLease::Taken::Held: return WriterWatch::Watched;
-      case SourceLease::Taken::NotOffered: return WriterWatch::NotOffered;
-      case SourceLease::Taken::Busy: break;
-    }
-    if (wait == WriterWait::None || step == kWriterWaitSteps) return WriterWatch::WriterOpen;
-    ::nanosleep(&kWriterWaitStep, nullptr);
+  // A writer holds the file open only while it adds its lines, as the master file's lock.
+  const WaitTime limit = wait == WriterWait::Bounded ? waitLimits_.briefHold : WaitTime::zero();
+  SourceLease::Taken taken = SourceLease::Taken::Busy;
+  (void)WaitUntil(clock_, limit, [&] {
+    taken = writerWatch_.Take(file->fd, HostFileIdentity{status.st_dev, status.st_ino});
+    return taken != SourceLease::Taken::Busy;
+  });
+  switch (taken) {
+    case SourceLease::Taken::Held: return WriterWatch::Watched;
+    case SourceLease::Taken::NotOffered: return WriterWatch::NotOffered;
+    case SourceLease::Taken::Busy: break;
   }
+  return WriterWatch::WriterOpen;
 }
 
 DosResult<bool> HostFiles::WriterOpenedSinceWatched(FileHandle handle) {
