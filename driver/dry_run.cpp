@@ -11,11 +11,9 @@
 #include "driver/listing_lines.h"
 #include "driver/listing_load.h"
 #include "driver/listing_rewrite.h"
-#include "driver/move_pass.h"
 #include "driver/plan_text.h"
-#include "driver/presence_survey.h"
-#include "driver/routine_path.h"
 #include "driver/run_error.h"
+#include "driver/run_passes.h"
 #include "driver/startup.h"
 #include "platform/planning/services.h"
 
@@ -52,50 +50,33 @@ void CloseFiles(ImportRun& run) {
   }
 }
 
-// Whether the delete that ended the run was of the listing itself, which the run holds open.
-bool EndedAtTheListing(ImportRun& run) {
-  const std::string source = EntryPath(run.arguments.INPUTDIR, run.outcomes.back().nameField);
-  const auto file = run.dos.files.IdentifyPath(source);
-  const auto listing = run.dos.files.IdentifyPath(ListingPath(run.arguments));
-  return file && listing && *file == *listing;
-}
-
-// The run's passes, one after another as a run takes them, and what they did; ending says how the
-// run ends.
+// The run's passes, as a run takes them, and what they did; ending says how the run ends.
 std::string PlanThePasses(ImportRun& run, PlanningDosServices& planning, bool masterPresent, RunEnding& ending) {
   RunPlan plan;
   plan.keepsLines = run.choices.keepLines;
   plan.arguments = &run.arguments;
   plan.entries = &run.entries;
   plan.outcomes = &run.outcomes;
-  RunPart part = RunPart::Load;
-  // The dry run holds no directory; it only looks whether another run holds one now, as a run
-  // takes them before it loads the listing.
-  const std::string held =
-      run.dos.files.CheckRunDirectories(run.arguments.INPUTDIR, run.arguments.OUTPUTDIR) ? "" : HeldDirectoriesPlan();
   try {
-    LoadListing(run, &plan.lines);
-    plan.listingBytes = run.listingBytes.size();
-    part = RunPart::MovePass;
-    SurveyPresence(run);
-    MoveListedFiles(run);
-    part = RunPart::Rewrite;
-    // Over services that plan, no other program changes FILES.BBS meanwhile.
-    (void)RewriteListing(run);
-    // The size FILES.BBS has after it, from the lines the rewrite itself makes.
+    (void)TakeThePasses(run, &plan.lines);
+    // The size FILES.BBS has after the rewrite, from the lines the rewrite itself makes.
     plan.rewrittenBytes = NewListingLines(run).size();
   } catch (const RunError& error) {
     plan.ending = error;
   } catch (const std::bad_alloc&) {
     plan.ending = kTextStorageExhausted;
   }
+  // The dry run holds no directory: its lock, taken before the listing is opened, only looked
+  // whether another run holds one now.
+  const std::string held = planning.files.DirectoriesHeldByAnotherRun() ? HeldDirectoriesPlan() : std::string();
   // A run started now ends with the report of the held directories, whatever the plan goes on to show.
   ending = plan.ending || !held.empty() ? RunEnding::EndedByReport : RunEnding::Complete;
-  if (plan.ending && part == RunPart::Load) {
-    return held + LoadFailurePlan(run.report, *plan.ending, !masterPresent && NamesAFile(planning, run.arguments.READMASTER));
+  if (plan.ending && run.pass == RunPass::Load) {
+    return held + LoadFailurePlan(run.report, *plan.ending,
+                                  !masterPresent && NamesAFile(planning, run.arguments.READMASTER));
   }
-  plan.endedIn = part;
-  plan.endedAtTheListing = plan.ending && part == RunPart::MovePass && !run.outcomes.empty() && EndedAtTheListing(run);
+  plan.endedIn = run.pass;
+  plan.listingBytes = run.listingBytes.size();
   if (plan.keepsLines) plan.keptLines = KeptLines(run.listingBytes, run.heldLines, run.entries);
   return held + PlanText(plan);
 }

@@ -1,7 +1,8 @@
 #pragma once
 
-// What the move pass did with each entry that the survey found, as plain values: the console text
-// is written as the pass goes, and a plan, an exit status or a log is made from these afterwards.
+// What the survey and the move pass did with each entry, and why, as plain values: the console
+// text is written as the passes go, and a plan, an exit status or a log is made from these
+// afterwards.
 
 #include <cstddef>
 #include <cstdint>
@@ -13,6 +14,9 @@
 namespace kovalix {
 
 enum class EntryFate : std::uint8_t {
+  // Left by the survey, which found it in neither directory or never tested it: not on the
+  // console, and its line stays. The move pass never sees it.
+  Left,
   // Copied, recorded and its source deleted: ", Errased.".
   Moved,
   // Found in OUTPUTDIR too: copied over that file and recorded, its source kept:
@@ -30,18 +34,37 @@ enum class EntryFate : std::uint8_t {
   RunEnded,
 };
 
-// A file in OUTPUTDIR that the run must keep, and over which the move pass refuses a copy itself
-// (288): one the run holds open (the master directory file kept there under a listed name), or one
-// that this run's copy of another source has put there (from a name that differs only in case).
-enum class KeptDestination : std::uint8_t { None, HeldOpen, PlacedFromAnotherSource };
+// Why the pass that decided an entry's fate decided it so, where the fate alone does not say.
+enum class EntryReason : std::uint8_t {
+  None,
+  // Left: the survey found it in neither directory.
+  InNeitherDirectory,
+  // Left: a name field with a separator or a drive colon would lead out of the directory, and is
+  // never tested.
+  NameLeavesDirectory,
+  // CopyFailed: a name field with wildcards names no one file to copy.
+  Pattern,
+  // CopyFailed, refused by the move pass itself (288) over a file in OUTPUTDIR the run must keep:
+  // one it holds open (the master directory file kept there under a listed name), or one that its
+  // copy of another source has put there (from a name that differs only in case).
+  DestinationHeldOpen,
+  DestinationPlacedFromAnotherSource,
+  // RunEnded: the delete of the source was refused, as the file is the listing itself or the master
+  // directory file (both held open), a hidden or system file (which the delete does not see), or a
+  // read-only one.
+  SourceIsTheListing,
+  SourceIsTheMasterFile,
+  SourceHiddenOrSystem,
+  SourceReadOnly,
+};
 
 struct EntryOutcome {
   std::size_t row = 0;  // the entry's row in the table, from 1
   std::string nameField;
   EntryMark foundIn = EntryMark::InInputDir;  // where the survey found it
   EntryFate fate = EntryFate::Moved;
+  EntryReason reason = EntryReason::None;
   UtilityResult copyResult = kUtilitySuccess;  // the number a failed copy shows
-  KeptDestination keptDestination = KeptDestination::None;  // why the move pass refused the copy, if it did
   std::uint64_t size = 0;                      // the size its record gives, once copied
   bool recorded = false;                       // its master directory record is in the file
 };
@@ -50,5 +73,8 @@ struct EntryOutcome {
 [[nodiscard]] constexpr bool LeavesListing(EntryFate fate) {
   return fate == EntryFate::Moved || fate == EntryFate::CopiedOverExisting || fate == EntryFate::CopiedSourceChanged;
 }
+
+// Whether the move pass handled the entry: the survey found it.
+[[nodiscard]] constexpr bool HandledByMovePass(EntryFate fate) { return fate != EntryFate::Left; }
 
 }  // namespace kovalix

@@ -1,4 +1,5 @@
-// Works out the exit status from how the run ended and what the move pass did with each entry.
+// Works out the exit status from how the run ended and what the move pass did with each entry it
+// handled.
 #include "driver/exit_status.h"
 
 #include <algorithm>
@@ -9,7 +10,10 @@ namespace kovalix {
 int ExitStatus(RunEnding ending, std::span<const EntryOutcome> outcomes) {
   switch (ending) {
     case RunEnding::Complete:
-      return std::ranges::all_of(outcomes, [](const EntryOutcome& outcome) { return LeavesListing(outcome.fate); })
+      return std::ranges::all_of(outcomes,
+                                 [](const EntryOutcome& outcome) {
+                                   return !HandledByMovePass(outcome.fate) || LeavesListing(outcome.fate);
+                                 })
                  ? kEveryEntryMovedStatus
                  : kEntryLeftStatus;
     case RunEnding::UsageShown:

@@ -2,6 +2,7 @@
 
 // Everything one import run holds from its start-up to its end, handed from pass to pass.
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -17,6 +18,9 @@
 #include "platform/dos/dos_services.h"
 
 namespace kovalix {
+
+// The passes of a run, in the order it takes them.
+enum class RunPass : std::uint8_t { StartUp, Load, Survey, MovePass, Rewrite };
 
 // One import run: the services it is handed and everything it holds from the start-up to its
 // end. RunImport makes one and hands it to each pass in turn; a dry run makes one over services
@@ -45,6 +49,8 @@ struct ImportRun {
   std::map<HostFileIdentity, HostFileIdentity> placedCopies;
   // What the move pass did with each entry the survey found, in listing order.
   std::vector<EntryOutcome> outcomes;
+  // The pass under way, or the one a run error ended.
+  RunPass pass = RunPass::StartUp;
   ActiveReport report = ActiveReport::None;
   // The host's words for the first log write that failed; nothing is logged after it.
   std::optional<std::string> logFailure;

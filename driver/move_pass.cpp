@@ -18,6 +18,7 @@
 #include "fileutil/buffered_copy.h"
 #include "fileutil/console_text.h"
 #include "fileutil/facts_query.h"
+#include "platform/dos/dos_names.h"
 
 namespace kovalix {
 namespace {
@@ -33,24 +34,48 @@ std::string NumberLine(UtilityResult value) {
 // directory file kept in OUTPUTDIR, whose records would then be written over the copy), or one it
 // has itself placed in OUTPUTDIR from another source (whose name differs only in case). A copy of
 // the same source again, for a name listed twice, replaces its own earlier copy and loses nothing.
-KeptDestination DestinationToKeep(ImportRun& run, std::string_view destination, const HostFileIdentity& source) {
+EntryReason DestinationToKeep(ImportRun& run, std::string_view destination, const HostFileIdentity& source) {
   const auto file = run.dos.files.IdentifyPath(destination);
-  if (!file) return KeptDestination::None;
-  if (IsHeldOpen(run.files, *file)) return KeptDestination::HeldOpen;
+  if (!file) return EntryReason::None;
+  if (IsHeldOpen(run.files, *file)) return EntryReason::DestinationHeldOpen;
   const auto placed = run.placedCopies.find(*file);
-  if (placed != run.placedCopies.end() && placed->second != source) return KeptDestination::PlacedFromAnotherSource;
-  return KeptDestination::None;
+  if (placed != run.placedCopies.end() && placed->second != source) {
+    return EntryReason::DestinationPlacedFromAnotherSource;
+  }
+  return EntryReason::None;
+}
+
+// Why the delete of a copied source was refused, from which file it is and the attributes the
+// facts query found: the listing or the master directory file, both held open (55), a hidden or
+// system file, which the delete does not see (53), or a read-only one (75).
+EntryReason DeleteRefusal(const ImportRun& run, RunErrorNumber number, const HostFileIdentity& source,
+                          std::int16_t attribute) {
+  switch (number) {
+    case RunErrorNumber::FileAlreadyOpen:
+      return source == run.listingIdentity ? EntryReason::SourceIsTheListing : EntryReason::SourceIsTheMasterFile;
+    case RunErrorNumber::FileNotFound:
+      if ((attribute & (kAttributeHidden | kAttributeSystem)) != 0) return EntryReason::SourceHiddenOrSystem;
+      break;
+    case RunErrorNumber::PathFileAccessError:
+      if ((attribute & kAttributeReadOnly) != 0) return EntryReason::SourceReadOnly;
+      break;
+    default:
+      break;
+  }
+  return EntryReason::None;
 }
 
 // Deletes the source that was copied, and says so; tells whether it was deleted. A source that
 // another program has changed or replaced since stays, and the console says that instead; the entry
 // leaves the listing all the same, as its file is in OUTPUTDIR and recorded. A refused delete ends
-// the run after ", Errased.", as on DOS.
-bool DeleteSource(ImportRun& run, std::string_view source, const FileSnapshot& copied) {
+// the run after ", Errased.", as on DOS, and the outcome says why.
+bool DeleteSource(ImportRun& run, std::string_view source, const FileSnapshot& copied, std::int16_t attribute,
+                  EntryOutcome& outcome) {
   bool deleted = false;
   try {
     deleted = DeleteCopiedFile(run.files, source, copied);
-  } catch (const RunError&) {
+  } catch (const RunError& error) {
+    outcome.reason = DeleteRefusal(run, error.number, copied.identity, attribute);
     WriteConsoleText(run.dos.console, ", Errased.\r\n");
     throw;
   }
@@ -95,10 +120,12 @@ void MoveEntry(ImportRun& run, std::size_t descriptionWidth, std::size_t row, Li
   const std::string destinationArgument = RoutineArgument(EntryPath(run.arguments.OUTPUTDIR, entry.nameField));
   const std::string_view destination = std::string_view(destinationArgument).substr(0, destinationArgument.size() - 1);
   UtilityResult copyResult = 0;
-  if (copied) outcome.keptDestination = DestinationToKeep(run, destination, copied->identity);
+  if (copied) outcome.reason = DestinationToKeep(run, destination, copied->identity);
   if (!copied) {
+    // A pattern names no one file, and no file of it is copied.
+    if (HasWildcards(entry.nameField)) outcome.reason = EntryReason::Pattern;
     copyResult = PlatformFailure(copied.error());
-  } else if (outcome.keptDestination != KeptDestination::None) {
+  } else if (outcome.reason != EntryReason::None) {
     copyResult = kCopySharingRefusal;
   } else {
     JournalCopy(run, row, source, *copied, destination);
@@ -137,7 +164,7 @@ void MoveEntry(ImportRun& run, std::size_t descriptionWidth, std::size_t row, Li
   JournalRecorded(run, row, deleteFollows);
   if (deleteFollows) {
     CommitForMove(run.files, run.master);
-    const bool deleted = DeleteSource(run, source, *copied);
+    const bool deleted = DeleteSource(run, source, *copied, facts.attribute, outcome);
     JournalSourceDeleted(run, row, deleted);
     outcome.fate = deleted ? EntryFate::Moved : EntryFate::CopiedSourceChanged;
   } else {

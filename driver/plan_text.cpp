@@ -8,10 +8,8 @@
 #include <utility>
 
 #include "driver/master_record.h"
-#include "driver/presence_survey.h"
 #include "driver/shown_bytes.h"
 #include "fileutil/buffered_copy.h"
-#include "platform/dos/dos_names.h"
 
 namespace kovalix {
 namespace {
@@ -19,9 +17,6 @@ namespace {
 // How much of a dropped line the plan shows.
 constexpr std::size_t kShownLineBytes = 40;
 constexpr std::size_t kNameColumnWidth = 12;
-// What the copy gives for a pattern, which it cannot open.
-constexpr UtilityResult kPatternCopyResult = PlatformFailure(DosError::FileNotFound);
-
 std::string ErrorNumber(RunErrorNumber number) { return "Error # " + std::to_string(static_cast<int>(number)); }
 
 // A report's lines as the console shows them, with LF line ends instead of CR LF.
@@ -59,11 +54,11 @@ struct PlannedLine {
   LineEndMend mend = LineEndMend::None;     // and how that rewrite mends its line end
 };
 
-LineAction ActionOf(const ListingEntry& entry, const EntryOutcome* outcome) {
-  if (outcome == nullptr) {
-    return NameFieldLeavesDirectory(entry.nameField) ? LineAction::RefuseSeparator : LineAction::LeaveInNeither;
-  }
-  switch (outcome->fate) {
+LineAction ActionOf(const EntryOutcome& outcome) {
+  switch (outcome.fate) {
+    case EntryFate::Left:
+      return outcome.reason == EntryReason::NameLeavesDirectory ? LineAction::RefuseSeparator
+                                                                : LineAction::LeaveInNeither;
     case EntryFate::Moved:
       return LineAction::Move;
     case EntryFate::CopiedOverExisting:
@@ -71,10 +66,9 @@ LineAction ActionOf(const ListingEntry& entry, const EntryOutcome* outcome) {
     case EntryFate::CopiedSourceChanged:
       return LineAction::CopySourceChanged;
     case EntryFate::NotFound:
-      return outcome->foundIn == EntryMark::InOutputDir ? LineAction::SkipOnlyInOutputDir : LineAction::SkipMovedBefore;
+      return outcome.foundIn == EntryMark::InOutputDir ? LineAction::SkipOnlyInOutputDir : LineAction::SkipMovedBefore;
     case EntryFate::CopyFailed:
-      return HasWildcards(entry.nameField) && outcome->copyResult == kPatternCopyResult ? LineAction::RefusePattern
-                                                                                       : LineAction::FailCopy;
+      return outcome.reason == EntryReason::Pattern ? LineAction::RefusePattern : LineAction::FailCopy;
     case EntryFate::RunEnded:
       return LineAction::EndsRun;
   }
@@ -88,7 +82,7 @@ std::vector<PlannedLine> PlannedLines(const RunPlan& plan) {
   for (const EntryOutcome& outcome : *plan.outcomes) outcomeOfRow[outcome.row] = &outcome;
   // A run ended by the move pass reaches no row after the one it ended on.
   std::size_t lastReached = rows.size();
-  if (plan.ending && plan.endedIn == RunPart::MovePass && !plan.outcomes->empty()) {
+  if (plan.ending && plan.endedIn == RunPass::MovePass && !plan.outcomes->empty()) {
     lastReached = plan.outcomes->back().row;
   }
   std::vector<PlannedLine> planned;
@@ -103,33 +97,36 @@ std::vector<PlannedLine> PlannedLines(const RunPlan& plan) {
     ++row;
     entryLine.entry = &rows[row - 1];
     entryLine.outcome = outcomeOfRow[row];
-    entryLine.action = row > lastReached ? LineAction::NotReached : ActionOf(*entryLine.entry, entryLine.outcome);
+    // A run that ended before the survey was done has no outcome for the rows it left.
+    entryLine.action = row > lastReached || entryLine.outcome == nullptr ? LineAction::NotReached
+                                                                         : ActionOf(*entryLine.outcome);
   }
   return planned;
 }
 
-std::string DeleteEndReason(const RunPlan& plan) {
-  switch (plan.ending->number) {
-    case RunErrorNumber::FileAlreadyOpen:
-      return plan.endedAtTheListing ? "it is the listing itself, which the run holds open"
-                                    : "it is the master directory file, which the run holds open";
-    case RunErrorNumber::FileNotFound:
+std::string DeleteEndReason(const RunPlan& plan, const EntryOutcome& outcome) {
+  switch (outcome.reason) {
+    case EntryReason::SourceIsTheListing:
+      return "it is the listing itself, which the run holds open";
+    case EntryReason::SourceIsTheMasterFile:
+      return "it is the master directory file, which the run holds open";
+    case EntryReason::SourceHiddenOrSystem:
       return "it is a hidden or system file, which the delete does not see";
-    case RunErrorNumber::PathFileAccessError:
+    case EntryReason::SourceReadOnly:
       return "it is read-only";
     default:
       return std::string(RunErrorText(plan.ending->number));
   }
 }
 
-// Why a copy fails, from what the move pass refused or the number the copy gave.
+// Why a copy fails: what the move pass refused, or what the number the copy gave means.
 std::string CopyFailureReason(const EntryOutcome& outcome) {
-  switch (outcome.keptDestination) {
-    case KeptDestination::HeldOpen:
+  switch (outcome.reason) {
+    case EntryReason::DestinationHeldOpen:
       return "the destination is the master directory file, which the run holds open";
-    case KeptDestination::PlacedFromAnotherSource:
+    case EntryReason::DestinationPlacedFromAnotherSource:
       return "the destination is an earlier line's copy of another file, which no copy replaces";
-    case KeptDestination::None:
+    default:
       break;
   }
   switch (outcome.copyResult) {
@@ -175,8 +172,8 @@ std::string EntryAction(const RunPlan& plan, const PlannedLine& planned) {
     case LineAction::RefuseSeparator:
       return "refuse: a name field with \\, / or : is no file of INPUTDIR; line kept";
     case LineAction::RefusePattern:
-      return "refuse: a pattern is no file of INPUTDIR (Could Not Copy, " + std::to_string(kPatternCopyResult) +
-             "); line kept";
+      return "refuse: a pattern is no file of INPUTDIR (Could Not Copy, " +
+             std::to_string(planned.outcome->copyResult) + "); line kept";
     case LineAction::FailCopy:
       return "copy fails with " + std::to_string(planned.outcome->copyResult) + ": " +
              CopyFailureReason(*planned.outcome) + " (Could Not Copy); line kept";
@@ -186,7 +183,7 @@ std::string EntryAction(const RunPlan& plan, const PlannedLine& planned) {
                "; then writing its record ends the run with " + ErrorNumber(plan.ending->number);
       }
       return "move, " + CopiedBytes(plan, planned) + "; then its delete ends the run with " +
-             ErrorNumber(plan.ending->number) + ": " + DeleteEndReason(plan);
+             ErrorNumber(plan.ending->number) + ": " + DeleteEndReason(plan, *planned.outcome);
     case LineAction::NotReached:
       return "not reached: the run has ended";
     case LineAction::Drop:
@@ -242,7 +239,7 @@ std::string EarlyEnd(const RunPlan& plan, const std::vector<PlannedLine>& lines)
   }
   if (!plan.ending) return "A run handles every line, then rewrites FILES.BBS.\n\n";
   const std::string error = ErrorNumber(plan.ending->number);
-  if (plan.endedIn == RunPart::Rewrite) {
+  if (plan.endedIn == RunPass::Rewrite) {
     const std::string why = plan.ending->number == RunErrorNumber::PathFileAccessError
                                 ? "FILES.BBS is read-only"
                                 : std::string(RunErrorText(plan.ending->number));
@@ -254,7 +251,7 @@ std::string EarlyEnd(const RunPlan& plan, const std::vector<PlannedLine>& lines)
                      ShownBytes(ending->entry->nameField) + "):\n  ";
   if (ending->outcome->recorded) {
     text += "the file is copied and recorded, then its delete ends the run with " + error + ":\n  " +
-            DeleteEndReason(plan) + ".\n";
+            DeleteEndReason(plan, *ending->outcome) + ".\n";
   } else {
     text += "the file is copied, then writing its record ends the run with " + error + ".\n";
   }

@@ -12,15 +12,13 @@
 
 #include "driver/entry_outcome.h"
 #include "driver/fatal_reports.h"
+#include "driver/import_run.h"
 #include "driver/listing_lines.h"
 #include "driver/listing_load.h"
 #include "driver/run_error.h"
 #include "driver/run_state.h"
 
 namespace kovalix {
-
-// The part of a run that a run error ended.
-enum class RunPart : std::uint8_t { Load, MovePass, Rewrite };
 
 // What a dry run saw its run do after the load.
 struct RunPlan {
@@ -29,8 +27,7 @@ struct RunPlan {
   const EntryTable* entries = nullptr;
   const std::vector<EntryOutcome>* outcomes = nullptr;
   std::optional<RunError> ending;     // the run error that ended the run, if one did
-  RunPart endedIn = RunPart::Rewrite;
-  bool endedAtTheListing = false;     // the delete that ended the run was of the listing itself
+  RunPass endedIn = RunPass::Rewrite;  // the pass it ended
   std::uint64_t listingBytes = 0;     // the size of FILES.BBS now
   std::uint64_t rewrittenBytes = 0;   // its size after the rewrite, when the run rewrites it
   bool keepsLines = false;            // the rewrite keeps lines (--keep-lines)

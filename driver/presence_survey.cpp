@@ -31,10 +31,21 @@ void MarkEntriesPresentIn(const DosServices& dos, EntryTable& entries, const std
 }  // namespace
 
 // Every entry is tested in INPUTDIR before any is tested in OUTPUTDIR; a file found in both ends
-// up marked InOutputDir.
+// up marked InOutputDir. An entry found in neither is left, and its outcome says why.
 void SurveyPresence(ImportRun& run) {
   MarkEntriesPresentIn(run.dos, run.entries, run.arguments.INPUTDIR, EntryMark::InInputDir);
   MarkEntriesPresentIn(run.dos, run.entries, run.arguments.OUTPUTDIR, EntryMark::InOutputDir);
+  for (std::size_t i = 0; i < run.entries.rows.size(); ++i) {
+    const ListingEntry& entry = run.entries.rows[i];
+    if (entry.mark != EntryMark::Unplaced) continue;
+    run.outcomes.push_back(EntryOutcome{.row = i + 1,
+                                        .nameField = entry.nameField,
+                                        .foundIn = EntryMark::Unplaced,
+                                        .fate = EntryFate::Left,
+                                        .reason = NameFieldLeavesDirectory(entry.nameField)
+                                                      ? EntryReason::NameLeavesDirectory
+                                                      : EntryReason::InNeitherDirectory});
+  }
 }
 
 }  // namespace kovalix

@@ -13,7 +13,8 @@ namespace kovalix {
 // then copy and delete there; such an entry counts as absent.
 [[nodiscard]] bool NameFieldLeavesDirectory(const std::string& nameField);
 
-// Marks every entry by where its file lies: INPUTDIR, OUTPUTDIR, or neither.
+// Marks every entry by where its file lies: INPUTDIR, OUTPUTDIR, or neither; for each one left
+// in neither, adds its outcome to the run's.
 void SurveyPresence(ImportRun& run);
 
 }  // namespace kovalix

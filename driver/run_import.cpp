@@ -9,13 +9,10 @@
 #include "driver/fatal_reports.h"
 #include "driver/import_run.h"
 #include "driver/journal.h"
-#include "driver/listing_load.h"
-#include "driver/listing_rewrite.h"
-#include "driver/move_pass.h"
-#include "driver/presence_survey.h"
 #include "driver/program_end.h"
 #include "driver/run_error.h"
 #include "driver/run_log.h"
+#include "driver/run_passes.h"
 #include "driver/startup.h"
 
 namespace kovalix {
@@ -41,12 +38,7 @@ RunResult RunImport(const DosServices& dos, std::string_view commandTail, RunCho
   try {
     if (StartUp(run, commandTail) == StartUpOutcome::ArgumentsTaken) {
       ending = RunEnding::EndedByReport;
-      LoadListing(run);
-      SurveyPresence(run);
-      MoveListedFiles(run);
-      JournalRewrite(run);
-      rewritten = RewriteListing(run);
-      JournalRewritten(run, rewritten);
+      rewritten = TakeThePasses(run);
       NormalEnd(run);
       ending = RunEnding::Complete;
     } else {

@@ -37,6 +37,8 @@ std::string OutcomeText(const EntryOutcome& outcome) {
   const std::string name = NameOf(outcome);
   const std::string copied = name + ", " + ByteCount(outcome.size) + ": recorded, ";
   switch (outcome.fate) {
+    case EntryFate::Left:
+      return "left " + name + ": in neither directory, " + std::string(kLineStays);
     case EntryFate::Moved:
       return "moved " + copied + "source deleted, " + std::string(kLineLeaves);
     case EntryFate::CopiedOverExisting:
@@ -103,7 +105,9 @@ void LogRunEnd(ImportRun& run, RunEnding ending, bool listingRewritten, int exit
         return std::to_string(std::ranges::count(run.outcomes, fate, &EntryOutcome::fate)) + " " + std::string(what);
       };
       using enum EntryFate;
-      event += std::to_string(run.outcomes.size()) + (run.outcomes.size() == 1 ? " entry" : " entries") +
+      const auto handled = static_cast<std::size_t>(
+          std::ranges::count_if(run.outcomes, [](const EntryOutcome& outcome) { return HandledByMovePass(outcome.fate); }));
+      event += std::to_string(handled) + (handled == 1 ? " entry" : " entries") +
                " handled: " + count(Moved, "moved") + ", " + count(CopiedOverExisting, "copied over") + ", " +
                count(CopiedSourceChanged, "copied from a changed source") + ", " + count(NotFound, "not found") +
                ", " + count(CopyFailed, "not copied") + "; FILES.BBS " + (listingRewritten ? "rewritten" : "not rewritten");

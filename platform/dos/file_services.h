@@ -163,9 +163,6 @@ class FileServices {
   // cannot be locked (it is not there, may not be read, or its file system has no such locks) is
   // not held, and is no failure.
   [[nodiscard]] virtual DosStatus LockRunDirectories(std::string_view inputDir, std::string_view outputDir) = 0;
-
-  // Fails as LockRunDirectories would, and holds nothing.
-  [[nodiscard]] virtual DosStatus CheckRunDirectories(std::string_view inputDir, std::string_view outputDir) = 0;
 };
 
 }  // namespace kovalix

@@ -66,7 +66,6 @@ class HostFiles final : public FileServices {
   [[nodiscard]] DosResult<HostFileIdentity> IdentifyOpenFile(FileHandle handle) override;
   [[nodiscard]] DosResult<HostFileIdentity> IdentifyPath(std::string_view path) override;
   [[nodiscard]] DosStatus LockRunDirectories(std::string_view inputDir, std::string_view outputDir) override;
-  [[nodiscard]] DosStatus CheckRunDirectories(std::string_view inputDir, std::string_view outputDir) override;
 
   // What the run's journal needs of the host (HostJournal, platform/host/journal.h): the file or
   // directory the DOS path names now, as the host has it (what a link at the name leads to);

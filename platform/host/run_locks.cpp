@@ -14,6 +14,7 @@
 #include "platform/dos/dos_path.h"
 #include "platform/host/files.h"
 #include "platform/host/path_resolution.h"
+#include "platform/host/run_locks.h"
 
 namespace kovalix {
 namespace {
@@ -118,17 +119,15 @@ DosStatus HostFiles::LockRunDirectories(std::string_view inputDir, std::string_v
   return {};
 }
 
-DosStatus HostFiles::CheckRunDirectories(std::string_view inputDir, std::string_view outputDir) {
+bool AnotherRunHolds(DirectoryIndex& index, std::string_view inputDir, std::string_view outputDir) {
   // Descriptors of its own, so that a lock this program holds is neither changed nor given back.
-  const std::vector<LockableDirectory> directories = OpenInLockOrder(index_, inputDir, outputDir, Descriptor::Own);
+  const std::vector<LockableDirectory> directories = OpenInLockOrder(index, inputDir, outputDir, Descriptor::Own);
   // A shared lock, given back at once, shows an exclusive one without taking it from a run.
-  const bool free = std::ranges::all_of(directories, [](const LockableDirectory& d) {
-    if (::flock(d.fd, LOCK_SH | LOCK_NB) == 0) return true;
-    return errno != EWOULDBLOCK;
+  const bool held = std::ranges::any_of(directories, [](const LockableDirectory& d) {
+    return ::flock(d.fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
   });
   ReleaseAll(directories);
-  if (!free) return std::unexpected(DosError::SharingViolation);
-  return {};
+  return held;
 }
 
 }  // namespace kovalix

@@ -19,6 +19,7 @@
 #include "platform/host/attributes.h"
 #include "platform/host/errors.h"
 #include "platform/host/regular_file_open.h"
+#include "platform/host/run_locks.h"
 #include "platform/dos/text_end.h"
 
 namespace kovalix {
@@ -522,10 +523,9 @@ DosResult<HostFileIdentity> PlanningFiles::IdentifyOpenFile(FileHandle handle) {
   return opened->identity;
 }
 
-DosStatus PlanningFiles::LockRunDirectories(std::string_view, std::string_view) { return {}; }
-
-DosStatus PlanningFiles::CheckRunDirectories(std::string_view inputDir, std::string_view outputDir) {
-  return host_.CheckRunDirectories(inputDir, outputDir);
+DosStatus PlanningFiles::LockRunDirectories(std::string_view inputDir, std::string_view outputDir) {
+  heldByAnotherRun_ = AnotherRunHolds(overlay_.Index(), inputDir, outputDir);
+  return {};
 }
 
 DosResult<HostFileIdentity> PlanningFiles::IdentifyPath(std::string_view text) {

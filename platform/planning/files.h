@@ -19,10 +19,8 @@ namespace kovalix {
 
 class PlanningFiles final : public FileServices {
  public:
-  // host is asked only what changes nothing on the host.
-  PlanningFiles(PlanningOverlay& overlay, FileServices& host, DeviceErrorNotification& deviceErrors,
-                ExpandedMemoryServices& expandedMemory)
-      : overlay_(overlay), host_(host), deviceErrors_(deviceErrors), expandedMemory_(expandedMemory) {}
+  PlanningFiles(PlanningOverlay& overlay, DeviceErrorNotification& deviceErrors, ExpandedMemoryServices& expandedMemory)
+      : overlay_(overlay), deviceErrors_(deviceErrors), expandedMemory_(expandedMemory) {}
   ~PlanningFiles() override;
   PlanningFiles(const PlanningFiles&) = delete;
   PlanningFiles& operator=(const PlanningFiles&) = delete;
@@ -53,10 +51,11 @@ class PlanningFiles final : public FileServices {
   [[nodiscard]] DosResult<HostFileIdentity> IdentifyOpenFile(FileHandle handle) override;
   [[nodiscard]] DosResult<HostFileIdentity> IdentifyPath(std::string_view path) override;
   // The plan is of the run that starts once no other run holds the directories: it holds nothing
-  // and is never turned away. Whether another run holds them now, CheckRunDirectories says, as the
-  // host's does.
+  // and is never turned away, and notes whether another run holds them now.
   [[nodiscard]] DosStatus LockRunDirectories(std::string_view inputDir, std::string_view outputDir) override;
-  [[nodiscard]] DosStatus CheckRunDirectories(std::string_view inputDir, std::string_view outputDir) override;
+
+  // Whether another run held the run's directories when the plan's run took them.
+  [[nodiscard]] bool DirectoriesHeldByAnotherRun() const { return heldByAnotherRun_; }
 
  private:
   // What a handle stands for.
@@ -102,10 +101,10 @@ class PlanningFiles final : public FileServices {
   [[nodiscard]] FileSnapshot SnapshotOf(const PlannedEntry& entry, const struct stat& named) const;
 
   PlanningOverlay& overlay_;
-  FileServices& host_;
   DeviceErrorNotification& deviceErrors_;
   ExpandedMemoryServices& expandedMemory_;
   std::map<FileHandle, Opened> handles_;
+  bool heldByAnotherRun_ = false;
 };
 
 }  // namespace kovalix

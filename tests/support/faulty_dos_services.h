@@ -46,7 +46,6 @@ enum class DosCall : std::uint8_t {
   IdentifyOpenFile,
   IdentifyPath,
   LockRunDirectories,
-  CheckRunDirectories,
   // SearchServices
   SetTransferArea,
   FindFirst,
@@ -226,9 +225,6 @@ class FaultyFiles : public FileServices {
   }
   DosStatus LockRunDirectories(std::string_view inputDir, std::string_view outputDir) override {
     return rules_.Pass(DosCall::LockRunDirectories, [&] { return target_.LockRunDirectories(inputDir, outputDir); });
-  }
-  DosStatus CheckRunDirectories(std::string_view inputDir, std::string_view outputDir) override {
-    return rules_.Pass(DosCall::CheckRunDirectories, [&] { return target_.CheckRunDirectories(inputDir, outputDir); });
   }
 
  private:

@@ -87,9 +87,6 @@ class ForwardingFiles : public FileServices {
   DosStatus LockRunDirectories(std::string_view inputDir, std::string_view outputDir) override {
     return target_.LockRunDirectories(inputDir, outputDir);
   }
-  DosStatus CheckRunDirectories(std::string_view inputDir, std::string_view outputDir) override {
-    return target_.CheckRunDirectories(inputDir, outputDir);
-  }
 
  protected:
   FileServices& target_;

@@ -1,0 +1,25 @@
+// The passes of a run in their order, each begun once the one before has ended.
+#include "driver/run_passes.h"
+
+#include "driver/journal.h"
+#include "driver/listing_rewrite.h"
+#include "driver/move_pass.h"
+#include "driver/presence_survey.h"
+
+namespace kovalix {
+
+bool TakeThePasses(ImportRun& run, std::vector<ListingLine>* shownLines) {
+  run.pass = RunPass::Load;
+  LoadListing(run, shownLines);
+  run.pass = RunPass::Survey;
+  SurveyPresence(run);
+  run.pass = RunPass::MovePass;
+  MoveListedFiles(run);
+  run.pass = RunPass::Rewrite;
+  JournalRewrite(run);
+  const bool rewritten = RewriteListing(run);
+  JournalRewritten(run, rewritten);
+  return rewritten;
+}
+
+}  // namespace kovalix
