@@ -160,7 +160,7 @@ DosResult<FileHandle> HostFiles::OpenCopySource(std::string_view text, const Fil
   // The file of the snapshot, in the directory the run holds, while its entry still names it.
   // What it found there is a regular file already, so nothing else can be opened by this.
   if (snapshot != nullptr && S_ISREG(snapshot->mode)) {
-    if (const std::optional<HostDirectory> directory = index_.HeldWithIdentity(snapshot->directory)) {
+    if (const std::optional<HostDirectory> directory = index_.Held().WithIdentity(snapshot->directory)) {
       struct stat seen{};
       seen.st_mode = snapshot->mode;
       seen.st_dev = snapshot->identity.device;
@@ -269,7 +269,7 @@ DosResult<FileHandle> HostFiles::MakeCopyDestination(std::string_view text, File
     DiscardPendingCopy(pending);
     return std::unexpected(fd.error());
   }
-  if (!pending.temporaryName.empty()) NoteCopyChange(pending, entry->directory.status, pending.temporaryName, {});
+  if (!pending.temporaryName.empty()) NoteCopyChange(entry->directory, pending.temporaryName, {});
   CopyUserAttributes(from->fd, *fd);
   OpenedFile created{*fd, OpenAccess::ReadWrite, std::nullopt};
   created.pendingCopy = std::move(pending);
@@ -292,8 +292,8 @@ DosStatus HostFiles::PlaceCopy(FileHandle handle) {
   }
   // The placement checks the stamp on the file and sets it again where it did not hold.
   pending.stamp = file->stampAtClose;
-  struct stat before{};
-  (void)DirectoryStatus(pending, before);
+  HostDirectory directory{pending.directoryPath, {}, pending.directoryFd};
+  (void)index_.Held().LookAgain(directory);
   const std::string leftover = pending.temporaryName;
   const DosStatus placed =
       PlacePendingCopy(deviceErrors_, file->fd, pending, pending.alwaysDurable || moveDurability_ == MoveDurability::Synced,
@@ -301,34 +301,19 @@ DosStatus HostFiles::PlaceCopy(FileHandle handle) {
   if (placed) file->writtenSinceStamp = false;
   // A leftover name taken on the way to the name, and kept when the rename failed, is noted too.
   if (pending.placed) {
-    NoteCopyChange(pending, before, pending.name, leftover);
+    NoteCopyChange(directory, pending.name, leftover);
     // The placement knows which file now holds the name: the next check of it asks no further.
     if (!file->lookupKey.empty()) {
-      HostEntry placedEntry{HostDirectory{pending.directoryPath, before, pending.directoryFd}, pending.name,
-                            pending.placedStatus};
-      index_.KeepLookup(file->lookupKey, std::move(placedEntry));
+      index_.KeepLookup(file->lookupKey, HostEntry{std::move(directory), pending.name, pending.placedStatus});
     }
   } else if (pending.temporaryName != leftover) {
-    NoteCopyChange(pending, before, pending.temporaryName, {});
+    NoteCopyChange(directory, pending.temporaryName, {});
   }
   return placed;
 }
 
-bool HostFiles::DirectoryStatus(const PendingCopy& pending, struct stat& status) {
-  // The directory as HostDirectory::Reach names it, without a copy of its path where a descriptor is held.
-  if (pending.directoryFd != AT_FDCWD) return ::fstatat(pending.directoryFd, ".", &status, 0) == 0;
-  return ::fstatat(AT_FDCWD, JoinHostPath(pending.directoryPath, "").c_str(), &status, 0) == 0;
-}
-
-void HostFiles::NoteCopyChange(const PendingCopy& pending, const struct stat& before, std::string_view added,
-                               std::string_view removed) {
-  HostDirectory directory{pending.directoryPath, before, pending.directoryFd};
-  if (!removed.empty()) {
-    index_.NoteRemoved(directory, removed);
-    if (added.empty() || !DirectoryStatus(pending, directory.status)) return;
-    index_.NoteAdded(directory, added);
-    return;
-  }
+void HostFiles::NoteCopyChange(const HostDirectory& directory, std::string_view added, std::string_view removed) {
+  if (!removed.empty()) index_.NoteRemoved(directory, removed);
   if (!added.empty()) index_.NoteAdded(directory, added);
 }
 
@@ -340,7 +325,7 @@ void HostFiles::RemoveLeftovers(const HostDirectory& directory) {
   if (leftovers.empty()) return;
   for (const std::string& name : leftovers) {
     HostDirectory before = directory;
-    if (!IsLeftoverName(name) || ::fstatat(before.fd, before.Reach("").c_str(), &before.status, 0) != 0) continue;
+    if (!IsLeftoverName(name) || !index_.Held().LookAgain(before)) continue;
     if (RemoveLeftover(before, name)) index_.NoteRemoved(before, name);
   }
 }
@@ -462,12 +447,12 @@ DosStatus HostFiles::CloseFile(FileHandle handle) {
   }
   if (file->pendingCopy) {
     PendingCopy& pending = *file->pendingCopy;
-    struct stat before{};
-    const bool named = !pending.placed && !pending.temporaryName.empty() && DirectoryStatus(pending, before);
+    HostDirectory before{pending.directoryPath, {}, pending.directoryFd};
+    const bool named = !pending.placed && !pending.temporaryName.empty() && index_.Held().LookAgain(before);
     // The source of a copy that failed is not deleted: a writer need not wait for its lease.
     if (!pending.placed) sourceLease_.Release();
     DiscardPendingCopy(pending);
-    if (named) index_.NoteRemoved(HostDirectory{pending.directoryPath, before, pending.directoryFd}, pending.temporaryName);
+    if (named) index_.NoteRemoved(before, pending.temporaryName);
   }
   return status;
 }

@@ -93,11 +93,9 @@ class HostFiles final : public FileServices {
   // The entry a copy's destination path names, when a copy may take its name.
   // key is set to the key of its lookup.
   [[nodiscard]] DosResult<HostEntry> CopyDestinationEntry(std::string_view text, std::string& key);
-  // A copy's directory changed by the program: its cached names follow.
-  void NoteCopyChange(const PendingCopy& pending, const struct stat& before, std::string_view added,
-                      std::string_view removed);
-  // The status of a copy's directory now, for the index to patch its names from.
-  [[nodiscard]] static bool DirectoryStatus(const PendingCopy& pending, struct stat& status);
+  // A copy's directory, whose status from before directory gives, changed by the program: its
+  // kept names follow.
+  void NoteCopyChange(const HostDirectory& directory, std::string_view added, std::string_view removed);
 
   DirectoryIndex& index_;
   DeviceErrorNotification& deviceErrors_;

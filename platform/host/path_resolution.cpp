@@ -104,12 +104,12 @@ namespace {
 
 DosResult<HostDirectory> ResolveDirectories(DirectoryIndex& index, const DosPath& path) {
   const std::string_view key = path.DirectoryKey();
-  auto held = index.HeldDirectory(key);
+  auto held = index.Held().Look(key);
   if (!held) return std::unexpected(held.error());
   if (*held) return std::move(**held);
   auto directory = ResolveEveryComponent(index, path);
   if (!directory) return std::unexpected(directory.error());
-  return index.Hold(key, std::move(*directory));
+  return index.Held().Hold(key, std::move(*directory));
 }
 
 DosResult<HostEntry> ResolvePath(DirectoryIndex& index, const DosPath& path) {

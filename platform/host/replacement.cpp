@@ -42,14 +42,14 @@ DosResult<FileHandle> HostFiles::CreateReplacement(std::string_view text) {
   pending.name = file.substr(separator + 1);
   pending.source = target;
   pending.alwaysDurable = true;
-  struct stat before{};
-  (void)DirectoryStatus(pending, before);
+  HostDirectory before{pending.directoryPath, {}};
+  (void)index_.Held().LookAgain(before);
   auto fd = CreatePendingCopy(deviceErrors_, pending, [this] { return NextUniqueName(); });
   if (!fd) {
     DiscardPendingCopy(pending);
     return std::unexpected(fd.error());
   }
-  if (!pending.temporaryName.empty()) NoteCopyChange(pending, before, pending.temporaryName, {});
+  if (!pending.temporaryName.empty()) NoteCopyChange(before, pending.temporaryName, {});
   OpenedFile created{*fd, OpenAccess::ReadWrite, std::nullopt};
   created.pendingCopy = std::move(pending);
   return files_.Add(std::move(created));

@@ -1,0 +1,85 @@
+#pragma once
+
+// The names of the directories a run looked into, each with the rule that says whether they are
+// still the directory's names: those of the host's change times.
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string_view>
+#include <utility>
+
+#include "platform/dos/device_error.h"
+#include "platform/dos/dos_error.h"
+#include "platform/host/change_times.h"
+#include "platform/host/directory_names.h"
+#include "platform/host/entry.h"
+
+namespace kovalix {
+
+// A directory's names are kept with the change time the directory showed when they were read, and
+// are current while a fresh status of the directory shows that time. The program's own creates and
+// deletes are applied to them as they are made, when the names were current just before; the
+// change time such a change gives the directory is not looked for after it, but known when a later
+// status shows it: a time no later than the end of the program's change, as the host's real-time
+// clock tells it, is that change's, and a later one another program's, whose change the names may
+// miss. A directory whose change times run ahead of that clock is looked at after each of the
+// program's changes instead.
+class KeptNames {
+ public:
+  // Failures to read a directory are reported to deviceErrors; clock tells when each read begins.
+  KeptNames(DeviceErrorNotification& deviceErrors, IndexClock clock) : deviceErrors_(deviceErrors), clock_(clock) {}
+
+  // The names of the directory, whose status the caller took just now: the kept ones while they
+  // are current, otherwise read afresh. The pointer is good until the next call.
+  [[nodiscard]] DosResult<const DirectoryNames*> Of(const HostDirectory& directory);
+  // The kept names of the directory whose status the caller took just now, when they are known to
+  // be current and not so recent that a change in the same clock tick could be missing from them;
+  // nullptr otherwise.
+  [[nodiscard]] const DirectoryNames* CurrentAt(const struct stat& status);
+  // The names of the directory, read again whatever is kept.
+  [[nodiscard]] DosResult<const DirectoryNames*> Reread(const HostDirectory& directory);
+
+  // After the program itself added or removed a name in the directory. directory gives its status
+  // from before the change and when that was taken: names that were already out of date then are
+  // dropped rather than patched.
+  void NoteAdded(const HostDirectory& directory, std::string_view name);
+  void NoteRemoved(const HostDirectory& directory, std::string_view name);
+
+  // True when the change time the status shows is that of the program's own last change in the
+  // directory: what another program did in the same tick is then the risk that patching the
+  // names takes already.
+  [[nodiscard]] bool IsOwnChange(const struct stat& status);
+
+ private:
+  using Key = std::pair<std::uint64_t, std::uint64_t>;  // device, inode
+  struct Kept {
+    timespec changeTime{};  // the change time at which the names are current
+    // The change time the directory took from the program's own last change, once a status showed it.
+    std::optional<timespec> ownChangeTime;
+    // The program's own changes since changeTime whose change time no status has shown yet: made
+    // before this moment of the host's real-time clock, in nanoseconds.
+    std::optional<std::int64_t> unseenUntil;
+    // The directory's change times run ahead of the host's clock: each change of the program's own
+    // is looked at once it is made.
+    bool lookAfterOwnChanges = false;
+    std::uint64_t lastUse = 0;
+    DirectoryNames names;
+  };
+
+  // Whether the kept names are current at the change time a status shows; a time the program's
+  // unseen changes gave the directory becomes theirs.
+  [[nodiscard]] bool CurrentAt(Kept& kept, const timespec& changeTime);
+  // The kept names of the directory, when they are current at the status from before a change of
+  // the program's own, and so may take it.
+  [[nodiscard]] DirectoryNames* NamesToPatch(const HostDirectory& directory);
+
+  DeviceErrorNotification& deviceErrors_;
+  IndexClock clock_;
+  std::map<Key, Kept> kept_;
+  std::uint64_t useCount_ = 0;
+};
+
+}  // namespace kovalix
