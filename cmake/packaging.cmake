@@ -53,6 +53,9 @@ configure_file(cmake/debian/copyright.in "${CPACK_KOVALIX_DEBIAN_DIR}/copyright"
 set(CPACK_KOVALIX_CHANGELOG "${PROJECT_SOURCE_DIR}/cmake/debian/changelog.in")
 set(CPACK_KOVALIX_DOCDIR "${CMAKE_INSTALL_DOCDIR}")
 set(CPACK_KOVALIX_MANDIR "${CMAKE_INSTALL_MANDIR}")
+set(CPACK_KOVALIX_SYSCONFDIR "${CMAKE_INSTALL_SYSCONFDIR}")
+# The files in /etc are the sysop's to change: an upgrade keeps the changes.
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA "${PROJECT_SOURCE_DIR}/cmake/debian/conffiles")
 set(CPACK_PRE_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/cmake/debian/package_files.cmake")
 
 include(CPack)

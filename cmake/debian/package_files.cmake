@@ -1,6 +1,8 @@
 # Run by cpack on the staged files before it builds a package: for the .deb only, the files Debian
 # asks of a package (the copyright file and the changelog in the documentation directory, the
-# manual page compressed). The other packages and `cmake --install` keep the plain manual page.
+# manual page compressed) and the logrotate file in /etc, not below the package's prefix. The
+# other packages and `cmake --install` keep the plain manual page, and the configuration files
+# below their prefix.
 
 if(NOT CPACK_GENERATOR STREQUAL "DEB")
   return()
@@ -23,3 +25,7 @@ kovalix_gzip("${CPACK_KOVALIX_DEBIAN_DIR}/changelog" "${doc}/changelog.gz")
 set(page "${staged}/${CPACK_KOVALIX_MANDIR}/man1/kovalix.1")
 kovalix_gzip("${page}" "${page}.gz")
 file(REMOVE "${page}")
+
+file(MAKE_DIRECTORY "${CPACK_TEMPORARY_DIRECTORY}/etc")
+file(RENAME "${staged}/${CPACK_KOVALIX_SYSCONFDIR}/logrotate.d" "${CPACK_TEMPORARY_DIRECTORY}/etc/logrotate.d")
+file(REMOVE_RECURSE "${staged}/${CPACK_KOVALIX_SYSCONFDIR}")

@@ -1,6 +1,7 @@
 #!/bin/sh
-# Installs the built tree into a fresh prefix: the program, the manual page and the documentation
-# land in their GNU directories, and nothing else is installed.
+# Installs the built tree into a fresh prefix: the program, the manual page, the documentation with
+# its examples, the systemd units and the logrotate file land in their directories, and nothing
+# else is installed.
 # Usage: install_test.sh BUILD_DIR VERSION
 set -eu
 build=$1
@@ -13,8 +14,13 @@ cd "$work/prefix"
 find . -type f | sort >"$work/installed"
 cat >"$work/expected" <<LIST
 ./bin/kovalix
+./etc/logrotate.d/kovalix
+./lib/systemd/system/kovalix@.service
+./lib/systemd/system/kovalix@.timer
 ./share/doc/kovalix/LICENSE
 ./share/doc/kovalix/README.md
+./share/doc/kovalix/examples/area.conf
+./share/doc/kovalix/examples/kovalix@tictemp.path
 ./share/man/man1/kovalix.1
 LIST
 diff -u "$work/expected" "$work/installed"

@@ -14,9 +14,12 @@ trap 'rm -rf "$work"' EXIT
 
 # Every file that the packages must hold, below the package's root; the .deb holds Debian's files
 # besides, with its manual page compressed.
-wanted="bin/kovalix share/man/man1/kovalix.1 share/doc/kovalix/README.md share/doc/kovalix/LICENSE"
+units="lib/systemd/system/kovalix@.service lib/systemd/system/kovalix@.timer
+  share/doc/kovalix/examples/area.conf share/doc/kovalix/examples/kovalix@tictemp.path"
+wanted="bin/kovalix share/man/man1/kovalix.1 share/doc/kovalix/README.md share/doc/kovalix/LICENSE $units
+  etc/logrotate.d/kovalix"
 wanted_in_deb="bin/kovalix share/man/man1/kovalix.1.gz share/doc/kovalix/README.md share/doc/kovalix/LICENSE
-  share/doc/kovalix/copyright share/doc/kovalix/changelog.gz"
+  share/doc/kovalix/copyright share/doc/kovalix/changelog.gz $units"
 
 expect_files() {
   for file in $wanted; do
@@ -44,6 +47,10 @@ build_deb() {
 deb=$(build_deb "$work/deb")
 dpkg-deb -c "$deb" | awk '{ print $NF }' >"$work/deb.list"
 wanted=$wanted_in_deb expect_files "^\./usr/" "$work/deb.list" "$deb"
+# The logrotate file is in /etc itself, the sysop's to change: a conffile.
+wanted=logrotate.d/kovalix expect_files "^\./etc/" "$work/deb.list" "$deb"
+dpkg-deb -e "$deb" "$work/deb/control"
+grep -qx /etc/logrotate.d/kovalix "$work/deb/control/conffiles" || { echo "/etc/logrotate.d/kovalix is no conffile"; exit 1; }
 dpkg-deb -x "$deb" "$work/deb/root"
 top=$(gzip -dc "$work/deb/root/usr/share/doc/kovalix/changelog.gz" | head -n 1)
 case "$top" in
