@@ -62,11 +62,13 @@ int main(int argc, char** argv) {
   const kovalix::ToolOptions& options = reading->options;
   if (options.help) return WriteToolText(stdout, kovalix::HelpText(), 0);
   if (options.version) return WriteToolText(stdout, kovalix::VersionText(), 0);
+  kovalix::HostDosServices host;
+  const kovalix::WaitLimits waits = kovalix::WaitLimitsFor(options.wait);
   // A dry run writes nothing but its plan, so it leaves the log alone. A run opens it before it
   // touches anything else.
   std::optional<kovalix::HostRunLog> log;
   if (options.logFile && !options.dryRun) {
-    auto opened = kovalix::HostRunLog::Open(*options.logFile);
+    auto opened = kovalix::HostRunLog::Open(*options.logFile, host.clock, waits.briefHold);
     if (!opened) {
       return WriteToolText(stderr, kovalix::LogOpenFailureText(*options.logFile, opened.error()),
                            kovalix::kUsageErrorStatus);
@@ -75,7 +77,6 @@ int main(int argc, char** argv) {
   }
   // The tail is built from the arguments after the options, as if they were the only ones.
   const int skipped = reading->firstDosArgument - 1;
-  kovalix::HostDosServices host;
   const std::string commandTail = kovalix::BuildCommandTail(argc - skipped, argv + skipped);
   const kovalix::MoveDurability durability =
       options.sync ? kovalix::MoveDurability::Synced : kovalix::MoveDurability::Ordinary;
@@ -106,7 +107,7 @@ int main(int argc, char** argv) {
     return WriteToolText(stdout, dryRun.plan, dryRun.exitStatus);
   }
   host.files.SetMoveDurability(durability);
-  host.files.SetWaitLimits(kovalix::WaitLimitsFor(options.wait));
+  host.files.SetWaitLimits(waits);
   const kovalix::RunResult result = kovalix::RunImport(host.Services(), commandTail, std::move(choices));
   if (result.logFailure) {
     WriteToolText(stderr, kovalix::LogWriteFailureText(*options.logFile, *result.logFailure), 0);

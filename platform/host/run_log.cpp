@@ -1,7 +1,9 @@
-// The run log on the host: one write per line with O_APPEND, each line whole or reported as failed.
+// The run log on the host: one write per line with O_APPEND, under the log's lock, each line whole
+// or taken off again and reported as failed.
 #include "platform/host/run_log.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,33 +15,76 @@ namespace {
 
 std::string HostWords(int error) { return std::strerror(error); }
 
-}  // namespace
-
-std::expected<HostRunLog, std::string> HostRunLog::Open(const std::string& path) {
-  int descriptor = -1;
-  do {
-    descriptor = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
-  } while (descriptor < 0 && errno == EINTR);
-  if (descriptor < 0) return std::unexpected(HostWords(errno));
-  return HostRunLog(descriptor);
+// The lock on the whole log that each run takes for the instant of one line, so that none takes
+// off a part of its line while another's line follows it. False only when another program holds
+// it beyond the wait; a file system without such locks leaves the log unlocked.
+[[nodiscard]] bool LockLog(ClockServices& clock, WaitTime limit, int fd, short type) {
+  struct flock lock{};
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  if (type == F_UNLCK) return ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
+  return WaitUntil(clock, limit, [&] {
+    int locked = -1;
+    do {
+      locked = ::fcntl(fd, F_OFD_SETLK, &lock);
+    } while (locked != 0 && errno == EINTR);
+    return locked == 0 || (errno != EAGAIN && errno != EACCES);
+  });
 }
 
-HostRunLog::HostRunLog(HostRunLog&& other) noexcept : descriptor_(std::exchange(other.descriptor_, -1)) {}
+}  // namespace
+
+std::expected<HostRunLog, std::string> HostRunLog::Open(const std::string& path, ClockServices& clock,
+                                                        WaitTime lockWait) {
+  int descriptor = -1;
+  do {
+    descriptor = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+  } while (descriptor < 0 && errno == EINTR);
+  if (descriptor < 0) return std::unexpected(HostWords(errno));
+  // Open, a pipe takes each line whole or makes the write wait, as a file does.
+  struct stat status{};
+  const int flags = ::fcntl(descriptor, F_GETFL);
+  if (::fstat(descriptor, &status) != 0 || flags < 0 || ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    const int error = errno;
+    ::close(descriptor);
+    return std::unexpected(HostWords(error));
+  }
+  return HostRunLog(descriptor, S_ISREG(status.st_mode), clock, lockWait);
+}
+
+HostRunLog::HostRunLog(HostRunLog&& other) noexcept
+    : descriptor_(std::exchange(other.descriptor_, -1)),
+      regular_(other.regular_),
+      clock_(other.clock_),
+      lockWait_(other.lockWait_) {}
 
 HostRunLog::~HostRunLog() {
   if (descriptor_ >= 0) ::close(descriptor_);
 }
 
 // With O_APPEND each write goes to the end of the file as it is then, in one step, so a line
-// written whole never lands inside another process's line. A write cut short is not carried on:
-// what it left would be the first part of a line that a later write, another run's perhaps, ends.
+// written whole never lands inside another process's line. A write cut short (a full disk) is
+// not carried on: what it left would be the first part of a line that a later write, another
+// run's perhaps, ends. It is taken off again while it is the file's last bytes, as under the lock
+// it is, but for a program that appends without the lock.
 std::expected<void, std::string> HostRunLog::AppendLine(std::string_view line) {
+  if (regular_ && !LockLog(clock_, lockWait_, descriptor_, F_WRLCK)) {
+    return std::unexpected("kept locked by another program");
+  }
   ssize_t written = -1;
   do {
     written = ::write(descriptor_, line.data(), line.size());
   } while (written < 0 && errno == EINTR);
-  if (written < 0) return std::unexpected(HostWords(errno));
-  if (static_cast<std::size_t>(written) != line.size()) return std::unexpected(HostWords(ENOSPC));
+  const int error = written < 0 ? errno : ENOSPC;
+  if (regular_ && written > 0 && static_cast<std::size_t>(written) < line.size()) {
+    const off_t reached = ::lseek(descriptor_, 0, SEEK_CUR);
+    struct stat status{};
+    if (reached >= written && ::fstat(descriptor_, &status) == 0 && status.st_size == reached) {
+      (void)::ftruncate(descriptor_, reached - written);
+    }
+  }
+  if (regular_) (void)LockLog(clock_, lockWait_, descriptor_, F_UNLCK);
+  if (written < 0 || static_cast<std::size_t>(written) != line.size()) return std::unexpected(HostWords(error));
   return {};
 }
 

@@ -1,10 +1,13 @@
 #pragma once
 
-// The run log on a POSIX host: a file opened for appending, as a shell's ">>" opens it.
+// The run log on a POSIX host: a file opened for appending, as a shell's ">>" opens it, each line
+// whole in it or not there at all.
 
 #include <expected>
 #include <string>
 
+#include "platform/dos/bounded_wait.h"
+#include "platform/dos/clock_services.h"
 #include "platform/dos/run_log_services.h"
 
 namespace kovalix {
@@ -12,8 +15,11 @@ namespace kovalix {
 class HostRunLog final : public RunLogServices {
  public:
   // Opens the file at the host path for appending, creating it when missing (its permissions
-  // those the umask leaves of 0666). Gives the host's words for why it cannot be opened.
-  [[nodiscard]] static std::expected<HostRunLog, std::string> Open(const std::string& path);
+  // those the umask leaves of 0666). A named pipe opens only while a program reads it: the open
+  // never waits for one. Gives the host's words for why it cannot be opened. Another run's hold
+  // on the log, for the instant of its write, is waited for on the clock up to the limit.
+  [[nodiscard]] static std::expected<HostRunLog, std::string> Open(const std::string& path, ClockServices& clock,
+                                                                    WaitTime lockWait);
 
   HostRunLog(HostRunLog&& other) noexcept;
   HostRunLog& operator=(HostRunLog&&) = delete;
@@ -23,9 +29,15 @@ class HostRunLog final : public RunLogServices {
   [[nodiscard]] std::uint32_t ProcessId() override;
 
  private:
-  explicit HostRunLog(int descriptor) : descriptor_(descriptor) {}
+  HostRunLog(int descriptor, bool regular, ClockServices& clock, WaitTime lockWait)
+      : descriptor_(descriptor), regular_(regular), clock_(clock), lockWait_(lockWait) {}
 
   int descriptor_;
+  // A regular file, whose lines are written under its lock and cut back when cut short; a pipe or
+  // a device only takes them.
+  bool regular_;
+  ClockServices& clock_;
+  WaitTime lockWait_;
 };
 
 }  // namespace kovalix

@@ -1,5 +1,7 @@
 // --log FILE through the real binary: the lines of whole runs, a fatal one among them, two runs
 // that share one log, a log that cannot be written to.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -13,7 +15,9 @@
 #include "tests/support/fixed_texts.h"
 #include "tests/support/import_tree.h"
 #include "tests/support/paused_run.h"
+#include "tests/support/small_disk.h"
 #include "tests/support/test_support.h"
+#include "tests/support/tree_snapshot.h"
 
 namespace kovalix {
 namespace {
@@ -229,6 +233,42 @@ TEST_F(RunLog, ALogThatCannotBeWrittenToLeavesTheRunAsItIs) {
             "kovalix: cannot write to the log '/dev/full': No space left on device; the run's later lines are not in it\n");
   EXPECT_TRUE(fs::exists(tree_.out / "A.ZIP"));
   EXPECT_EQ(ReadFileBytes(tree_.Listing()), "");
+}
+
+// On a full disk a line that fits only in part is taken off again: the log ends with the last
+// whole line, and the next run's first line does not join a piece of another.
+TEST_F(RunLog, OnAFullDiskALineIsWholeOrNotThere) {
+  const fs::path disk = tree_.root.path() / "disk";
+  fs::create_directory(disk);
+  const testing::SmallDisk small(disk, "4k");
+  if (!small.Mounted()) GTEST_SKIP() << "cannot mount a small disk: " << small.Refusal();
+  WriteFileBytes(tree_.in / "a.zip", "a");
+  WriteFileBytes(tree_.Listing(), "A.ZIP        One\r\n");
+  const fs::path log = disk / "kovalix.log";
+  // Room for 40 more bytes, less than a start line.
+  const std::string before = std::string(4096 - 41, '#') + "\n";
+  WriteFileBytes(log, before);
+  const auto run = testing::RunKovalix(Arguments({"--log", log.string()}));
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.standardError, "kovalix: cannot write to the log '" + log.string() +
+                                   "': No space left on device; the run's later lines are not in it\n");
+  EXPECT_EQ(ReadFileBytes(log), before);
+  EXPECT_TRUE(fs::exists(tree_.out / "A.ZIP"));
+}
+
+// A named pipe that no program reads is a log that cannot be opened: the run does not wait for a
+// reader, and ends before it touches anything.
+TEST_F(RunLog, ANamedPipeWithoutAReaderCannotBeOpened) {
+  const fs::path pipe = tree_.root.path() / "log.pipe";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  WriteFileBytes(tree_.in / "a.zip", "a");
+  WriteFileBytes(tree_.Listing(), "A.ZIP        One\r\n");
+  const std::string before = testing::TreeSnapshot(tree_.root.path());
+  const auto run = testing::RunKovalix(Arguments({"--log", pipe.string()}));
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_EQ(run.standardOutput, "");
+  EXPECT_EQ(run.standardError, "kovalix: cannot open the log '" + pipe.string() + "': No such device or address\n");
+  EXPECT_EQ(testing::TreeSnapshot(tree_.root.path()), before);
 }
 
 }  // namespace
