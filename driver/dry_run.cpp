@@ -57,6 +57,7 @@ std::string PlanThePasses(ImportRun& run, PlanningDosServices& planning, bool ma
   plan.arguments = &run.arguments;
   plan.entries = &run.entries;
   plan.outcomes = &run.outcomes;
+  plan.unlistedUploads = &run.unlistedUploads;
   try {
     (void)TakeThePasses(run, &plan.lines);
     // The size FILES.BBS has after the rewrite, from the lines the rewrite itself makes.

@@ -51,6 +51,9 @@ struct ImportRun {
   std::vector<EntryOutcome> outcomes;
   // The pass under way, or the one a run error ended.
   RunPass pass = RunPass::StartUp;
+  // The host names of the regular files in INPUTDIR that the listing does not name and that are
+  // none of the run's own, in byte order, when the survey looks for them.
+  std::vector<std::string> unlistedUploads;
   ActiveReport report = ActiveReport::None;
   // The host's words for the first log write that failed; nothing is logged after it.
   std::optional<std::string> logFailure;

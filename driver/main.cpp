@@ -15,6 +15,7 @@
 #include "driver/tool_options.h"
 #include "driver/tool_texts.h"
 #include "platform/host/journal.h"
+#include "platform/host/file_target.h"
 #include "platform/host/run_log.h"
 #include "platform/host/services.h"
 #include "platform/host/tool_file_clash.h"
@@ -101,6 +102,8 @@ int main(int argc, char** argv) {
                               .exitStatus = options.exitStatus,
                               .log = log ? &*log : nullptr,
                               .journal = journal ? &*journal : nullptr,
+                              .logTarget = options.logFile ? kovalix::TargetOfHostPath(*options.logFile) : std::nullopt,
+                              .findUnlisted = options.dryRun || log,
                               .arguments = kovalix::BuildCommandTail(argc, argv)};
   if (options.dryRun) {
     const kovalix::DryRun dryRun = kovalix::DryRunPlan(host, commandTail, std::move(choices));

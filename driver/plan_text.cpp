@@ -414,12 +414,20 @@ std::string HeldDirectoriesPlan() {
   return text + "\nOnce they are free, a run does this:\n\n";
 }
 
+// The files of INPUTDIR that no entry names, which a run passes over, by their host names.
+std::string UnlistedUploads(const RunPlan& plan) {
+  if (plan.unlistedUploads == nullptr || plan.unlistedUploads->empty()) return "";
+  std::string text = "\nIn INPUTDIR, but not named by FILES.BBS (a run leaves them as they are):\n";
+  for (const std::string& name : *plan.unlistedUploads) text += "  " + ShownBytes(name) + "\n";
+  return text;
+}
+
 std::string PlanText(const RunPlan& plan) {
   const std::vector<PlannedLine> lines = PlannedLines(plan);
   std::string text = EarlyEnd(plan, lines);
   text += " Line  Name field    What a run does\n";
   for (const PlannedLine& planned : lines) text += PlanLine(plan, planned);
-  return text + Summary(plan, lines);
+  return text + UnlistedUploads(plan) + Summary(plan, lines);
 }
 
 }  // namespace kovalix

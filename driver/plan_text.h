@@ -32,6 +32,7 @@ struct RunPlan {
   std::uint64_t rewrittenBytes = 0;   // its size after the rewrite, when the run rewrites it
   bool keepsLines = false;            // the rewrite keeps lines (--keep-lines)
   std::vector<LineKeeping> keptLines;  // then, for each line, whether it keeps it and its mend
+  const std::vector<std::string>* unlistedUploads = nullptr;  // INPUTDIR's files that no entry names
 
   [[nodiscard]] bool RewritesListing() const { return !ending; }
 };

@@ -3,8 +3,11 @@
 #include "driver/presence_survey.h"
 
 #include <algorithm>
+#include <set>
 
 #include "driver/routine_path.h"
+#include "driver/run_log.h"
+#include "driver/text_files.h"
 #include "fileutil/file_presence.h"
 
 namespace kovalix {
@@ -28,6 +31,44 @@ void MarkEntriesPresentIn(const DosServices& dos, EntryTable& entries, const std
   }
 }
 
+// What the copies and files of a killed run are named while they have a name of their own.
+constexpr std::string_view kLeftoverPrefix = ".kovalix-";
+
+// The files of INPUTDIR that are the run's: those its entries name (as their lookups find them,
+// a case twin of a listed name is not one), FILES.BBS and the master directory file.
+std::set<HostFileIdentity> RunsOwnFiles(ImportRun& run) {
+  std::set<HostFileIdentity> own{run.listingIdentity, OpenFileIdentity(run.files, run.master)};
+  for (const ListingEntry& entry : run.entries.rows) {
+    if (NameFieldLeavesDirectory(entry.nameField)) continue;
+    if (const auto file = run.dos.files.IdentifyPath(EntryPath(run.arguments.INPUTDIR, entry.nameField))) {
+      own.insert(*file);
+    }
+  }
+  return own;
+}
+
+// Whether a file of INPUTDIR is the log, or the name it will be created under.
+bool IsTheLog(const ImportRun& run, const HostFileName& file, const DosResult<HostFileIdentity>& inputDir) {
+  const std::optional<HostFileTarget>& log = run.choices.logTarget;
+  if (!log) return false;
+  if (log->file) return *log->file == file.identity;
+  return inputDir.has_value() && log->directory == *inputDir && log->name == file.name;
+}
+
+void FindUnlistedUploads(ImportRun& run) {
+  const auto files = run.dos.search.ListRegularFiles(run.arguments.INPUTDIR);
+  if (!files) return;
+  const std::set<HostFileIdentity> own = RunsOwnFiles(run);
+  const auto inputDir = run.dos.files.IdentifyPath(run.arguments.INPUTDIR + "\\");
+  for (const HostFileName& file : *files) {
+    if (own.contains(file.identity) || file.name.starts_with(kLeftoverPrefix) || IsTheLog(run, file, inputDir)) {
+      continue;
+    }
+    run.unlistedUploads.push_back(file.name);
+    LogUnlistedUpload(run, file.name);
+  }
+}
+
 }  // namespace
 
 // Every entry is tested in INPUTDIR before any is tested in OUTPUTDIR; a file found in both ends
@@ -46,6 +87,7 @@ void SurveyPresence(ImportRun& run) {
                                                       ? EntryReason::NameLeavesDirectory
                                                       : EntryReason::InNeitherDirectory});
   }
+  if (run.choices.findUnlisted) FindUnlistedUploads(run);
 }
 
 }  // namespace kovalix

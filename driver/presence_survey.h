@@ -14,7 +14,9 @@ namespace kovalix {
 [[nodiscard]] bool NameFieldLeavesDirectory(const std::string& nameField);
 
 // Marks every entry by where its file lies: INPUTDIR, OUTPUTDIR, or neither; for each one left
-// in neither, adds its outcome to the run's.
+// in neither, adds its outcome to the run's. When the run's choices ask, it also names the
+// unlisted uploads: the regular files of INPUTDIR that no entry names, but the run's own
+// (FILES.BBS, the master directory file, the log, a ".kovalix-" leftover), each logged.
 void SurveyPresence(ImportRun& run);
 
 }  // namespace kovalix

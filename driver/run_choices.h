@@ -2,9 +2,11 @@
 
 // What the sysop's options ask of a run beyond the DOS program's. The default is the DOS run.
 
+#include <optional>
 #include <string>
 
 #include "platform/dos/journal_services.h"
+#include "platform/dos/dos_types.h"
 #include "platform/dos/run_log_services.h"
 
 namespace kovalix {
@@ -19,6 +21,12 @@ struct RunChoices {
   // Where each step of the run is journaled before it is taken and once it is done (--journal
   // FILE); nowhere when null.
   JournalServices* journal = nullptr;
+  // Where the log leads on the host (also for a dry run, which keeps no log), so that the run
+  // tells it from its own files.
+  std::optional<HostFileTarget> logTarget = {};
+  // The survey also names the regular files of INPUTDIR that the listing does not, for the log
+  // and the plan; a run without either has no use for them.
+  bool findUnlisted = false;
   // The program's arguments as given, options included, joined with one blank each: the log's
   // first line shows them.
   std::string arguments;

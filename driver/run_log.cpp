@@ -77,6 +77,10 @@ void LogEntryOutcome(ImportRun& run, const EntryOutcome& outcome) {
   if (Logging(run)) LogEvent(run, OutcomeText(outcome));
 }
 
+void LogUnlistedUpload(ImportRun& run, const std::string& name) {
+  LogEvent(run, "not listed " + ShownBytes(name) + ": in INPUTDIR, but FILES.BBS does not name it; left as it is");
+}
+
 void LogRunError(ImportRun& run, ActiveReport report, const RunError& error) {
   if (report == ActiveReport::None) {
     LogEvent(run, "report: " + std::string(RunErrorText(error.number)) + " in " + std::string(error.step));
@@ -110,7 +114,11 @@ void LogRunEnd(ImportRun& run, RunEnding ending, bool listingRewritten, int exit
       event += std::to_string(handled) + (handled == 1 ? " entry" : " entries") +
                " handled: " + count(Moved, "moved") + ", " + count(CopiedOverExisting, "copied over") + ", " +
                count(CopiedSourceChanged, "copied from a changed source") + ", " + count(NotFound, "not found") +
-               ", " + count(CopyFailed, "not copied") + "; FILES.BBS " + (listingRewritten ? "rewritten" : "not rewritten");
+               ", " + count(CopyFailed, "not copied") + "; ";
+      if (const std::size_t unlisted = run.unlistedUploads.size(); unlisted != 0) {
+        event += std::to_string(unlisted) + (unlisted == 1 ? " file" : " files") + " in INPUTDIR not listed; ";
+      }
+      event += std::string("FILES.BBS ") + (listingRewritten ? "rewritten" : "not rewritten");
       break;
     }
   }

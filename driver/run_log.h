@@ -24,6 +24,9 @@ void LogRunStart(ImportRun& run);
 // what became of its source and its line.
 void LogEntryOutcome(ImportRun& run, const EntryOutcome& outcome);
 
+// A regular file of INPUTDIR that the listing does not name, by its host name: left as it is.
+void LogUnlistedUpload(ImportRun& run, const std::string& name);
+
 // The report that answered a run error: a fatal report's number, text and place, or the standard
 // error report's words.
 void LogRunError(ImportRun& run, ActiveReport report, const RunError& error);

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -55,6 +56,15 @@ struct HostFileIdentity {
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
   friend auto operator<=>(const HostFileIdentity&, const HostFileIdentity&) = default;
+};
+
+// Where a host path that the tool writes beside the run (the log) leads: the file it names now,
+// through any links, or, when it names none, the directory it would be created in and the name
+// it would get there.
+struct HostFileTarget {
+  std::optional<HostFileIdentity> file;
+  HostFileIdentity directory;
+  std::string name;
 };
 
 // A file as it stood when it was looked at: which file it is, its size, when it last changed (its

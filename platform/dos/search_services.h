@@ -4,11 +4,19 @@
 // and a find first for a caller that wants its answer alone.
 
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/dos/dos_types.h"
 
 namespace kovalix {
+
+// A regular file of a directory, by its host name, whatever that name is.
+struct HostFileName {
+  std::string name;
+  HostFileIdentity identity;
+};
 
 // Directory search. The area stays the current transfer area until another is set; a find next
 // continues the search held in the current transfer area.
@@ -33,6 +41,12 @@ class SearchServices {
   // Finds the next entry of the search held in the current transfer area and puts it there;
   // NoMoreFiles once the search has found them all, or when the area holds no search.
   [[nodiscard]] virtual DosStatus FindNext() = 0;
+
+  // The regular files of the directory that a DOS directory path names, by their host names in
+  // byte order, however long or unlike a DOS name they are (which no wildcard finds), hidden and
+  // system files among them; no link, directory or other kind. PathNotFound when the directory
+  // is missing. Not DOS's: it shows the sysop what a listing does not name.
+  [[nodiscard]] virtual DosResult<std::vector<HostFileName>> ListRegularFiles(std::string_view directory) = 0;
 };
 
 }  // namespace kovalix

@@ -26,6 +26,7 @@ class HostSearch final : public SearchServices {
   [[nodiscard]] DosStatus FindFirst(std::string_view pattern, std::uint8_t attributeMask) override;
   [[nodiscard]] DosStatus MatchExists(std::string_view pattern, std::uint8_t attributeMask) override;
   [[nodiscard]] DosStatus FindNext() override;
+  [[nodiscard]] DosResult<std::vector<HostFileName>> ListRegularFiles(std::string_view directory) override;
 
  private:
   // Whether the match of a name without wildcards is put in the transfer area, or left out.

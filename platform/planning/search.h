@@ -21,6 +21,10 @@ class PlanningSearch final : public SearchServices {
   [[nodiscard]] DosStatus FindFirst(std::string_view pattern, std::uint8_t attributeMask) override;
   [[nodiscard]] DosStatus MatchExists(std::string_view pattern, std::uint8_t attributeMask) override;
   [[nodiscard]] DosStatus FindNext() override;
+  // The host's: a run asks it before it changes anything in the directory.
+  [[nodiscard]] DosResult<std::vector<HostFileName>> ListRegularFiles(std::string_view directory) override {
+    return host_.ListRegularFiles(directory);
+  }
 
  private:
   struct Match {

@@ -24,6 +24,8 @@ using testing::WriteFileBytes;
 
 const std::string kHeading = "Dry run: nothing is created, copied, deleted or written.\n\n";
 const std::string kColumns = " Line  Name field    What a run does\n";
+// The head of the plan's list of INPUTDIR's files that the listing does not name.
+const std::string kUnlisted = "\nIn INPUTDIR, but not named by FILES.BBS (a run leaves them as they are):\n";
 const std::string kNoFileToCopy =
     "the name holds no file to copy, or OUTPUTDIR holds under it what no copy replaces (a directory, link, device, "
     "pipe, socket or read-only file)";
@@ -133,7 +135,8 @@ TEST_F(DryRun, PlansEveryOutcomeAndTouchesNothing) {
                   "    9  MOVE.ZIP      skip: an earlier line moves this file (Major Error); line kept\n"
                   "   10  SUBDIR        copy fails with 261: " + kNoFileToCopy + " (Could Not Copy); line kept\n"
                   "   11  dropped by the rewrite: an empty line\n"
-                  "   12  LONG.TXT      move, 5 bytes, its record on two lines\n"
+                  "   12  LONG.TXT      move, 5 bytes, its record on two lines\n" +
+                  kUnlisted + "  wild1.zip\n"
                   "\n"
                   "Summary\n"
                   "  entries                 9\n"
@@ -298,11 +301,14 @@ TEST_F(DryRun, ForeseesEveryDeleteThatEndsTheRun) {
     std::size_t size;
     const char* error;
     const char* reason;
+    const char* unlisted;  // the other uploads, which the listing does not name
   };
   const DeleteCase cases[] = {
-      {"read-only", "RO.ZIP      ", 1, "Error # 75", "it is read-only"},
-      {"master file", "MASTER.DIR  ", 5, "Error # 55", "it is the master directory file, which the run holds open"},
-      {"hidden", "HID.ZIP     ", 1, "Error # 53", "it is a hidden or system file, which the delete does not see"},
+      {"read-only", "RO.ZIP      ", 1, "Error # 75", "it is read-only", "  hid.zip\n"},
+      {"master file", "MASTER.DIR  ", 5, "Error # 55", "it is the master directory file, which the run holds open",
+       "  hid.zip\n  ro.zip\n"},
+      {"hidden", "HID.ZIP     ", 1, "Error # 53", "it is a hidden or system file, which the delete does not see",
+       "  ro.zip\n"},
   };
   Make(in() / "ro.zip", 1);
   ::chmod((in() / "ro.zip").c_str(), 0444);
@@ -323,7 +329,7 @@ TEST_F(DryRun, ForeseesEveryDeleteThatEndsTheRun) {
                   "  every line, the moved files' lines too.\n\n" +
                   kColumns + "    1  " + c.nameField + "  move, " + std::to_string(c.size) +
                   (c.size == 1 ? " byte" : " bytes") + "; then its delete ends the run with " + c.error + ": " +
-                  c.reason + "\n" + OneMoveThenTheEnd(c.size, listing.size()));
+                  c.reason + "\n" + kUnlisted + c.unlisted + OneMoveThenTheEnd(c.size, listing.size()));
   }
 }
 

@@ -235,6 +235,57 @@ TEST_F(RunLog, ALogThatCannotBeWrittenToLeavesTheRunAsItIs) {
   EXPECT_EQ(ReadFileBytes(tree_.Listing()), "");
 }
 
+// Regular files in INPUTDIR that no entry names (a case twin of a listed name among them, which the
+// run's lookup passes over) are shown in the plan, get a log line each and are counted at the
+// end; the run's own files, directories, links and pipes are not. The console is the DOS one.
+TEST_F(RunLog, UnlistedUploadsAreShownLoggedAndCounted) {
+  WriteFileBytes(tree_.in / "a.zip", "a");
+  WriteFileBytes(tree_.in / "B.ZIP", "b");
+  WriteFileBytes(tree_.in / "b.zip", "twin of B");
+  WriteFileBytes(tree_.in / "never listed.tar.gz", "long name");
+  WriteFileBytes(tree_.in / "up\x01load", "odd byte");
+  WriteFileBytes(tree_.in / ".kovalix-a1b2c3", "leftover");
+  WriteFileBytes(tree_.in / "MASTER.DIR", "");
+  fs::create_directory(tree_.in / "sub");
+  fs::create_symlink("a.zip", tree_.in / "link.zip");
+  ASSERT_EQ(::mkfifo((tree_.in / "pipe").c_str(), 0600), 0);
+  const std::string listing = "A.ZIP        One\r\nB.ZIP        Two\r\n";
+  WriteFileBytes(tree_.Listing(), listing);
+  const fs::path log = tree_.in / "import.log";
+  std::vector<std::string> arguments = {"--log", log.string(), tree_.in.string(), tree_.out.string(),
+                                        (tree_.in / "MASTER.DIR").string(), "46", "004"};
+
+  arguments.insert(arguments.begin(), "--dry-run");
+  const std::string plan = testing::RunKovalix(arguments).standardOutput;
+  EXPECT_NE(plan.find("\nIn INPUTDIR, but not named by FILES.BBS (a run leaves them as they are):\n"
+                      "  b.zip\n  never listed.tar.gz\n  up\\x01load\n\nSummary\n"),
+            std::string::npos)
+      << plan;
+  arguments.erase(arguments.begin());
+
+  const auto run = testing::RunKovalix(arguments);
+  const auto plain = [&] {
+    testing::ImportTree other;
+    WriteFileBytes(other.in / "a.zip", "a");
+    WriteFileBytes(other.in / "B.ZIP", "b");
+    WriteFileBytes(other.Listing(), listing);
+    return testing::RunKovalix(other.Arguments(other.master.string())).standardOutput;
+  }();
+  EXPECT_EQ(run.standardOutput, plain);
+  const std::vector<std::string> events = Events(LogLines(log));
+  ASSERT_EQ(events.size(), 7u);
+  EXPECT_EQ(std::vector<std::string>(events.begin() + 1, events.begin() + 4),
+            (std::vector<std::string>{
+                "not listed b.zip: in INPUTDIR, but FILES.BBS does not name it; left as it is",
+                "not listed never listed.tar.gz: in INPUTDIR, but FILES.BBS does not name it; left as it is",
+                "not listed up\\x01load: in INPUTDIR, but FILES.BBS does not name it; left as it is",
+            }));
+  EXPECT_EQ(events.back(),
+            "end: 2 entries handled: 2 moved, 0 copied over, 0 copied from a changed source, 0 not found, 0 not "
+            "copied; 3 files in INPUTDIR not listed; FILES.BBS rewritten; exit status 0");
+  EXPECT_TRUE(fs::exists(tree_.in / "b.zip"));
+}
+
 // On a full disk a line that fits only in part is taken off again: the log ends with the last
 // whole line, and the next run's first line does not join a piece of another.
 TEST_F(RunLog, OnAFullDiskALineIsWholeOrNotThere) {

@@ -51,6 +51,7 @@ enum class DosCall : std::uint8_t {
   FindFirst,
   MatchExists,
   FindNext,
+  ListRegularFiles,
   // MemoryServices
   ReleaseProgramMemory,
   ReclaimProgramMemory,
@@ -247,6 +248,9 @@ class FaultySearch : public SearchServices {
   }
   DosStatus FindNext() override {
     return rules_.Pass(DosCall::FindNext, [&] { return target_.FindNext(); });
+  }
+  DosResult<std::vector<HostFileName>> ListRegularFiles(std::string_view directory) override {
+    return rules_.Pass(DosCall::ListRegularFiles, [&] { return target_.ListRegularFiles(directory); });
   }
 
  private:
