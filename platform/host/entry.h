@@ -46,6 +46,11 @@ struct HostDirectory {
   // For a held directory, a moment just before its status was taken (zero when not known): a
   // change that the status does not show came after it.
   timespec lookedAt{};
+  // Whether its file system finds an entry under any spelling of its name and makes each spelling
+  // an entry of its own (a FUSE file system, as FAT's: another inode number, and a mount on the
+  // listed spelling not crossed): a name is then the name itself only when the directory lists
+  // it so.
+  bool foldsCase = false;
 
   // What a call relative to fd names the entry name by: the name itself, or its whole path when
   // no descriptor is held. The entry's directory itself is ".".

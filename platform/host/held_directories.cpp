@@ -28,7 +28,7 @@ HeldDirectories::~HeldDirectories() {
 DosResult<std::optional<HostDirectory>> HeldDirectories::Look(std::string_view key) {
   const auto found = held_.find(key);
   if (found == held_.end()) return std::nullopt;
-  HostDirectory directory{found->second.hostPath, {}, found->second.fd, clock_()};
+  HostDirectory directory{found->second.hostPath, {}, found->second.fd, clock_(), found->second.foldsCase};
   if (::fstat(directory.fd, &directory.status) != 0) {
     return std::unexpected(ReportHostError(deviceErrors_, errno, HostCall::Other));
   }
@@ -59,9 +59,9 @@ HostDirectory HeldDirectories::Hold(std::string_view key, HostDirectory director
     return directory;
   }
   const HostFileIdentity identity{status.st_dev, status.st_ino};
-  held_.emplace(key, Held{directory.path, fd, identity});
+  held_.emplace(key, Held{directory.path, fd, identity, directory.foldsCase});
   ++looks_[identity];
-  return HostDirectory{directory.path, status, fd, lookedAt};
+  return HostDirectory{directory.path, status, fd, lookedAt, directory.foldsCase};
 }
 
 bool HeldDirectories::LookAgain(HostDirectory& directory) {
@@ -78,7 +78,7 @@ bool HeldDirectories::LookAgain(HostDirectory& directory) {
 
 std::optional<HostDirectory> HeldDirectories::WithIdentity(const HostFileIdentity& identity) const {
   for (const auto& [key, held] : held_) {
-    if (held.identity == identity) return HostDirectory{held.hostPath, {}, held.fd};
+    if (held.identity == identity) return HostDirectory{held.hostPath, {}, held.fd, {}, held.foldsCase};
   }
   return std::nullopt;
 }

@@ -56,6 +56,7 @@ class HeldDirectories {
     HostPath hostPath;
     int fd = -1;
     HostFileIdentity identity;
+    bool foldsCase = false;
   };
 
   DeviceErrorNotification& deviceErrors_;

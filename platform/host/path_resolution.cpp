@@ -2,6 +2,8 @@
 // first, and each directory path resolved once a run and held.
 #include "platform/host/path_resolution.h"
 
+#include <sys/statfs.h>
+
 #include <cerrno>
 
 #include "platform/host/errors.h"
@@ -44,18 +46,21 @@ DosResult<HostEntry> LookUpName(DirectoryIndex& index, const HostDirectory& dire
   }
 
   HostEntry entry = entryNamed(name, std::nullopt, false);
-  auto exact = StatusOf(index, directory, entry.name, entry.nameIsLink);
-  if (!exact) return std::unexpected(exact.error());
-  if (*exact) {
-    entry.status = *exact;
-    return entry;
+  // Where every spelling finds an entry, the name is looked for among the directory's names.
+  if (!directory.foldsCase) {
+    auto exact = StatusOf(index, directory, entry.name, entry.nameIsLink);
+    if (!exact) return std::unexpected(exact.error());
+    if (*exact) {
+      entry.status = *exact;
+      return entry;
+    }
   }
 
   auto names = index.NamesOf(directory);
   for (int attempt = 0;; ++attempt) {
     if (!names) return std::unexpected(names.error());
     bool vanished = false;
-    if (const std::optional<std::string> candidate = (*names)->FindIgnoringCase(name)) {
+    if (const std::optional<std::string> candidate = (*names)->FindPreferringExact(name)) {
       bool candidateIsLink = false;
       auto status = StatusOf(index, directory, *candidate, candidateIsLink);
       if (!status) return std::unexpected(status.error());
@@ -75,14 +80,26 @@ DosResult<HostEntry> LookUpName(DirectoryIndex& index, const HostDirectory& dire
 
 namespace {
 
+// FUSE's magic number in statfs: such a file system may find an entry under any spelling, and
+// makes each spelling an entry of its own.
+constexpr long kFuseMagic = 0x65735546;
+
+[[nodiscard]] bool FoldsCase(const std::string& directory) {
+  struct statfs system{};
+  return ::statfs(directory.c_str(), &system) == 0 && static_cast<long>(system.f_type) == kFuseMagic;
+}
+
 // The directories resolved component by component, as LookUpName finds each.
 [[nodiscard]] DosResult<HostDirectory> ResolveEveryComponent(DirectoryIndex& index, const DosPath& path) {
   // Cheapest first: directories spelled as the host spells them cost one stat, and since an
-  // exact name wins at every component, nothing else could be meant.
+  // exact name wins at every component, nothing else could be meant; but not where any spelling
+  // would be found (its last component on FUSE).
   if (!path.Directories().empty()) {
     HostDirectory spelled{std::string(path.Root()), {}};
     for (const std::string_view component : path.Directories()) spelled.path = JoinHostPath(spelled.path, component);
-    if (::stat(spelled.path.c_str(), &spelled.status) == 0 && S_ISDIR(spelled.status.st_mode)) return spelled;
+    if (::stat(spelled.path.c_str(), &spelled.status) == 0 && S_ISDIR(spelled.status.st_mode) && !FoldsCase(spelled.path)) {
+      return spelled;
+    }
   }
 
   HostDirectory directory{std::string(path.Root()), {}};
@@ -91,11 +108,13 @@ namespace {
     return std::unexpected(ReportHostError(index.DeviceErrors(), errno, HostCall::Other));
   }
   if (!S_ISDIR(directory.status.st_mode)) return std::unexpected(DosError::PathNotFound);
+  directory.foldsCase = FoldsCase(directory.path);
   for (const std::string_view component : path.Directories()) {
     auto entry = LookUpName(index, directory, component);
     if (!entry) return std::unexpected(entry.error());
     if (!entry->IsDirectory()) return std::unexpected(DosError::PathNotFound);
     directory = HostDirectory{entry->Path(), *entry->status};
+    directory.foldsCase = FoldsCase(directory.path);
   }
   return directory;
 }

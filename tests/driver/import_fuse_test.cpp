@@ -2,6 +2,7 @@
 // on a FUSE file system (bindfs), which has no unnamed files: every copy and the new listing are
 // written under a leftover name first. The same checks as on a disk, the kill trials among them.
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -180,6 +181,37 @@ TEST_F(FuseImport, AKillAtAnyInstantLosesNothingAndLeavesNothingBehind) {
   settings.seed = 1991;
   const testing::KillTrialFigures figures = testing::RunKillTrials(settings);
   EXPECT_TRUE(figures.failures.empty()) << testing::FailureLines(figures);
+}
+
+// A FAT disk seen through FUSE (fusefat) makes each spelling of a name an entry of its own, with
+// an inode number of its own, and crosses a mount only under the spelling it was made on. An
+// import there looks up each upper-cased name among the names the directory holds: it rewrites
+// the listing it loaded (not taking it for one another program put in its place), and copies
+// into the file system mounted on out/, not into the FAT directory below it.
+TEST(FatImport, AnImportOnAFatDiskUsesTheNamesItsDirectoriesHold) {
+  testing::TempDir dir;
+  const fs::path fat = dir.path() / "fat";
+  testing::FatMount mount(dir.path() / "fat.img", fat);
+  if (!mount.Mounted()) GTEST_SKIP() << "no FAT disk through FUSE here: " << mount.Refusal();
+  fs::create_directories(fat / "in");
+  fs::create_directories(fat / "b" / "out");
+  fs::create_directory(dir.path() / "elsewhere");
+  ASSERT_EQ(::mount((dir.path() / "elsewhere").c_str(), (fat / "b" / "out").c_str(), nullptr, MS_BIND, nullptr), 0);
+  WriteFileBytes(fat / "in" / "files.bbs", "A.ZIP        ONE\r\nB.ZIP        TWO\r\n");
+  WriteFileBytes(fat / "in" / "a.zip", "a");
+  struct stat upper{};
+  struct stat lower{};
+  ASSERT_EQ(::stat((fat / "in" / "FILES.BBS").c_str(), &upper), 0);
+  ASSERT_EQ(::stat((fat / "in" / "files.bbs").c_str(), &lower), 0);
+  EXPECT_NE(upper.st_ino, lower.st_ino) << "this FAT driver gives every spelling one inode";
+
+  const testing::ProgramRun run =
+      testing::RunKovalix({(fat / "in").string(), (fat / "b" / "out").string(), (dir.path() / "master").string(), "46", "004"});
+  EXPECT_EQ(run.standardOutput, testing::kBanner + "Moving: A.ZIP       , Errased.\r\n");
+  EXPECT_EQ(ReadFileBytes(fat / "in" / "files.bbs"), "B.ZIP        TWO\r\n");
+  EXPECT_EQ(NamesIn(dir.path() / "elsewhere"), std::vector<std::string>{"A.ZIP"});
+  ASSERT_EQ(::umount2((fat / "b" / "out").c_str(), MNT_DETACH), 0);
+  EXPECT_EQ(NamesIn(fat / "b" / "out"), std::vector<std::string>{});
 }
 
 }  // namespace

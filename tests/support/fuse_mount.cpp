@@ -1,6 +1,8 @@
-// Mounts and takes down the tests' bindfs file systems.
+// Mounts and takes down the tests' FUSE file systems: bindfs over a directory, fusefat over a FAT
+// image.
 #include "tests/support/fuse_mount.h"
 
+#include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -20,12 +22,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The bindfs program on the PATH; empty when there is none.
-fs::path FindBindfs() {
+// A program on the PATH (or in the system's directories, where mkfs.fat lies); empty when there
+// is none.
+fs::path FindProgram(const std::string& name) {
   const char* path = std::getenv("PATH");
-  std::istringstream directories(path != nullptr ? path : "/usr/bin:/bin");
+  std::istringstream directories(std::string(path != nullptr ? path : "/usr/bin:/bin") + ":/usr/sbin:/sbin");
   for (std::string directory; std::getline(directories, directory, ':');) {
-    const fs::path candidate = fs::path(directory) / "bindfs";
+    const fs::path candidate = fs::path(directory) / name;
     if (::access(candidate.c_str(), X_OK) == 0) return candidate;
   }
   return {};
@@ -44,11 +47,14 @@ bool OwnMountNamespace(std::string& refusal) {
   return failure.empty();
 }
 
-// Runs bindfs, which returns once the mount is in place; gives its exit status.
-int RunBindfs(const fs::path& bindfs, const fs::path& directory, const fs::path& mountPoint) {
+// Runs a program with its output thrown away (bindfs and fusefat return once the mount is in
+// place); gives its exit status.
+int RunProgram(std::vector<std::string> words) {
   const pid_t child = ::fork();
   if (child == 0) {
-    std::vector<std::string> words = {bindfs.string(), directory.string(), mountPoint.string()};
+    const int devNull = ::open("/dev/null", O_WRONLY);
+    ::dup2(devNull, STDOUT_FILENO);
+    ::dup2(devNull, STDERR_FILENO);
     std::vector<char*> argv = ExecArguments(words);
     ::execv(argv[0], argv.data());
     ::_exit(127);
@@ -61,7 +67,7 @@ int RunBindfs(const fs::path& bindfs, const fs::path& directory, const fs::path&
 }  // namespace
 
 FuseMount::FuseMount(const fs::path& directory, const fs::path& mountPoint) : mountPoint_(mountPoint) {
-  const fs::path bindfs = FindBindfs();
+  const fs::path bindfs = FindProgram("bindfs");
   if (bindfs.empty()) {
     refusal_ = "bindfs is not installed";
     return;
@@ -71,7 +77,7 @@ FuseMount::FuseMount(const fs::path& directory, const fs::path& mountPoint) : mo
     return;
   }
   if (!OwnMountNamespace(refusal_)) return;
-  if (const int status = RunBindfs(bindfs, directory, mountPoint); status != 0) {
+  if (const int status = RunProgram({bindfs.string(), directory.string(), mountPoint.string()}); status != 0) {
     refusal_ = "bindfs ended with " + std::to_string(status);
     return;
   }
@@ -83,6 +89,46 @@ FuseMount::FuseMount(const fs::path& directory, const fs::path& mountPoint) : mo
 }
 
 FuseMount::~FuseMount() {
+  if (mounted_) ::umount2(mountPoint_.c_str(), MNT_DETACH);
+}
+
+FatMount::FatMount(const fs::path& image, const fs::path& mountPoint) : mountPoint_(mountPoint) {
+  const fs::path fusefat = FindProgram("fusefat");
+  const fs::path mkfs = FindProgram("mkfs.fat");
+  if (fusefat.empty() || mkfs.empty()) {
+    refusal_ = "fusefat or mkfs.fat is not installed";
+    return;
+  }
+  if (::geteuid() != 0) {
+    refusal_ = "a FUSE mount needs root";
+    return;
+  }
+  if (!OwnMountNamespace(refusal_)) return;
+  std::error_code error;
+  fs::create_directories(mountPoint, error);
+  const int fd = ::open(image.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  const bool made = fd >= 0 && ::ftruncate(fd, 8 << 20) == 0;
+  if (fd >= 0) ::close(fd);
+  if (!made) {
+    refusal_ = "cannot make the image file";
+    return;
+  }
+  if (RunProgram({mkfs.string(), image.string()}) != 0) {
+    refusal_ = "mkfs.fat failed";
+    return;
+  }
+  if (const int status = RunProgram({fusefat.string(), "-o", "rw+", image.string(), mountPoint.string()}); status != 0) {
+    refusal_ = "fusefat ended with " + std::to_string(status);
+    return;
+  }
+  struct stat below{};
+  struct stat mounted{};
+  mounted_ = ::stat(mountPoint.parent_path().c_str(), &below) == 0 && ::stat(mountPoint.c_str(), &mounted) == 0 &&
+             below.st_dev != mounted.st_dev;
+  if (!mounted_) refusal_ = "fusefat mounted nothing";
+}
+
+FatMount::~FatMount() {
   if (mounted_) ::umount2(mountPoint_.c_str(), MNT_DETACH);
 }
 

@@ -27,4 +27,25 @@ class FuseMount {
   std::string refusal_;
 };
 
+// A FAT file system in an image file of 8 MiB, made afresh by mkfs.fat and mounted on mountPoint
+// through FUSE (fusefat), in the same mount namespace as FuseMount's: as a board's FAT disk is
+// seen from Linux without a kernel driver for it, where each spelling of a name is an entry of
+// its own, with an inode number of its own. Needs fusefat, mkfs.fat and root; Mounted() is false
+// otherwise, and Refusal() says why.
+class FatMount {
+ public:
+  FatMount(const std::filesystem::path& image, const std::filesystem::path& mountPoint);
+  ~FatMount();
+  FatMount(const FatMount&) = delete;
+  FatMount& operator=(const FatMount&) = delete;
+
+  [[nodiscard]] bool Mounted() const { return mounted_; }
+  [[nodiscard]] const std::string& Refusal() const { return refusal_; }
+
+ private:
+  std::filesystem::path mountPoint_;
+  bool mounted_ = false;
+  std::string refusal_;
+};
+
 }  // namespace kovalix::testing
