@@ -49,6 +49,15 @@ enum class EntryReason : std::uint8_t {
   // copy of another source has put there (from a name that differs only in case).
   DestinationHeldOpen,
   DestinationPlacedFromAnotherSource,
+  // CopyFailed, left by the move pass before its copy (288) as not at rest: another program has it
+  // open for writing, or it changed less than `settleSeconds` ago.
+  SourceBusy,
+  SourceSettling,
+  // CopyFailed, left by the move pass before its copy (261) as one the run could not delete once
+  // copied: the run's user may not remove names from INPUTDIR, or INPUTDIR is sticky and neither it
+  // nor the file is the run's user's.
+  SourceDirectoryNotWritable,
+  SourceInStickyDirectory,
   // RunEnded: the delete of the source was refused, as the file is the listing itself or the master
   // directory file (both held open), a hidden or system file (which the delete does not see), or a
   // read-only one.
@@ -67,6 +76,8 @@ struct EntryOutcome {
   UtilityResult copyResult = kUtilitySuccess;  // the number a failed copy shows
   std::uint64_t size = 0;                      // the size its record gives, once copied
   bool recorded = false;                       // its master directory record is in the file
+  std::uint32_t settleSeconds = 0;  // how long its source had to have been at rest
+  bool withoutLease = false;        // no lease could be had on its source
 };
 
 // Whether the entry's line leaves FILES.BBS at the rewrite: its file is in OUTPUTDIR and recorded.

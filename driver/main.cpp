@@ -100,6 +100,7 @@ int main(int argc, char** argv) {
   }
   kovalix::RunChoices choices{.keepLines = options.keepLines,
                               .exitStatus = options.exitStatus,
+                              .settleSeconds = options.settleSeconds,
                               .log = log ? &*log : nullptr,
                               .journal = journal ? &*journal : nullptr,
                               .logTarget = options.logFile ? kovalix::TargetOfHostPath(*options.logFile) : std::nullopt,

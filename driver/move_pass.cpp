@@ -2,9 +2,11 @@
 // the outcome of each entry kept for the plan, the exit status and the log.
 #include "driver/move_pass.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "driver/console_control.h"
@@ -65,6 +67,57 @@ EntryReason DeleteRefusal(const ImportRun& run, RunErrorNumber number, const Hos
   return EntryReason::None;
 }
 
+// How long the source must have been at rest: as --settle says, or, without it, long enough for a
+// source no lease keeps writers off.
+std::uint32_t SettleSeconds(const RunChoices& choices, SourceLeaseState lease) {
+  if (choices.settleSeconds) return *choices.settleSeconds;
+  return lease == SourceLeaseState::NotOffered ? kDefaultSettleSeconds : 0;
+}
+
+// Whether the file's data or its status changed less than seconds before now: a file written, cut,
+// renamed in or stamped afresh that recently may still be on its way.
+bool ChangedWithin(const FileSnapshot& file, HostMoment now, std::uint32_t seconds) {
+  const HostMoment changed = std::max(HostMoment{file.changeSeconds, file.changeNanoseconds},
+                                      HostMoment{file.dataChangeSeconds, file.dataChangeNanoseconds});
+  constexpr std::int64_t kNanoseconds = 1'000'000'000;
+  const std::int64_t since = (now.seconds - changed.seconds) * kNanoseconds + (now.nanoseconds - changed.nanoseconds);
+  return since < std::int64_t{seconds} * kNanoseconds;
+}
+
+// Whether the source stays where it is, with its line, before anything is copied: one another
+// program is still writing, one not yet at rest, and one the host would not let the run delete
+// after its copy (which would otherwise be copied and recorded on every run). A source read-only
+// by its own bits, or the program's own file, keeps the DOS path.
+EntryReason SourceToLeave(ImportRun& run, const ListingEntry& entry, const FileSnapshot& source, const SourceHold& hold,
+                          EntryOutcome& outcome) {
+  if (hold.lease == SourceLeaseState::Unasked) return EntryReason::None;
+  outcome.settleSeconds = SettleSeconds(run.choices, hold.lease);
+  if (hold.lease == SourceLeaseState::Busy) return EntryReason::SourceBusy;
+  if (entry.mark == EntryMark::InInputDir) {
+    switch (hold.deleteBar) {
+      case DeleteBar::DirectoryPermissions:
+        return EntryReason::SourceDirectoryNotWritable;
+      case DeleteBar::StickyDirectory:
+        return EntryReason::SourceInStickyDirectory;
+      case DeleteBar::None:
+        break;
+    }
+  }
+  if (outcome.settleSeconds > 0 && ChangedWithin(source, run.dos.clock.Now(), outcome.settleSeconds)) {
+    return EntryReason::SourceSettling;
+  }
+  return EntryReason::None;
+}
+
+// The number a copy the move pass refuses itself shows, as the copy would have given it: refused
+// access for a source the run may not delete, and otherwise a sharing violation, for a source not
+// at rest or a destination the run must keep.
+UtilityResult RefusedCopyResult(EntryReason reason) {
+  return reason == EntryReason::SourceDirectoryNotWritable || reason == EntryReason::SourceInStickyDirectory
+             ? PlatformFailure(DosError::AccessDenied)
+             : kCopySharingRefusal;
+}
+
 // Deletes the source that was copied, and says so; tells whether it was deleted. A source that
 // another program has changed or replaced since stays, and the console says that instead; the entry
 // leaves the listing all the same, as its file is in OUTPUTDIR and recorded. A refused delete ends
@@ -115,18 +168,23 @@ void MoveEntry(ImportRun& run, std::size_t descriptionWidth, std::size_t row, Li
   }
 
   // The source as it stands before the copy: only this file, unchanged, is deleted after it, and
-  // its size, however large, is the record's.
+  // its size, however large, is the record's. It is held, under its lease, until the entry is done.
   const DosResult<FileSnapshot> copied = run.dos.files.TakeFileSnapshot(source);
+  const SourceHold hold = copied ? run.dos.files.HoldSource(source, *copied) : SourceHold{};
   const std::string destinationArgument = RoutineArgument(EntryPath(run.arguments.OUTPUTDIR, entry.nameField));
   const std::string_view destination = std::string_view(destinationArgument).substr(0, destinationArgument.size() - 1);
   UtilityResult copyResult = 0;
-  if (copied) outcome.reason = DestinationToKeep(run, destination, copied->identity);
+  if (copied) {
+    outcome.withoutLease = hold.lease == SourceLeaseState::NotOffered;
+    outcome.reason = DestinationToKeep(run, destination, copied->identity);
+    if (outcome.reason == EntryReason::None) outcome.reason = SourceToLeave(run, entry, *copied, hold, outcome);
+  }
   if (!copied) {
     // A pattern names no one file, and no file of it is copied.
     if (HasWildcards(entry.nameField)) outcome.reason = EntryReason::Pattern;
     copyResult = PlatformFailure(copied.error());
   } else if (outcome.reason != EntryReason::None) {
-    copyResult = kCopySharingRefusal;
+    copyResult = RefusedCopyResult(outcome.reason);
   } else {
     JournalCopy(run, row, source, *copied, destination);
     const std::int16_t copyMode = 0;
@@ -178,10 +236,15 @@ void MoveEntry(ImportRun& run, std::size_t descriptionWidth, std::size_t row, Li
 void MoveListedFiles(ImportRun& run) {
   const std::size_t descriptionWidth = DescriptionWidth(run.arguments);
   std::vector<ListingEntry>& rows = run.entries.rows;
+  bool withoutLeaseLogged = false;
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const std::size_t outcomesBefore = run.outcomes.size();
     MoveEntry(run, descriptionWidth, i + 1, rows[i]);
-    if (run.outcomes.size() != outcomesBefore) LogEntryOutcome(run, run.outcomes.back());
+    if (run.outcomes.size() == outcomesBefore) continue;
+    const EntryOutcome& outcome = run.outcomes.back();
+    // The first source the run has no lease on says that the run works without leases.
+    if (outcome.withoutLease && !std::exchange(withoutLeaseLogged, true)) LogWorkWithoutLeases(run, outcome);
+    LogEntryOutcome(run, outcome);
   }
 }
 

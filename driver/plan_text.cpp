@@ -41,6 +41,8 @@ enum class LineAction {
   RefuseSeparator,      // a separator or a drive colon would lead the path out of the directory
   RefusePattern,        // wildcards: the survey finds a match, but the copy opens no pattern
   FailCopy,             // the copy fails: "Could Not Copy", the line stays
+  Wait,                 // not at rest (written to, or changed too lately): "Could Not Copy", the line stays
+  LeaveUndeletable,     // a source the run could not delete: "Could Not Copy", the line stays
   EndsRun,              // a run error ends the run on this line
   NotReached,           // the run has ended before this line
 };
@@ -68,7 +70,18 @@ LineAction ActionOf(const EntryOutcome& outcome) {
     case EntryFate::NotFound:
       return outcome.foundIn == EntryMark::InOutputDir ? LineAction::SkipOnlyInOutputDir : LineAction::SkipMovedBefore;
     case EntryFate::CopyFailed:
-      return outcome.reason == EntryReason::Pattern ? LineAction::RefusePattern : LineAction::FailCopy;
+      switch (outcome.reason) {
+        case EntryReason::Pattern:
+          return LineAction::RefusePattern;
+        case EntryReason::SourceBusy:
+        case EntryReason::SourceSettling:
+          return LineAction::Wait;
+        case EntryReason::SourceDirectoryNotWritable:
+        case EntryReason::SourceInStickyDirectory:
+          return LineAction::LeaveUndeletable;
+        default:
+          return LineAction::FailCopy;
+      }
     case EntryFate::RunEnded:
       return LineAction::EndsRun;
   }
@@ -148,6 +161,23 @@ std::string CopyFailureReason(const EntryOutcome& outcome) {
   }
 }
 
+// Why a source is left before its copy.
+std::string LeftSourceReason(const EntryOutcome& outcome) {
+  switch (outcome.reason) {
+    case EntryReason::SourceBusy:
+      return "another program has it open for writing";
+    case EntryReason::SourceSettling:
+      return "it changed less than " + std::to_string(outcome.settleSeconds) + " seconds ago" +
+             (outcome.withoutLease ? ", and no lease can be had on it" : "");
+    case EntryReason::SourceDirectoryNotWritable:
+      return "the run's user may not delete it from INPUTDIR";
+    case EntryReason::SourceInStickyDirectory:
+      return "INPUTDIR is sticky and the file another user's: the run may not delete it";
+    default:
+      return {};
+  }
+}
+
 // The copied bytes, and whether the record takes two lines.
 std::string CopiedBytes(const RunPlan& plan, const PlannedLine& planned) {
   const std::uint64_t size = planned.outcome->size;
@@ -177,6 +207,12 @@ std::string EntryAction(const RunPlan& plan, const PlannedLine& planned) {
     case LineAction::FailCopy:
       return "copy fails with " + std::to_string(planned.outcome->copyResult) + ": " +
              CopyFailureReason(*planned.outcome) + " (Could Not Copy); line kept";
+    case LineAction::Wait:
+      return "wait: " + LeftSourceReason(*planned.outcome) + " (Could Not Copy, " +
+             std::to_string(planned.outcome->copyResult) + "); line kept";
+    case LineAction::LeaveUndeletable:
+      return "leave: " + LeftSourceReason(*planned.outcome) + " (Could Not Copy, " +
+             std::to_string(planned.outcome->copyResult) + "); line kept";
     case LineAction::EndsRun:
       if (!planned.outcome->recorded) {
         return "copy, " + ByteCount(planned.outcome->size) +
@@ -260,7 +296,7 @@ std::string EarlyEnd(const RunPlan& plan, const std::vector<PlannedLine>& lines)
 }
 
 struct PlanCounts {
-  std::size_t entries = 0, moves = 0, copiesOver = 0, skips = 0, left = 0, refused = 0, failedCopies = 0,
+  std::size_t entries = 0, moves = 0, copiesOver = 0, skips = 0, left = 0, refused = 0, failedCopies = 0, waiting = 0,
               notReached = 0, droppedLines = 0, recordsOnTwoLines = 0;
   std::uint64_t droppedBytes = 0, readBytes = 0, copiedBytes = 0;
 };
@@ -300,7 +336,11 @@ PlanCounts CountPlan(const RunPlan& plan, const std::vector<PlannedLine>& lines)
         break;
       case LineAction::RefuseSeparator:
       case LineAction::RefusePattern:
+      case LineAction::LeaveUndeletable:
         ++counts.refused;
+        break;
+      case LineAction::Wait:
+        ++counts.waiting;
         break;
       case LineAction::FailCopy:
         ++counts.failedCopies;
@@ -339,6 +379,7 @@ std::string Summary(const RunPlan& plan, const std::vector<PlannedLine>& lines) 
   summary += SummaryLine("left in place", std::to_string(counts.left));
   summary += SummaryLine("refused", std::to_string(counts.refused));
   summary += SummaryLine("failed copies", std::to_string(counts.failedCopies));
+  if (counts.waiting != 0) summary += SummaryLine("waiting", std::to_string(counts.waiting));
   if (counts.notReached != 0) summary += SummaryLine("not reached", std::to_string(counts.notReached));
   summary += SummaryLine("bytes to be copied", std::to_string(counts.copiedBytes));
   summary += SummaryLine("records on two lines", std::to_string(counts.recordsOnTwoLines));
@@ -367,6 +408,18 @@ std::string_view MasterFileNote(MasterFile master) {
       return "; not there, and a run does not create it";
   }
   std::unreachable();
+}
+
+// That the run works without leases on some sources, and what that asks of them.
+std::string WithoutLeases(const RunPlan& plan) {
+  const auto without = std::ranges::find_if(*plan.outcomes, &EntryOutcome::withoutLease);
+  if (without == plan.outcomes->end()) return {};
+  const std::size_t count = std::ranges::count_if(*plan.outcomes, &EntryOutcome::withoutLease);
+  std::string text = "A run works without leases on " + std::to_string(count) + (count == 1 ? " source" : " sources") +
+                     " (a file not its user's own, or a file\nsystem that keeps none): ";
+  if (without->settleSeconds == 0) return text + "it takes them as they are (--settle 0).\n\n";
+  return text + "it takes one only once it has been at rest\nfor " + std::to_string(without->settleSeconds) +
+         " seconds.\n\n";
 }
 
 }  // namespace
@@ -424,7 +477,7 @@ std::string UnlistedUploads(const RunPlan& plan) {
 
 std::string PlanText(const RunPlan& plan) {
   const std::vector<PlannedLine> lines = PlannedLines(plan);
-  std::string text = EarlyEnd(plan, lines);
+  std::string text = EarlyEnd(plan, lines) + WithoutLeases(plan);
   text += " Line  Name field    What a run does\n";
   for (const PlannedLine& planned : lines) text += PlanLine(plan, planned);
   return text + UnlistedUploads(plan) + Summary(plan, lines);

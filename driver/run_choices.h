@@ -2,6 +2,7 @@
 
 // What the sysop's options ask of a run beyond the DOS program's. The default is the DOS run.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -11,11 +12,18 @@
 
 namespace kovalix {
 
+// How long a source on which no lease can be had must have been at rest, without --settle: DOS's
+// sharing rules would not have let a run take a file still open for writing.
+inline constexpr std::uint32_t kDefaultSettleSeconds = 60;
+
 struct RunChoices {
   // The rewrite keeps every line of FILES.BBS as it stands but the moved entries' (--keep-lines).
   bool keepLines = false;
   // The exit status tells how the run ended (--exit-status); otherwise it is 0, as on DOS.
   bool exitStatus = false;
+  // How long a source must have been at rest to be taken, in seconds (--settle); without the
+  // option, 0 where the run holds a lease on it, kDefaultSettleSeconds where it cannot.
+  std::optional<std::uint32_t> settleSeconds;
   // Where the run's events are logged (--log FILE); nowhere when null.
   RunLogServices* log = nullptr;
   // Where each step of the run is journaled before it is taken and once it is done (--journal

@@ -33,6 +33,22 @@ std::string NameOf(const EntryOutcome& outcome) {
 constexpr std::string_view kLineLeaves = "line leaves FILES.BBS";
 constexpr std::string_view kLineStays = "line stays in FILES.BBS";
 
+// Why the move pass left the source before its copy, as the start of a clause; empty when it did not.
+std::string LeftSourceReason(const EntryOutcome& outcome) {
+  switch (outcome.reason) {
+    case EntryReason::SourceBusy:
+      return "another program has it open for writing, ";
+    case EntryReason::SourceSettling:
+      return "changed less than " + std::to_string(outcome.settleSeconds) + " seconds ago, ";
+    case EntryReason::SourceDirectoryNotWritable:
+      return "the run's user may not delete it from INPUTDIR, ";
+    case EntryReason::SourceInStickyDirectory:
+      return "INPUTDIR is sticky and the file another user's, so the run may not delete it, ";
+    default:
+      return {};
+  }
+}
+
 std::string OutcomeText(const EntryOutcome& outcome) {
   const std::string name = NameOf(outcome);
   const std::string copied = name + ", " + ByteCount(outcome.size) + ": recorded, ";
@@ -48,8 +64,8 @@ std::string OutcomeText(const EntryOutcome& outcome) {
     case EntryFate::NotFound:
       return "not found " + name + ": not in INPUTDIR, " + std::string(kLineStays);
     case EntryFate::CopyFailed:
-      return "not copied " + name + ": copy result " + std::to_string(outcome.copyResult) + ", source kept, " +
-             std::string(kLineStays);
+      return "not copied " + name + ": " + LeftSourceReason(outcome) + "copy result " +
+             std::to_string(outcome.copyResult) + ", source kept, " + std::string(kLineStays);
     case EntryFate::RunEnded:
       return "run ended at " + name + ", " + ByteCount(outcome.size) + ": copied, " +
              (outcome.recorded ? "recorded" : "not recorded") + ", source kept, " + std::string(kLineStays);
@@ -79,6 +95,16 @@ void LogEntryOutcome(ImportRun& run, const EntryOutcome& outcome) {
 
 void LogUnlistedUpload(ImportRun& run, const std::string& name) {
   LogEvent(run, "not listed " + ShownBytes(name) + ": in INPUTDIR, but FILES.BBS does not name it; left as it is");
+}
+
+void LogWorkWithoutLeases(ImportRun& run, const EntryOutcome& outcome) {
+  if (!Logging(run)) return;
+  const std::string rest = outcome.settleSeconds > 0
+                               ? "sources are taken only once at rest for " + std::to_string(outcome.settleSeconds) +
+                                     " seconds"
+                               : "sources are taken as they are (--settle 0)";
+  LogEvent(run, "without leases: none to be had on " + NameOf(outcome) +
+                    " (not the run's user's own file, or a file system that keeps none); " + rest);
 }
 
 void LogRunError(ImportRun& run, ActiveReport report, const RunError& error) {

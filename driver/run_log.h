@@ -27,6 +27,10 @@ void LogEntryOutcome(ImportRun& run, const EntryOutcome& outcome);
 // A regular file of INPUTDIR that the listing does not name, by its host name: left as it is.
 void LogUnlistedUpload(ImportRun& run, const std::string& name);
 
+// That the run works without leases: none was to be had on this source, the first such one, and
+// how long sources must then have been at rest.
+void LogWorkWithoutLeases(ImportRun& run, const EntryOutcome& outcome);
+
 // The report that answered a run error: a fatal report's number, text and place, or the standard
 // error report's words.
 void LogRunError(ImportRun& run, ActiveReport report, const RunError& error);

@@ -101,8 +101,9 @@ TextFile OpenForReplacement(TextFileTable& files, std::string_view target) {
   }
   if (!check) RaiseFileError(files, FileStatement::OpenForWrite, check.error(), kOpenStep);
   if (const auto closed = files.dos.CloseFile(*check); !closed) RaiseFileError(files, FileStatement::Transfer, closed.error(), kOpenStep);
+  // The target is there: one the host will not let the program replace may not be written.
   const auto handle = files.dos.CreateReplacement(target);
-  if (!handle) RaiseFileError(files, FileStatement::Create, handle.error(), kOpenStep);
+  if (!handle) RaiseFileError(files, FileStatement::OpenForWrite, handle.error(), kOpenStep);
   const TextFile entered = EnterOpenFile(files, slot, *handle);
   FileInSlot(files, entered).replacement = true;
   FileInSlot(files, entered).targetMadeAgain = madeAgain;
@@ -118,7 +119,7 @@ void CommitReplacement(TextFileTable& files, TextFile file) {
   OpenTextFile& open = FileInSlot(files, file);
   if (const auto placed = files.dos.PlaceCopy(open.handle); !placed) {
     AbandonFile(files, file);
-    RaiseFileError(files, FileStatement::Create, placed.error(), kCloseStep);
+    RaiseFileError(files, FileStatement::OpenForWrite, placed.error(), kCloseStep);
   }
   // In place, its data and its name are on the disk: a close that fails now loses nothing.
   std::ignore = files.dos.CloseFile(std::exchange(open, OpenTextFile{}).handle);

@@ -3,6 +3,7 @@
 #include "driver/tool_options.h"
 
 #include <algorithm>
+#include <charconv>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -43,6 +44,18 @@ bool TakeWait(ToolOptions& options, std::string_view value) {
   return options.wait.has_value();
 }
 
+// Whole seconds, as decimal digits, up to 4294967295.
+bool TakeSettle(ToolOptions& options, std::string_view value) {
+  std::uint32_t seconds = 0;
+  const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), seconds);
+  if (value.empty() || value.front() < '0' || value.front() > '9' || error != std::errc() ||
+      end != value.data() + value.size()) {
+    return false;
+  }
+  options.settleSeconds = seconds;
+  return true;
+}
+
 constexpr ToolOptionWord kToolOptionWords[] = {
     {"--help", 'h', &ToolOptions::help, "show this help and exit"},
     {"--dry-run", 'n', &ToolOptions::dryRun, "show what a run would do, and change nothing"},
@@ -51,6 +64,7 @@ constexpr ToolOptionWord kToolOptionWords[] = {
     {"--exit-status", '\0', &ToolOptions::exitStatus, "end with a status that tells how the run went"},
     {"--log", '\0', nullptr, "append a line with the time for each event to FILE", "FILE", TakeLogFile},
     {"--wait", '\0', nullptr, "wait up to SECONDS for a run that holds the directories", "SECONDS", TakeWait},
+    {"--settle", '\0', nullptr, "take only sources unchanged for SECONDS", "SECONDS", TakeSettle},
     {"--journal", '\0', nullptr, "journal each step in FILE, to finish a stopped run", "FILE", TakeJournalFile},
     {"--version", 'V', &ToolOptions::version, "show the version and exit"},
 };

@@ -25,6 +25,8 @@ struct ToolOptions {
   // How long a run waits for another run to let go of INPUTDIR and OUTPUTDIR (--wait SECONDS).
   std::optional<std::chrono::nanoseconds> wait;
   std::optional<std::string> journalFile;
+  // How long a source must have been at rest to be taken (--settle SECONDS).
+  std::optional<std::uint32_t> settleSeconds;
 };
 
 // One option word: its long form, its short form ('\0' for none), what it sets and its line in the

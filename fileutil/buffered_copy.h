@@ -21,9 +21,9 @@ inline constexpr UtilityResult kCopySharingRefusal = PlatformFailure(DosError::S
 // expanded memory only; any other: conventional, with expanded preferred when it offers more.
 // result: 0 when the whole file was copied; 256 + n when a file or memory call failed with DOS
 // error n (264: no conventional block of 4,096 bytes; 288: the source and the destination are one
-// file, which is left untouched; another program has the source open for writing, or renamed a
-// file over the source's name, renamed the source away, opened it for writing or added to it
-// while it was copied); 10 when the disk is full; 1 to 12
+// file, which is left untouched; another program renamed a file over the source's name, renamed
+// the source away or added to it while it was copied, or opened it for writing while it was held
+// for its move); 10 when the disk is full; 1 to 12
 // for a device error recorded during a call that succeeded; the status byte (128 up) of a failed
 // expanded-memory call; and, with expanded memory as the last resort, the manager device's DOS
 // error n with no 256 added, 256 x status + version for a version below 3.2, 512 for no free

@@ -18,6 +18,13 @@ struct LocalTime {
   std::int32_t utcOffsetSeconds = 0;  // east of Greenwich positive
 };
 
+// A moment as the host stamps its files' changes with it: seconds and nanoseconds since 1970, UTC.
+struct HostMoment {
+  std::int64_t seconds = 0;
+  std::int64_t nanoseconds = 0;
+  friend auto operator<=>(const HostMoment&, const HostMoment&) = default;
+};
+
 // The system clock.
 class ClockServices {
  public:
@@ -35,6 +42,9 @@ class ClockServices {
 
   // Lets the given time pass before the program goes on: the host sleeps; a test's clock steps.
   virtual void Pause(std::chrono::nanoseconds length) = 0;
+
+  // The time now, on the clock that stamps the host's file changes: how long ago a file changed.
+  [[nodiscard]] virtual HostMoment Now() = 0;
 };
 
 }  // namespace kovalix

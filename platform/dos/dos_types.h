@@ -68,13 +68,16 @@ struct HostFileTarget {
 };
 
 // A file as it stood when it was looked at: which file it is, its size, when it last changed (its
-// contents, its name or its attributes), and the directory entry that named it. Any change to the
-// file, or another file under that entry, shows in a snapshot taken later.
+// contents, its name or its attributes: its status) and when its data last changed, as host times
+// (since 1970, UTC), and the directory entry that named it. Any change to the file, or another file
+// under that entry, shows in a snapshot taken later.
 struct FileSnapshot {
   HostFileIdentity identity;
   std::uint64_t size = 0;
   std::int64_t changeSeconds = 0;
   std::int64_t changeNanoseconds = 0;
+  std::int64_t dataChangeSeconds = 0;
+  std::int64_t dataChangeNanoseconds = 0;
   HostFileIdentity directory;
   std::string hostName;  // the entry's name as the host spells it
   std::uint32_t mode = 0;  // the entry's own type and permission bits

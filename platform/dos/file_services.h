@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/dos/dos_types.h"
+#include "platform/dos/source_hold.h"
 
 namespace kovalix {
 
@@ -46,6 +47,7 @@ class FileServices {
   // is. With a snapshot the caller took of the same path (nullptr for none), the file the snapshot
   // found is the one opened, while the entry that named it still does: only that file may be
   // deleted after the copy, even once the path names another; otherwise the file path names now.
+  // A file held for its move (HoldSource) is read through the hold's own open file.
   [[nodiscard]] virtual DosResult<FileHandle> OpenCopySource(std::string_view path, const FileSnapshot* snapshot) = 0;
 
   // Creates the new file that a copy of the open source is written to. It lies out of sight in the
@@ -114,6 +116,14 @@ class FileServices {
 
   // The file the path names as it stands now. A link as the last component is itself described.
   [[nodiscard]] virtual DosResult<FileSnapshot> TakeFileSnapshot(std::string_view path) = 0;
+
+  // Holds the snapshot's file, taken of the same path, for its move: under a read lease where the
+  // host gives one, so that a program that opens it for writing meanwhile waits and is seen (a copy
+  // of it is then not placed, PlaceCopy failing with SharingViolation, and it is not deleted). Says
+  // too whether the host would bar its delete for a reason DOS never had. What the host keeps is let
+  // go of when the hold ends, or once the file is deleted or its copy has failed. A file the hold
+  // cannot open is not held (Unasked): its copy meets what refused it.
+  [[nodiscard]] virtual SourceHold HoldSource(std::string_view path, const FileSnapshot& snapshot) = 0;
 
   // Deletes the ordinary file of the snapshot, taken of the same path, by the entry that named it
   // then, but only while that entry still names that file unchanged; otherwise deletes nothing.

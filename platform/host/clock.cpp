@@ -1,5 +1,6 @@
-// The clock services on the host: one localtime_r of the current time for each call; the steady
-// clock is the monotonic one, and a pause sleeps on it.
+// The clock services on the host: one localtime_r of the current time for each call, the
+// real-time clock for how long ago a file changed; the steady clock is the monotonic one, and a
+// pause sleeps on it.
 #include "platform/host/clock.h"
 
 #include <ctime>
@@ -33,5 +34,11 @@ LocalTime HostClock::GetLocalTime() {
 std::chrono::nanoseconds HostClock::SteadyTime() { return std::chrono::steady_clock::now().time_since_epoch(); }
 
 void HostClock::Pause(std::chrono::nanoseconds length) { std::this_thread::sleep_for(length); }
+
+HostMoment HostClock::Now() {
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  return HostMoment{now.tv_sec, now.tv_nsec};
+}
 
 }  // namespace kovalix

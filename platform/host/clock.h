@@ -1,7 +1,7 @@
 #pragma once
 
-// The clock services on the host: the date and the local time from the system clock, waits on
-// its monotonic clock.
+// The clock services on the host: the date, the local time and the time now from the system clock,
+// waits on its monotonic clock.
 
 #include "platform/dos/clock_services.h"
 
@@ -16,6 +16,7 @@ class HostClock final : public ClockServices {
   // The host's monotonic clock, and a sleep on it.
   [[nodiscard]] std::chrono::nanoseconds SteadyTime() override;
   void Pause(std::chrono::nanoseconds length) override;
+  [[nodiscard]] HostMoment Now() override;
 };
 
 }  // namespace kovalix

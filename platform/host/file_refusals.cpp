@@ -1,9 +1,14 @@
 // The refusals on the host: a copy takes the name of no link, dangling or not, and of no file but a
-// writable ordinary one; a delete removes only a visible, writable, ordinary file.
+// writable ordinary one; a delete removes only a visible, writable, ordinary file, and only where
+// the directory lets the program's user remove it.
 #include "platform/host/file_refusals.h"
 
 #include <fcntl.h>
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +23,14 @@ namespace {
   struct stat status {};
   return ::fstatat(directory.fd, directory.Reach(name).c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
          S_ISLNK(status.st_mode);
+}
+
+// Whether the program has the capability in its effective set; its set does not change during a run.
+[[nodiscard]] bool HasCapability(unsigned capability) {
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3]{};
+  if (::syscall(SYS_capget, &header, data) != 0) return ::geteuid() == 0;
+  return ((data[capability / 32].effective >> (capability % 32)) & 1U) != 0;
 }
 
 }  // namespace
@@ -49,6 +62,22 @@ DosStatus DeleteRefusal(const struct stat& named, std::uint8_t attributes) {
   if ((attributes & (kAttributeHidden | kAttributeSystem)) != 0) return std::unexpected(DosError::FileNotFound);
   if ((attributes & kAttributeReadOnly) != 0) return std::unexpected(DosError::AccessDenied);
   return {};
+}
+
+DeleteBar DeleteBarOf(const HostDirectory& directory, const struct stat& named, std::uint8_t attributes) {
+  if (!DeleteRefusal(named, attributes)) return DeleteBar::None;
+  // The host's own rule for the directory: its permissions, its ACL, the program's capabilities.
+  if (::faccessat(directory.fd, directory.Reach("").c_str(), W_OK | X_OK, AT_EACCESS) != 0 &&
+      (errno == EACCES || errno == EPERM)) {
+    return DeleteBar::DirectoryPermissions;
+  }
+  static const bool mayRemoveOthers = HasCapability(CAP_FOWNER);
+  const uid_t user = ::geteuid();
+  if ((directory.status.st_mode & S_ISVTX) != 0 && named.st_uid != user && directory.status.st_uid != user &&
+      !mayRemoveOthers) {
+    return DeleteBar::StickyDirectory;
+  }
+  return DeleteBar::None;
 }
 
 }  // namespace kovalix

@@ -1,7 +1,7 @@
 #pragma once
 
 // The refusals of the file services that a run and its dry run must both meet, decided here once:
-// what a copy may take the name of, and what a delete may remove. The host's files and the dry
+// what a copy may take the name of, what a delete may remove, and what the host bars a delete of. The host's files and the dry
 // run's planning files call them on what they find under a name.
 
 #include <sys/stat.h>
@@ -10,6 +10,7 @@
 
 #include "platform/host/directory_index.h"
 #include "platform/dos/dos_error.h"
+#include "platform/dos/source_hold.h"
 #include "platform/host/entry.h"
 
 namespace kovalix {
@@ -29,5 +30,11 @@ namespace kovalix {
 // attributes: only an ordinary file is deleted. A directory, a hidden or a system file is not
 // found; a link, device, pipe or socket and a read-only file are refused (AccessDenied).
 [[nodiscard]] DosStatus DeleteRefusal(const struct stat& named, std::uint8_t attributes);
+
+// What would bar the program's user from deleting the ordinary file named in directory (whose
+// status the caller took) for a reason DOS never had: a directory it may not remove names from, or
+// a sticky one where neither the file nor the directory is its own (without CAP_FOWNER). A file
+// that DOS's own rules refuse to delete (DeleteRefusal) is left to them: nothing bars it here.
+[[nodiscard]] DeleteBar DeleteBarOf(const HostDirectory& directory, const struct stat& named, std::uint8_t attributes);
 
 }  // namespace kovalix

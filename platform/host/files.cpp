@@ -157,6 +157,14 @@ DosResult<FileHandle> HostFiles::OpenFile(std::string_view text, OpenAccess acce
 }
 
 DosResult<FileHandle> HostFiles::OpenCopySource(std::string_view text, const FileSnapshot* snapshot) {
+  // A source held for its move is read through the open file its lease is on.
+  if (const SourceLease* lease = snapshot != nullptr ? heldLeases_.On(snapshot->identity) : nullptr) {
+    RegularFile file;
+    file.fd = ::fcntl(lease->Descriptor(), F_DUPFD_CLOEXEC, 0);
+    if (file.fd < 0) return std::unexpected(HostError(errno, HostCall::Open));
+    if (::fstat(file.fd, &file.status) != 0) return std::unexpected(CloseAfterRefusal(file.fd, HostError(errno, HostCall::Open)));
+    return AddCopySource(file);
+  }
   // The file of the snapshot, in the directory the run holds, while its entry still names it.
   // What it found there is a regular file already, so nothing else can be opened by this.
   if (snapshot != nullptr && S_ISREG(snapshot->mode)) {
@@ -181,20 +189,7 @@ DosResult<FileHandle> HostFiles::OpenCopySource(std::string_view text, const Fil
   return AddCopySource(*file);
 }
 
-// The copy's source, under a read lease where the host gives one. A file that another program
-// has open for writing is busy, as an upload still arriving was under DOS's sharing rules. One
-// that the program itself writes (the master directory file, listed) is copied without a lease,
-// and its delete refused, as on DOS.
-DosResult<FileHandle> HostFiles::AddCopySource(const RegularFile& file) {
-  const HostFileIdentity identity{file.status.st_dev, file.status.st_ino};
-  if (sourceLease_.Take(file.fd, identity) == SourceLease::Taken::Busy && !files_.WritesTo(identity)) {
-    return std::unexpected(CloseAfterRefusal(file.fd, DosError::SharingViolation));
-  }
-  auto handle = AddOpened(file, OpenAccess::Read);
-  // With no handle to be had the descriptor is closed, and its lease ended with it.
-  if (!handle) sourceLease_.Release();
-  return handle;
-}
+DosResult<FileHandle> HostFiles::AddCopySource(const RegularFile& file) { return AddOpened(file, OpenAccess::Read); }
 
 DosResult<FileHandle> HostFiles::AddOpened(const RegularFile& file, OpenAccess access) {
   OpenedFile opened{file.fd, access, std::nullopt};
@@ -243,7 +238,9 @@ DosResult<HostEntry> HostFiles::CopyDestinationEntry(std::string_view text, std:
 DosResult<FileHandle> HostFiles::CreateCopyDestination(std::string_view text, FileHandle source) {
   auto created = MakeCopyDestination(text, source);
   // A copy that cannot be made leaves its source as it is: a writer need not wait for its lease.
-  if (!created) sourceLease_.Release();
+  if (const OpenedFile* from = files_.Find(source); !created && from != nullptr && from->identity) {
+    if (SourceLease* lease = heldLeases_.On(*from->identity)) lease->Release();
+  }
   return created;
 }
 
@@ -286,8 +283,9 @@ DosStatus HostFiles::PlaceCopy(FileHandle handle) {
   PendingCopy& pending = *file->pendingCopy;
   // A source that another program opened for writing while it was copied has more to come: its
   // copy is no whole copy of it.
-  if (sourceLease_.BrokenOn(HostFileIdentity{pending.source.st_dev, pending.source.st_ino})) {
-    sourceLease_.Release();
+  if (SourceLease* lease = heldLeases_.On(HostFileIdentity{pending.source.st_dev, pending.source.st_ino});
+      lease != nullptr && lease->Broken()) {
+    lease->Release();
     return std::unexpected(DosError::SharingViolation);
   }
   // The placement checks the stamp on the file and sets it again where it did not hold.
@@ -405,9 +403,18 @@ DosResult<WriterWatch> HostFiles::WatchForWriters(FileHandle handle, WriterWait 
   if (::fstat(file->fd, &status) != 0) return std::unexpected(HostError(errno, HostCall::Other));
   // A writer holds the file open only while it adds its lines, as the master file's lock.
   const WaitTime limit = wait == WriterWait::Bounded ? waitLimits_.briefHold : WaitTime::zero();
+  // The lease is taken on a descriptor of the handle's open file of its own, which it keeps.
+  writerWatch_.reset();
+  writerWatchHandle_ = handle;
   SourceLease::Taken taken = SourceLease::Taken::Busy;
   (void)WaitUntil(clock_, limit, [&] {
-    taken = writerWatch_.Take(file->fd, HostFileIdentity{status.st_dev, status.st_ino});
+    const int fd = ::fcntl(file->fd, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) {
+      taken = SourceLease::Taken::NotOffered;
+      return true;
+    }
+    taken = SourceLease::Take(fd, HostFileIdentity{status.st_dev, status.st_ino}, writerWatch_);
+    if (taken != SourceLease::Taken::Held) ::close(fd);
     return taken != SourceLease::Taken::Busy;
   });
   switch (taken) {
@@ -421,10 +428,8 @@ DosResult<WriterWatch> HostFiles::WatchForWriters(FileHandle handle, WriterWait 
 DosResult<bool> HostFiles::WriterOpenedSinceWatched(FileHandle handle) {
   const OpenedFile* file = files_.Find(handle);
   if (file == nullptr) return std::unexpected(DosError::InvalidHandle);
-  if (!writerWatch_.IsOn(file->fd)) return false;
-  struct stat status{};
-  if (::fstat(file->fd, &status) != 0) return std::unexpected(HostError(errno, HostCall::Other));
-  return writerWatch_.BrokenOn(HostFileIdentity{status.st_dev, status.st_ino});
+  if (writerWatchHandle_ != handle || !writerWatch_) return false;
+  return writerWatch_->Broken();
 }
 
 DosStatus HostFiles::CloseFile(FileHandle handle) {
@@ -437,20 +442,21 @@ DosStatus HostFiles::CloseFile(FileHandle handle) {
     const std::array<timespec, 2> times = StampTimes(*file, *file->stampAtClose);
     if (::futimens(file->fd, times.data()) != 0) status = std::unexpected(HostError(errno, HostCall::Other));
   }
-  // The descriptor is gone after close() whatever it reports, EINTR included. A copy's source
-  // under its lease stays open with the lease until its delete; a watch ends with its handle.
-  if (writerWatch_.IsOn(file->fd)) writerWatch_.Release();
-  if (sourceLease_.IsOn(file->fd)) {
-    sourceLease_.KeepOpen();
-  } else if (::close(file->fd) != 0 && errno != EINTR && status) {
-    status = std::unexpected(HostError(errno, HostCall::Write));
+  // The descriptor is gone after close() whatever it reports, EINTR included; a watch ends with its handle.
+  if (writerWatchHandle_ == handle) {
+    writerWatch_.reset();
+    writerWatchHandle_.reset();
   }
+  if (::close(file->fd) != 0 && errno != EINTR && status) status = std::unexpected(HostError(errno, HostCall::Write));
   if (file->pendingCopy) {
     PendingCopy& pending = *file->pendingCopy;
     HostDirectory before{pending.directoryPath, {}, pending.directoryFd};
     const bool named = !pending.placed && !pending.temporaryName.empty() && index_.Held().LookAgain(before);
     // The source of a copy that failed is not deleted: a writer need not wait for its lease.
-    if (!pending.placed) sourceLease_.Release();
+    if (SourceLease* lease = heldLeases_.On(HostFileIdentity{pending.source.st_dev, pending.source.st_ino});
+        lease != nullptr && !pending.placed) {
+      lease->Release();
+    }
     DiscardPendingCopy(pending);
     if (named) index_.NoteRemoved(before, pending.temporaryName);
   }

@@ -56,6 +56,7 @@ class HostFiles final : public FileServices {
   [[nodiscard]] DosResult<bool> WriterOpenedSinceWatched(FileHandle handle) override;
   [[nodiscard]] DosStatus CloseFile(FileHandle handle) override;
   [[nodiscard]] DosResult<FileSnapshot> TakeFileSnapshot(std::string_view path) override;
+  [[nodiscard]] SourceHold HoldSource(std::string_view path, const FileSnapshot& snapshot) override;
   [[nodiscard]] DosResult<UnchangedDelete> DeleteUnchangedFile(std::string_view path,
                                                                const FileSnapshot& snapshot) override;
   void ReserveSpaceForCopy(FileHandle destination, FileHandle source) override;
@@ -103,10 +104,11 @@ class HostFiles final : public FileServices {
   ClockServices& clock_;
   WaitLimits waitLimits_;
   OpenFileTable files_;
-  // On the source of the copy under way, or of the last one, until its delete.
-  SourceLease sourceLease_;
+  // The leases on the sources being moved, each until its hold ends.
+  HeldLeases heldLeases_;
   // On the file WatchForWriters watches, until its handle is closed.
-  SourceLease writerWatch_;
+  std::unique_ptr<SourceLease> writerWatch_;
+  std::optional<FileHandle> writerWatchHandle_;
   std::uint32_t uniqueNameCounter_;
   MoveDurability moveDurability_ = MoveDurability::Ordinary;
   std::set<std::pair<dev_t, ino_t>> sweptDirectories_;

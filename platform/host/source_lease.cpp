@@ -1,10 +1,12 @@
-// Takes, checks and lets go of the read lease on a copy's source.
+// Takes, checks and lets go of the read lease on a copy's source, and keeps the leases of the holds
+// under way.
 #include "platform/host/source_lease.h"
 
 #include <fcntl.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 
@@ -36,32 +38,50 @@ void IgnoreBreakSignal() {
 
 }  // namespace
 
-SourceLease::Taken SourceLease::Take(int fd, HostFileIdentity file) {
-  Release();
+SourceLease::Taken SourceLease::Take(int fd, HostFileIdentity file, std::unique_ptr<SourceLease>& taken) {
   IgnoreBreakSignal();
   if (::fcntl(fd, F_SETLEASE, F_RDLCK) != 0) {
     return errno == EAGAIN && !LeasesGrantedByServer(fd) ? Taken::Busy : Taken::NotOffered;
   }
-  fd_ = fd;
-  owned_ = false;
-  file_ = file;
+  taken.reset(new SourceLease(fd, file));
   return Taken::Held;
 }
 
-bool SourceLease::BrokenOn(HostFileIdentity file) const {
-  return fd_ >= 0 && file == file_ && ::fcntl(fd_, F_GETLEASE) != F_RDLCK;
+SourceLease::~SourceLease() {
+  // The open file may have other descriptors, which would keep the lease.
+  Release();
+  ::close(fd_);
 }
 
+bool SourceLease::Broken() const { return held_ && ::fcntl(fd_, F_GETLEASE) != F_RDLCK; }
+
 void SourceLease::Release() {
-  if (fd_ < 0) return;
-  // Closing the open file's last descriptor ends its lease; one its handle still holds is let go.
-  if (owned_) {
-    ::close(fd_);
-  } else {
-    (void)::fcntl(fd_, F_SETLEASE, F_UNLCK);
+  if (!std::exchange(held_, false)) return;
+  (void)::fcntl(fd_, F_SETLEASE, F_UNLCK);
+}
+
+class HeldLeases::Kept final : public SourceHold::Kept {
+ public:
+  Kept(std::vector<SourceLease*>& leases, std::unique_ptr<SourceLease> lease)
+      : leases_(leases), lease_(std::move(lease)) {
+    leases_.push_back(lease_.get());
   }
-  fd_ = -1;
-  owned_ = false;
+  ~Kept() override { std::erase(leases_, lease_.get()); }
+  Kept(const Kept&) = delete;
+  Kept& operator=(const Kept&) = delete;
+
+ private:
+  std::vector<SourceLease*>& leases_;
+  std::unique_ptr<SourceLease> lease_;
+};
+
+std::unique_ptr<SourceHold::Kept> HeldLeases::Keep(std::unique_ptr<SourceLease> lease) {
+  return std::make_unique<Kept>(leases_, std::move(lease));
+}
+
+SourceLease* HeldLeases::On(HostFileIdentity file) const {
+  const auto found = std::ranges::find(leases_, file, &SourceLease::File);
+  return found == leases_.end() ? nullptr : *found;
 }
 
 }  // namespace kovalix

@@ -21,27 +21,30 @@ namespace {
 [[nodiscard]] HostFileIdentity IdentityOf(const struct stat& status) { return {status.st_dev, status.st_ino}; }
 
 [[nodiscard]] FileSnapshot SnapshotOf(const struct stat& status, const struct stat& directory, std::string hostName) {
-  return FileSnapshot{IdentityOf(status),  static_cast<std::uint64_t>(status.st_size), status.st_ctim.tv_sec,
-                      status.st_ctim.tv_nsec, IdentityOf(directory), std::move(hostName), status.st_mode};
+  return FileSnapshot{IdentityOf(status),     static_cast<std::uint64_t>(status.st_size),
+                      status.st_ctim.tv_sec,  status.st_ctim.tv_nsec,
+                      status.st_mtim.tv_sec,  status.st_mtim.tv_nsec,
+                      IdentityOf(directory),  std::move(hostName),
+                      status.st_mode};
 }
 
-// Lets go of a lease when it goes out of scope.
+// Lets go of the lease on a file, if one is held, when it goes out of scope.
 class LeaseRelease {
  public:
-  explicit LeaseRelease(SourceLease& lease) : lease_(lease) {}
-  ~LeaseRelease() { lease_.Release(); }
+  explicit LeaseRelease(SourceLease* lease) : lease_(lease) {}
+  ~LeaseRelease() {
+    if (lease_ != nullptr) lease_->Release();
+  }
   LeaseRelease(const LeaseRelease&) = delete;
   LeaseRelease& operator=(const LeaseRelease&) = delete;
 
  private:
-  SourceLease& lease_;
+  SourceLease* lease_;
 };
 
 }  // namespace
 
 DosResult<FileSnapshot> HostFiles::TakeFileSnapshot(std::string_view text) {
-  // A new entry begins: the source of the one before, which was not deleted, is let go of.
-  sourceLease_.Release();
   const auto& path = index_.Parse(text);
   if (!path) return std::unexpected(path.error());
   if (IsExpandedMemoryDevice(*path)) return std::unexpected(DosError::FileNotFound);
@@ -65,7 +68,8 @@ DosResult<FileSnapshot> HostFiles::TakeFileSnapshot(std::string_view text) {
 // is let go of after the unlink, and writes into the deleted file.
 DosResult<UnchangedDelete> HostFiles::DeleteUnchangedFile(std::string_view text, const FileSnapshot& snapshot) {
   // The copied source's lease is let go of once its delete is done, whatever it did.
-  const LeaseRelease release{sourceLease_};
+  SourceLease* const lease = heldLeases_.On(snapshot.identity);
+  const LeaseRelease release{lease};
   const auto& path = index_.Parse(text);
   if (!path) return std::unexpected(path.error());
   // The directory the run holds for the path, which stays the directory it was whatever is renamed.
@@ -84,7 +88,7 @@ DosResult<UnchangedDelete> HostFiles::DeleteUnchangedFile(std::string_view text,
     return std::unexpected(refused.error());
   }
   // A program that has opened the source for writing since its copy began keeps it.
-  if (sourceLease_.BrokenOn(snapshot.identity)) return UnchangedDelete::FileChanged;
+  if (lease != nullptr && lease->Broken()) return UnchangedDelete::FileChanged;
   if (::unlinkat(directory->fd, reach.c_str(), 0) != 0) return std::unexpected(HostError(errno, HostCall::Other));
   index_.NoteRemoved(*directory, snapshot.hostName);
   return UnchangedDelete::Deleted;

@@ -20,6 +20,7 @@
 #include "platform/host/errors.h"
 #include "platform/host/regular_file_open.h"
 #include "platform/host/run_locks.h"
+#include "platform/host/source_hold.h"
 #include "platform/dos/text_end.h"
 
 namespace kovalix {
@@ -119,6 +120,8 @@ FileSnapshot PlanningFiles::SnapshotOf(const PlannedEntry& entry, const struct s
                         entry.planned->size,
                         entry.planned->changes,
                         0,
+                        entry.planned->changes,
+                        0,
                         entry.directoryIdentity,
                         entry.name,
                         mode};
@@ -127,6 +130,8 @@ FileSnapshot PlanningFiles::SnapshotOf(const PlannedEntry& entry, const struct s
                       static_cast<std::uint64_t>(named.st_size),
                       named.st_ctim.tv_sec,
                       named.st_ctim.tv_nsec,
+                      named.st_mtim.tv_sec,
+                      named.st_mtim.tv_nsec,
                       entry.directoryIdentity,
                       entry.name,
                       named.st_mode};
@@ -438,6 +443,22 @@ DosResult<FileSnapshot> PlanningFiles::TakeFileSnapshot(std::string_view text) {
     return std::unexpected(HostError(errno, HostCall::Other));
   }
   return SnapshotOf(*entry, named);
+}
+
+SourceHold PlanningFiles::HoldSource(std::string_view text, const FileSnapshot& snapshot) {
+  // A file the plan has made or changed is one the run itself writes; the host's own file is held
+  // as a run holds it, for the length of the entry's plan.
+  auto path = ParseFilePath(overlay_, text);
+  if (!path) return {};
+  auto entry = overlay_.Look(*path);
+  if (!entry || entry->planned != nullptr || !entry->host || !entry->host->status || !S_ISREG(snapshot.mode)) return {};
+  const HostEntry& host = *entry->host;
+  if (IdentityOfStatus(*host.status) != snapshot.identity) return {};
+  const bool written = std::ranges::any_of(handles_, [&](const auto& handle) {
+    return handle.second.identity == snapshot.identity && handle.second.access != OpenAccess::Read;
+  });
+  return HoldHostSource(host.directory, host.name, *host.status,
+                        overlay_.Index().AttributesOf(host.directory, host.name, *host.status), written, heldLeases_);
 }
 
 DosResult<UnchangedDelete> PlanningFiles::DeleteUnchangedFile(std::string_view text, const FileSnapshot& snapshot) {

@@ -13,6 +13,7 @@
 #include "platform/dos/expanded_memory_services.h"
 #include "platform/dos/file_services.h"
 #include "platform/host/errors.h"
+#include "platform/host/source_lease.h"
 #include "platform/planning/overlay.h"
 
 namespace kovalix {
@@ -41,6 +42,8 @@ class PlanningFiles final : public FileServices {
   [[nodiscard]] DosResult<bool> WriterOpenedSinceWatched(FileHandle handle) override;
   [[nodiscard]] DosStatus CloseFile(FileHandle handle) override;
   [[nodiscard]] DosResult<FileSnapshot> TakeFileSnapshot(std::string_view path) override;
+  // A dry run takes a source's lease as a run does, and lets go of it with the entry's plan.
+  [[nodiscard]] SourceHold HoldSource(std::string_view path, const FileSnapshot& snapshot) override;
   [[nodiscard]] DosResult<UnchangedDelete> DeleteUnchangedFile(std::string_view path,
                                                                const FileSnapshot& snapshot) override;
   void ReserveSpaceForCopy(FileHandle destination, FileHandle source) override;
@@ -105,6 +108,8 @@ class PlanningFiles final : public FileServices {
   ExpandedMemoryServices& expandedMemory_;
   std::map<FileHandle, Opened> handles_;
   bool heldByAnotherRun_ = false;
+  // The leases a dry run takes on the sources, each as long as its entry's plan.
+  HeldLeases heldLeases_;
 };
 
 }  // namespace kovalix

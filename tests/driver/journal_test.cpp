@@ -267,7 +267,7 @@ TEST_F(Journal, AStepWhoseLineCannotBeWrittenIsNotTaken) {
     std::vector<char*> argv = testing::ExecArguments(words);
     const RunResult result =
         RunImport(host.Services(), BuildCommandTail(static_cast<int>(argv.size()) - 1, argv.data()),
-                  RunChoices{.exitStatus = true, .journal = &failing, .arguments = {}});
+                  RunChoices{.exitStatus = true, .settleSeconds = {}, .journal = &failing, .arguments = {}});
     EXPECT_EQ(result.exitStatus, 3);
     EXPECT_EQ(result.journalFailure, "No space left on device");
     EXPECT_EQ(fs::exists(tree.out / "A.ZIP"), c.copied);

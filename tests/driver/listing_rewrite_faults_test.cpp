@@ -65,15 +65,17 @@ TEST(RewriteFaults, EveryFailureLeavesTheListingWhole) {
       // rewrite's check.
       {"listing locked at the rewrite",
        [](FaultyDosServices& f) { f.FailCall(DosCall::OpenFile, 3, DosError::LockViolation); }, 70},
-      {"no room for the new listing",
-       [](FaultyDosServices& f) { f.FailCall(DosCall::CreateReplacement, 1, DosError::AccessDenied); }, 67},
+      // The listing is there, but the host will not let it be replaced (or has no room for the new
+      // one, which reads the same): it may not be written.
+      {"new listing refused",
+       [](FaultyDosServices& f) { f.FailCall(DosCall::CreateReplacement, 1, DosError::AccessDenied); }, 75},
       {"no file handle left for the new listing",
        [](FaultyDosServices& f) { f.FailCall(DosCall::CreateReplacement, 1, DosError::TooManyOpenFiles); }, 67},
       {"write refused on the new listing",
        [](FaultyDosServices& f) { f.FailCall(DosCall::WriteFile, 1, DosError::AccessDenied); }, 75},
-      // A full disk where the new listing is to be linked in: the host's "no room" for a name.
-      {"no room for the new listing's name",
-       [](FaultyDosServices& f) { f.FailCall(DosCall::PlaceCopy, 1, DosError::AccessDenied); }, 67},
+      // The rename over the listing refused, or no room where the new listing is to be linked in.
+      {"new listing's name refused",
+       [](FaultyDosServices& f) { f.FailCall(DosCall::PlaceCopy, 1, DosError::AccessDenied); }, 75},
       {"device fault while the new listing is put in place",
        [](FaultyDosServices& f) { f.RaiseDeviceErrorOn(DosCall::PlaceCopy, 1, DeviceError::WriteFault); }, 57},
       {"disk not ready when the new listing is put in place",

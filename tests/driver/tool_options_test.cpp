@@ -194,6 +194,7 @@ TEST(ToolOptions, HelpShowsTheLinuxUsageOnStandardOutput) {
       "      --exit-status  end with a status that tells how the run went\n"
       "      --log FILE     append a line with the time for each event to FILE\n"
       "      --wait SECONDS wait up to SECONDS for a run that holds the directories\n"
+      "      --settle SECONDS take only sources unchanged for SECONDS\n"
       "      --journal FILE journal each step in FILE, to finish a stopped run\n"
       "  -V, --version      show the version and exit\n"
       "\n"

@@ -37,6 +37,7 @@ enum class DosCall : std::uint8_t {
   WriterOpenedSinceWatched,
   CloseFile,
   TakeFileSnapshot,
+  HoldSource,
   DeleteUnchangedFile,
   ReserveSpaceForCopy,
   CopyRestOfFile,
@@ -199,6 +200,9 @@ class FaultyFiles : public FileServices {
   }
   DosResult<FileSnapshot> TakeFileSnapshot(std::string_view path) override {
     return rules_.Pass(DosCall::TakeFileSnapshot, [&] { return target_.TakeFileSnapshot(path); });
+  }
+  SourceHold HoldSource(std::string_view path, const FileSnapshot& snapshot) override {
+    return rules_.Pass(DosCall::HoldSource, [&] { return target_.HoldSource(path, snapshot); });
   }
   DosResult<UnchangedDelete> DeleteUnchangedFile(std::string_view path, const FileSnapshot& snapshot) override {
     return rules_.Pass(DosCall::DeleteUnchangedFile, [&] { return target_.DeleteUnchangedFile(path, snapshot); });

@@ -3,6 +3,7 @@
 // Services that hand every call of their group on to other services of the same group, for tests
 // to derive from, and the bundle with one group swapped for a test's own.
 
+#include <chrono>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -68,6 +69,9 @@ class ForwardingFiles : public FileServices {
   DosResult<bool> WriterOpenedSinceWatched(FileHandle handle) override { return target_.WriterOpenedSinceWatched(handle); }
   DosStatus CloseFile(FileHandle handle) override { return target_.CloseFile(handle); }
   DosResult<FileSnapshot> TakeFileSnapshot(std::string_view path) override { return target_.TakeFileSnapshot(path); }
+  SourceHold HoldSource(std::string_view path, const FileSnapshot& snapshot) override {
+    return target_.HoldSource(path, snapshot);
+  }
   DosResult<UnchangedDelete> DeleteUnchangedFile(std::string_view path, const FileSnapshot& snapshot) override {
     return target_.DeleteUnchangedFile(path, snapshot);
   }
@@ -127,6 +131,20 @@ class ForwardingExpandedMemory : public ExpandedMemoryServices {
   ExpandedMemoryServices& target_;
 };
 
+class ForwardingClock : public ClockServices {
+ public:
+  explicit ForwardingClock(ClockServices& target) : target_(target) {}
+
+  DosDate GetSystemDate() override { return target_.GetSystemDate(); }
+  LocalTime GetLocalTime() override { return target_.GetLocalTime(); }
+  HostMoment Now() override { return target_.Now(); }
+  std::chrono::nanoseconds SteadyTime() override { return target_.SteadyTime(); }
+  void Pause(std::chrono::nanoseconds length) override { target_.Pause(length); }
+
+ protected:
+  ClockServices& target_;
+};
+
 // The services with one group put in place of theirs.
 [[nodiscard]] inline DosServices WithConsole(const DosServices& services, ConsoleServices& console) {
   return DosServices{console,        services.files,  services.search, services.memory, services.expandedMemory,
@@ -139,6 +157,11 @@ class ForwardingExpandedMemory : public ExpandedMemoryServices {
 [[nodiscard]] inline DosServices WithMemory(const DosServices& services, MemoryServices& memory) {
   return DosServices{services.console, services.files, services.search, memory, services.expandedMemory,
                      services.clock,   services.deviceErrors};
+}
+
+[[nodiscard]] inline DosServices WithClock(const DosServices& services, ClockServices& clock) {
+  return DosServices{services.console, services.files, services.search,     services.memory,
+                     services.expandedMemory, clock,   services.deviceErrors};
 }
 
 }  // namespace kovalix::testing

@@ -10,11 +10,12 @@
 
 namespace kovalix::testing {
 
-// The host's date and local time; a steady time that starts at zero and moves by each pause.
+// The host's date, local time and time now; a steady time that starts at zero and moves by each pause.
 class SteppedClock final : public ClockServices {
  public:
   [[nodiscard]] DosDate GetSystemDate() override { return host_.GetSystemDate(); }
   [[nodiscard]] LocalTime GetLocalTime() override { return host_.GetLocalTime(); }
+  [[nodiscard]] HostMoment Now() override { return host_.Now(); }
   [[nodiscard]] std::chrono::nanoseconds SteadyTime() override { return now; }
   void Pause(std::chrono::nanoseconds length) override {
     now += length;

@@ -16,6 +16,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "tests/support/test_users.h"
+
 namespace kovalix::testing {
 
 TempDir::TempDir() {
@@ -120,6 +122,7 @@ ProgramRun RunKovalix(const std::vector<std::string>& arguments, const RunOption
     }
     for (const auto& [name, value] : options.environment) ::setenv(name.c_str(), value.c_str(), 1);
     if (!options.workingDirectory.empty() && ::chdir(options.workingDirectory.c_str()) != 0) ::_exit(126);
+    if (options.user != nullptr && !BecomeUser(*options.user)) ::_exit(126);
     if (options.openFileLimit) {
       // Descriptors the test inherited would count against the limit: only the standard three pass.
       ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);

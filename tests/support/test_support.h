@@ -14,6 +14,8 @@
 
 namespace kovalix::testing {
 
+struct TestUser;
+
 // A fresh directory under the system's temporary directory, removed with all it holds.
 class TempDir {
  public:
@@ -53,6 +55,7 @@ struct RunOptions {
   bool standardOutputUnread = false;   // standard output a pipe that nobody reads: writes to it fail
   bool standardOutputsClosed = false;  // standard output and error closed, nothing captured
   std::optional<rlim_t> openFileLimit;  // the most descriptors the program may have open
+  const TestUser* user = nullptr;       // the user the program runs as; the test's own when null
 };
 
 // The words of a command that runs the built kovalix binary with these arguments, and the argv

@@ -1,0 +1,62 @@
+// A source held for its move on the host: opened as it was found, under a read lease where the
+// host gives one, with what would bar its delete.
+#include "platform/host/source_hold.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <memory>
+#include <utility>
+
+#include "platform/dos/device_error.h"
+#include "platform/host/file_refusals.h"
+#include "platform/host/files.h"
+#include "platform/host/path_resolution.h"
+#include "platform/host/regular_file_open.h"
+
+namespace kovalix {
+
+SourceHold HoldHostSource(const HostDirectory& directory, const std::string& name, const struct stat& seen,
+                          std::uint8_t attributes, bool writtenByProgram, HeldLeases& leases) {
+  if (!S_ISREG(seen.st_mode)) return {};
+  // What keeps the hold from opening the file is met again, and reported, by the copy's open.
+  DeviceErrorNotification unreported;
+  auto file = OpenRegularFile(unreported, directory.fd, directory.Reach(name), seen, O_RDONLY, LastLink::Refuse);
+  if (!file) return {};
+  const DeleteBar bar = DeleteBarOf(directory, file->status, attributes);
+  // A file the program writes itself (the master directory file, listed) is copied without a
+  // lease, and its delete refused, as on DOS.
+  if (writtenByProgram) {
+    ::close(file->fd);
+    return SourceHold{SourceLeaseState::Unasked, bar};
+  }
+  std::unique_ptr<SourceLease> lease;
+  switch (SourceLease::Take(file->fd, HostFileIdentity{file->status.st_dev, file->status.st_ino}, lease)) {
+    case SourceLease::Taken::Held:
+      return SourceHold{SourceLeaseState::Held, bar, leases.Keep(std::move(lease))};
+    case SourceLease::Taken::Busy:
+      ::close(file->fd);
+      return SourceHold{SourceLeaseState::Busy, bar};
+    case SourceLease::Taken::NotOffered:
+      break;
+  }
+  ::close(file->fd);
+  return SourceHold{SourceLeaseState::NotOffered, bar};
+}
+
+// The host's files hold the snapshot's file in the directory the run holds for the path.
+SourceHold HostFiles::HoldSource(std::string_view text, const FileSnapshot& snapshot) {
+  const auto& path = index_.Parse(text);
+  if (!path) return {};
+  auto directory = ResolveDirectories(index_, *path);
+  if (!directory || HostFileIdentity{directory->status.st_dev, directory->status.st_ino} != snapshot.directory) return {};
+  struct stat seen{};
+  seen.st_mode = snapshot.mode;
+  seen.st_dev = snapshot.identity.device;
+  seen.st_ino = snapshot.identity.inode;
+  seen.st_ctim = timespec{snapshot.changeSeconds, snapshot.changeNanoseconds};
+  return HoldHostSource(*directory, snapshot.hostName, seen, index_.AttributesOf(*directory, snapshot.hostName, seen),
+                        files_.WritesTo(snapshot.identity), heldLeases_);
+}
+
+}  // namespace kovalix
