@@ -54,8 +54,15 @@ set(CPACK_KOVALIX_CHANGELOG "${PROJECT_SOURCE_DIR}/cmake/debian/changelog.in")
 set(CPACK_KOVALIX_DOCDIR "${CMAKE_INSTALL_DOCDIR}")
 set(CPACK_KOVALIX_MANDIR "${CMAKE_INSTALL_MANDIR}")
 set(CPACK_KOVALIX_SYSCONFDIR "${CMAKE_INSTALL_SYSCONFDIR}")
+# The installed program gets CAP_LEASE from the postinst, with setcap from libcap2-bin.
+set(KOVALIX_DEB_PROGRAM "/usr/${CMAKE_INSTALL_BINDIR}/kovalix")
+configure_file(cmake/debian/postinst.in "${CPACK_KOVALIX_DEBIAN_DIR}/postinst" @ONLY
+               FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libcap2-bin")
 # The files in /etc are the sysop's to change: an upgrade keeps the changes.
-set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA "${PROJECT_SOURCE_DIR}/cmake/debian/conffiles")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA "${PROJECT_SOURCE_DIR}/cmake/debian/conffiles"
+                                       "${CPACK_KOVALIX_DEBIAN_DIR}/postinst")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)
 set(CPACK_PRE_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/cmake/debian/package_files.cmake")
 
 include(CPack)

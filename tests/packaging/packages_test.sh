@@ -1,6 +1,7 @@
 #!/bin/sh
 # Builds the .tar.gz and the .deb package of the built tree with cpack and checks that each holds
-# the program, the manual page and the documentation, and the .deb's control fields and changelog.
+# the program, the manual page and the documentation, and the .deb's control fields, its postinst
+# (which gives the program CAP_LEASE) and its changelog.
 # lintian then checks the .deb as built, and built again for a maintainer with an address: the
 # first may only lack that address, the second must be clean. The .deb is skipped (exit 77, after
 # the .tar.gz has passed) when dpkg-deb or dpkg-shlibdeps is missing, lintian (exit 77, after the
@@ -51,6 +52,12 @@ wanted=$wanted_in_deb expect_files "^\./usr/" "$work/deb.list" "$deb"
 wanted=logrotate.d/kovalix expect_files "^\./etc/" "$work/deb.list" "$deb"
 dpkg-deb -e "$deb" "$work/deb/control"
 grep -qx /etc/logrotate.d/kovalix "$work/deb/control/conffiles" || { echo "/etc/logrotate.d/kovalix is no conffile"; exit 1; }
+# Its postinst gives the installed program CAP_LEASE, and only on configure.
+postinst="$work/deb/control/postinst"
+[ -x "$postinst" ] || { echo "the .deb has no executable postinst"; exit 1; }
+sh -n "$postinst"
+grep -q 'setcap cap_lease+ep /usr/bin/kovalix' "$postinst" || { echo "the postinst sets no CAP_LEASE:"; cat "$postinst"; exit 1; }
+[ "$(dpkg-deb -f "$deb" Recommends)" = libcap2-bin ] || { echo "Recommends: $(dpkg-deb -f "$deb" Recommends)"; exit 1; }
 dpkg-deb -x "$deb" "$work/deb/root"
 top=$(gzip -dc "$work/deb/root/usr/share/doc/kovalix/changelog.gz" | head -n 1)
 case "$top" in
