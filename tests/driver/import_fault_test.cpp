@@ -13,6 +13,7 @@
 #include "tests/support/fixed_texts.h"
 #include "tests/support/forwarding_services.h"
 #include "tests/support/import_tree.h"
+#include "tests/support/stepped_clock.h"
 #include "tests/support/test_support.h"
 
 namespace kovalix {
@@ -339,17 +340,17 @@ TEST_F(ImportFaults, ADiskThatFillsAsTheCopyTakesItsNameLeavesOutputDirAsItWas) 
   EXPECT_EQ(ReadFileBytes(master()), "");
 }
 
-// An uploader that has FILES.BBS open for writing for the whole run, past the run's wait for it,
-// and writes to the old listing once the new one is in place: the wait is cut to nothing here, so
-// that the test takes no time, and the writer acts just before the run's last look at the old one.
+// An uploader that has FILES.BBS open for writing for the whole run, past the run's wait for it
+// (on a stepped clock), and writes to the old listing once the new one is in place, just before
+// the run's last look at the old one.
 class WriterThatKeepsTheListingOpen : public testing::ForwardingFiles {
  public:
   WriterThatKeepsTheListingOpen(FileServices& target, int writer, void (*act)(int writer))
       : ForwardingFiles(target), writer_(writer), act_(act) {}
 
-  DosResult<WriterWatch> WatchForWriters(FileHandle handle, WriterWait) override {
+  DosResult<WriterWatch> WatchForWriters(FileHandle handle, WriterWait wait) override {
     if (++watches_ == 2) act_(writer_);
-    return ForwardingFiles::WatchForWriters(handle, WriterWait::None);
+    return ForwardingFiles::WatchForWriters(handle, wait);
   }
 
  private:
@@ -358,8 +359,9 @@ class WriterThatKeepsTheListingOpen : public testing::ForwardingFiles {
   int watches_ = 0;
 };
 
-// Its whole lines so far are carried into the new listing; that it may write more there, or what it
-// changed otherwise, is said.
+// The run waits five seconds for it to close the listing, then goes on: the uploader's whole
+// lines so far are carried into the new listing; that it may write more there, or what it changed
+// otherwise, is said.
 TEST_F(ImportFaults, AListingStillHeldOpenAfterTheRewriteIsReported) {
   const std::string kept = "KEPT.ZIP     NOT IN EITHER DIRECTORY\r\n";
   const struct {
@@ -383,9 +385,13 @@ TEST_F(ImportFaults, AListingStillHeldOpenAfterTheRewriteIsReported) {
     WriteFileBytes(in() / "FILES.BBS", "A.ZIP        MOVED\r\n" + kept);
     const int writer = ::open((in() / "FILES.BBS").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
     ASSERT_GE(writer, 0);
-    WriterThatKeepsTheListingOpen uploader(host_.files, writer, c.act);
-    ImportThrough(testing::WithFiles(host_.Services(), uploader));
+    testing::SteppedClock clock;
+    HostDosServices host(&clock);
+    WriterThatKeepsTheListingOpen uploader(host.files, writer, c.act);
+    ImportThrough(testing::WithFiles(host.Services(), uploader));
     ::close(writer);
+    // One wait, before the last read; the look after the rename does not wait again.
+    EXPECT_EQ(clock.now, std::chrono::seconds(5));
     EXPECT_EQ(ConsoleAfterBanner(), "Moving: A.ZIP       , Errased.\r\n" + c.console + "[CURSOR 25,1]");
     EXPECT_EQ(ReadFileBytes(in() / "FILES.BBS"), c.listing);
   }

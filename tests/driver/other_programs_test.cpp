@@ -374,7 +374,9 @@ void AppendBytes(int fd, const std::string& bytes) {
 // that matters: as the new listing goes to the disk (the last read of the old one still to come);
 // with the old listing open for writing from then on, the line written while the run waits for it
 // to be closed; and opened for writing after the last read, just before the new listing takes its
-// place, its line written into the old one once that has gone. Each line is carried over.
+// place, its line written into the old one once that has gone. Each line is carried over. A
+// program that cuts the old listing short at that last point has its change said on the console
+// and in the log, and the new listing stands.
 TEST(OtherPrograms, ALineAppendedWhileTheListingIsRewrittenIsCarriedOver) {
   const std::string kept = "KEPT.ZIP     NOT IN EITHER DIRECTORY\r\n";
   const std::string line = "NEW.ZIP      ARRIVED DURING THE REWRITE\r\n";
@@ -382,22 +384,32 @@ TEST(OtherPrograms, ALineAppendedWhileTheListingIsRewrittenIsCarriedOver) {
   const struct {
     const char* what;
     Point point;
+    bool cutShort;
+    std::string report;
+    std::string listingAfter;
+    std::string logged;
   } points[] = {
-      {"appended as the new listing is synced", Point::AtTheSync},
-      {"open for writing across the last read", Point::OpenAcrossTheLastRead},
-      {"opened for writing just before the rename", Point::OpenedBeforeTheRename},
+      {"appended as the new listing is synced", Point::AtTheSync, false, "", kept + line, ""},
+      {"open for writing across the last read", Point::OpenAcrossTheLastRead, false, "", kept + line, ""},
+      {"opened for writing just before the rename", Point::OpenedBeforeTheRename, false, "", kept + line, ""},
+      {"cut short just before the rename", Point::OpenedBeforeTheRename, true,
+       "FILES.BBS was changed by another program during its rewrite: the change is not carried into the new one.\r\n",
+       kept, "listing: changed by another program during the rewrite, the change not carried over"},
   };
   for (const auto& at : points) {
     SCOPED_TRACE(at.what);
     ImportTree tree;
     Fill(tree, 2, "F", kept);
     const std::string listing = tree.Listing().string();
+    const fs::path log = tree.root.path() / "run.log";
     int writer = -1;
     bool appended = false;
     std::thread late;
     std::atomic<pid_t> lateThread = 0;
     std::atomic<bool> lateDone = false;
-    const testing::ProgramRun run = testing::RunHeldAtCalls(tree.Arguments(tree.master.string()), [&](long call) {
+    std::vector<std::string> arguments = tree.Arguments(tree.master.string());
+    arguments.insert(arguments.begin(), {"--log", log.string()});
+    const testing::ProgramRun run = testing::RunHeldAtCalls(arguments, [&](long call) {
       if (appended) return;
       switch (at.point) {
         case Point::AtTheSync:
@@ -422,7 +434,11 @@ TEST(OtherPrograms, ALineAppendedWhileTheListingIsRewrittenIsCarriedOver) {
             lateThread = static_cast<pid_t>(::gettid());
             const int fd = ::open(listing.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
             if (fd >= 0) {
-              (void)!::write(fd, line.data(), line.size());
+              if (at.cutShort) {
+                (void)!::ftruncate(fd, 3);
+              } else {
+                (void)!::write(fd, line.data(), line.size());
+              }
               ::close(fd);
             }
             lateDone = true;
@@ -434,8 +450,14 @@ TEST(OtherPrograms, ALineAppendedWhileTheListingIsRewrittenIsCarriedOver) {
     });
     if (late.joinable()) late.join();
     EXPECT_TRUE(appended) << "the run was not held at that point";
-    EXPECT_EQ(run.standardOutput, kBanner + Moved(1, 2));
-    EXPECT_EQ(ReadFileBytes(tree.Listing()), kept + line);
+    EXPECT_EQ(run.standardOutput, kBanner + Moved(1, 2) + at.report);
+    EXPECT_EQ(ReadFileBytes(tree.Listing()), at.listingAfter);
+    const std::string logText = ReadFileBytes(log);
+    if (at.logged.empty()) {
+      EXPECT_EQ(logText.find("listing: "), std::string::npos) << logText;
+    } else {
+      EXPECT_NE(logText.find(at.logged + "\n"), std::string::npos) << logText;
+    }
   }
 }
 
