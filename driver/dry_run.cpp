@@ -113,6 +113,7 @@ DryRun DryRunPlan(HostDosServices& host, std::string_view commandTail, RunChoice
                                                                   : MasterFile::NotMade;
   plan += PlanArguments(arguments, paths) + passes;
   CloseFiles(run);
+  if (run.logRefused) return DryRun{.plan = {}, .exitStatus = kUsageErrorStatus, .logRefused = true};
   return planned(std::move(plan), ending);
 }
 

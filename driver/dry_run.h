@@ -15,6 +15,9 @@ struct DryRun {
   std::string plan;
   // The exit status the run would end with, as far as the plan foresees; 0 but with --exit-status.
   int exitStatus = 0;
+  // The log is a file that the listing names in INPUTDIR, which a run refuses (exit status 2):
+  // there is no plan.
+  bool logRefused = false;
 };
 
 // The plan of the run that the DOS command tail would start: the start-up, the load, the survey,

@@ -57,6 +57,13 @@ struct ImportRun {
   ActiveReport report = ActiveReport::None;
   // The host's words for the first log write that failed; nothing is logged after it.
   std::optional<std::string> logFailure;
+  // The log's lines until the run knows that the log is none of its files (once the listing is
+  // loaded, or the run has ended before that): held, not yet written.
+  std::vector<std::string> heldLogLines;
+  bool logReleased = false;
+  // The log is a file that the listing names in INPUTDIR: the run ends there, and nothing is
+  // written to it.
+  bool logRefused = false;
   // The run as its journal lines name it, once the first is written; the host's words for the
   // journal write that failed, which stopped the run.
   std::string journalRun;

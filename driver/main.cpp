@@ -15,7 +15,6 @@
 #include "driver/tool_options.h"
 #include "driver/tool_texts.h"
 #include "platform/host/journal.h"
-#include "platform/host/file_target.h"
 #include "platform/host/run_log.h"
 #include "platform/host/services.h"
 #include "platform/host/tool_file_clash.h"
@@ -27,24 +26,29 @@ int WriteToolText(std::FILE* stream, const std::string& text, int status) {
   return status;
 }
 
-// What the journal at the host path would be among the files of the run that the command tail
-// starts, in the words of the refusal; none when it is none of them, or when the command line
-// starts no run (the run then touches nothing).
-std::optional<std::string_view> JournalRefusal(kovalix::HostFiles& files, const std::string& journal,
-                                               std::string_view commandTail, const std::optional<std::string>& log) {
+// Where the tool's file at the host path clashes with the files of the run that the command tail
+// starts; none when the command line starts no run (the run then touches nothing).
+kovalix::ToolFileClash ClashWithTheRun(kovalix::HostFiles& files, const std::string& path, std::string_view commandTail,
+                                       const std::optional<std::string>& otherToolFile) {
   const std::string commandText = kovalix::CommandText(commandTail);
-  if (commandText.empty()) return std::nullopt;
+  if (commandText.empty()) return kovalix::ToolFileClash::None;
   kovalix::RunArguments arguments;
   try {
     arguments = kovalix::ReadRunArguments(commandText);
   } catch (const kovalix::RunError&) {
-    return std::nullopt;
+    return kovalix::ToolFileClash::None;
   }
   const std::string listing = kovalix::ListingPath(arguments);
   const kovalix::RunFileTexts run{arguments.INPUTDIR, arguments.OUTPUTDIR, listing, arguments.READMASTER};
   std::vector<std::string> others;
-  if (log) others.push_back(*log);
-  switch (kovalix::FindToolFileClash(files, journal, run, others)) {
+  if (otherToolFile) others.push_back(*otherToolFile);
+  return kovalix::FindToolFileClash(files, path, run, others);
+}
+
+// What the journal at the host path would be among the run's files, in the words of the refusal;
+// none when it is none of them.
+std::optional<std::string_view> JournalRefusal(kovalix::ToolFileClash clash) {
+  switch (clash) {
     case kovalix::ToolFileClash::None: return std::nullopt;
     case kovalix::ToolFileClash::Listing: return "FILES.BBS";
     case kovalix::ToolFileClash::MasterFile: return "the master directory file";
@@ -54,6 +58,18 @@ std::optional<std::string_view> JournalRefusal(kovalix::HostFiles& files, const 
   }
   return std::nullopt;
 }
+
+// The same for the log, which may stand beside the run's files: only FILES.BBS and the master
+// directory file are refused here, a file that the listing names once the listing is loaded.
+std::optional<std::string_view> LogRefusal(kovalix::ToolFileClash clash) {
+  switch (clash) {
+    case kovalix::ToolFileClash::Listing: return "FILES.BBS";
+    case kovalix::ToolFileClash::MasterFile: return "the master directory file";
+    default: return std::nullopt;
+  }
+}
+
+constexpr std::string_view kListedFile = "a file that FILES.BBS lists in INPUTDIR";
 
 }  // namespace
 
@@ -65,27 +81,33 @@ int main(int argc, char** argv) {
   if (options.version) return WriteToolText(stdout, kovalix::VersionText(), 0);
   kovalix::HostDosServices host;
   const kovalix::WaitLimits waits = kovalix::WaitLimitsFor(options.wait);
-  // A dry run writes nothing but its plan, so it leaves the log alone. A run opens it before it
-  // touches anything else.
+  // The tail is built from the arguments after the options, as if they were the only ones.
+  const int skipped = reading->firstDosArgument - 1;
+  const std::string commandTail = kovalix::BuildCommandTail(argc - skipped, argv + skipped);
+  // The log is opened, and refused when it is FILES.BBS or the master directory file, before the
+  // run touches anything; a dry run does the same, then leaves it alone, as opening it makes no
+  // file.
   std::optional<kovalix::HostRunLog> log;
-  if (options.logFile && !options.dryRun) {
+  if (options.logFile) {
     auto opened = kovalix::HostRunLog::Open(*options.logFile, host.clock, waits.briefHold);
     if (!opened) {
       return WriteToolText(stderr, kovalix::LogOpenFailureText(*options.logFile, opened.error()),
                            kovalix::kUsageErrorStatus);
     }
-    log.emplace(std::move(*opened));
+    const auto refusal = LogRefusal(ClashWithTheRun(host.files, *options.logFile, commandTail, options.journalFile));
+    if (refusal) {
+      return WriteToolText(stderr, kovalix::LogRefusalText(*options.logFile, *refusal), kovalix::kUsageErrorStatus);
+    }
+    if (!options.dryRun) log.emplace(std::move(*opened));
   }
-  // The tail is built from the arguments after the options, as if they were the only ones.
-  const int skipped = reading->firstDosArgument - 1;
-  const std::string commandTail = kovalix::BuildCommandTail(argc - skipped, argv + skipped);
   const kovalix::MoveDurability durability =
       options.sync ? kovalix::MoveDurability::Synced : kovalix::MoveDurability::Ordinary;
   // A journal is refused before the run touches anything when it would be one of the run's files.
   std::optional<kovalix::HostJournal> journal;
   // A dry run refuses it as the run would, and keeps none: it writes nothing but its plan.
   if (options.journalFile) {
-    if (const auto refusal = JournalRefusal(host.files, *options.journalFile, commandTail, options.logFile)) {
+    if (const auto refusal =
+            JournalRefusal(ClashWithTheRun(host.files, *options.journalFile, commandTail, options.logFile))) {
       return WriteToolText(stderr, kovalix::JournalRefusalText(*options.journalFile, *refusal),
                            kovalix::kUsageErrorStatus);
     }
@@ -103,16 +125,21 @@ int main(int argc, char** argv) {
                               .settleSeconds = options.settleSeconds,
                               .log = log ? &*log : nullptr,
                               .journal = journal ? &*journal : nullptr,
-                              .logTarget = options.logFile ? kovalix::TargetOfHostPath(*options.logFile) : std::nullopt,
+                              .logTarget = options.logFile ? std::optional(kovalix::TargetOfHostPath(*options.logFile))
+                                                           : std::nullopt,
                               .findUnlisted = options.dryRun || log,
                               .arguments = kovalix::BuildCommandTail(argc, argv)};
   if (options.dryRun) {
     const kovalix::DryRun dryRun = kovalix::DryRunPlan(host, commandTail, std::move(choices));
+    if (dryRun.logRefused) {
+      return WriteToolText(stderr, kovalix::LogRefusalText(*options.logFile, kListedFile), dryRun.exitStatus);
+    }
     return WriteToolText(stdout, dryRun.plan, dryRun.exitStatus);
   }
   host.files.SetMoveDurability(durability);
   host.files.SetWaitLimits(waits);
   const kovalix::RunResult result = kovalix::RunImport(host.Services(), commandTail, std::move(choices));
+  if (result.logRefused) WriteToolText(stderr, kovalix::LogRefusalText(*options.logFile, kListedFile), 0);
   if (result.logFailure) {
     WriteToolText(stderr, kovalix::LogWriteFailureText(*options.logFile, *result.logFailure), 0);
   }

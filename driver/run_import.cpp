@@ -39,8 +39,10 @@ RunResult RunImport(const DosServices& dos, std::string_view commandTail, RunCho
     if (StartUp(run, commandTail) == StartUpOutcome::ArgumentsTaken) {
       ending = RunEnding::EndedByReport;
       rewritten = TakeThePasses(run);
-      NormalEnd(run);
-      ending = RunEnding::Complete;
+      if (!run.logRefused) {
+        NormalEnd(run);
+        ending = RunEnding::Complete;
+      }
     } else {
       ending = RunEnding::UsageShown;
     }
@@ -53,10 +55,15 @@ RunResult RunImport(const DosServices& dos, std::string_view commandTail, RunCho
     LogRunError(run, ActiveReport::None, *closing);
     ending = RunEnding::EndedByReport;
   }
-  const int status = run.choices.exitStatus ? ExitStatus(ending, run.outcomes) : 0;
+  // A refused log ends the run with a usage error, as one that cannot be opened does.
+  const int status = run.logRefused          ? kUsageErrorStatus
+                     : run.choices.exitStatus ? ExitStatus(ending, run.outcomes)
+                                              : 0;
+  // A run that ended before its listing was loaded has no file the log could be.
+  if (!run.logRefused) ReleaseLog(run);
   LogRunEnd(run, ending, rewritten, status);
   JournalRunEnd(run, ending, status);
-  return RunResult{status, run.logFailure, run.journalFailure};
+  return RunResult{status, run.logFailure, run.journalFailure, run.logRefused};
 }
 
 }  // namespace kovalix

@@ -18,6 +18,9 @@ struct RunResult {
   std::optional<std::string> logFailure;
   // The host's words for the journal write that failed, which ended the run before its next step.
   std::optional<std::string> journalFailure;
+  // The log is a file that the listing names in INPUTDIR: the run ended before it touched
+  // anything, with exit status 2.
+  bool logRefused = false;
 };
 
 // One whole import run on the given DOS command tail with these services, from the start-up to

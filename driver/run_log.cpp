@@ -9,7 +9,10 @@
 #include <string_view>
 #include <utility>
 
+#include "driver/presence_survey.h"
+#include "driver/routine_path.h"
 #include "driver/shown_bytes.h"
+#include "platform/dos/dos_names.h"
 
 namespace kovalix {
 namespace {
@@ -17,12 +20,20 @@ namespace {
 // Whether lines still go to a log: one was asked for and no append to it has failed.
 [[nodiscard]] bool Logging(const ImportRun& run) { return run.choices.log != nullptr && !run.logFailure; }
 
+void AppendLogLine(ImportRun& run, const std::string& line) {
+  if (!Logging(run)) return;
+  if (const auto appended = run.choices.log->AppendLine(line); !appended) run.logFailure = appended.error();
+}
+
 void LogEvent(ImportRun& run, std::string_view event) {
   if (!Logging(run)) return;
-  RunLogServices* const log = run.choices.log;
-  const std::string line = Iso8601Text(run.dos.clock.GetLocalTime()) + " kovalix[" + std::to_string(log->ProcessId()) +
-                           "]: " + std::string(event) + "\n";
-  if (const auto appended = log->AppendLine(line); !appended) run.logFailure = appended.error();
+  const std::string line = Iso8601Text(run.dos.clock.GetLocalTime()) + " kovalix[" +
+                           std::to_string(run.choices.log->ProcessId()) + "]: " + std::string(event) + "\n";
+  if (!run.logReleased) {
+    run.heldLogLines.push_back(line);
+    return;
+  }
+  AppendLogLine(run, line);
 }
 
 std::string NameOf(const EntryOutcome& outcome) {
@@ -82,6 +93,32 @@ std::string Iso8601Text(const LocalTime& time) {
                 unsigned{time.date.month}, unsigned{time.date.day}, unsigned{time.hour}, unsigned{time.minute},
                 unsigned{time.second}, time.utcOffsetSeconds < 0 ? '-' : '+', offsetMinutes / 60, offsetMinutes % 60);
   return text;
+}
+
+bool LogIsAListedFile(ImportRun& run) {
+  const std::optional<HostFileTarget>& log = run.choices.logTarget;
+  if (!log) return false;
+  const auto inputDir = run.dos.files.IdentifyPath(run.arguments.INPUTDIR + "\\");
+  const bool wouldBeInInputDir = !log->file && inputDir && log->directory == *inputDir;
+  return std::ranges::any_of(run.entries.rows, [&](const ListingEntry& entry) {
+    if (NameFieldLeavesDirectory(entry.nameField)) return false;
+    // A name made later is one the run's lookup of the entry, ignoring case, may find.
+    if (wouldBeInInputDir) return EqualIgnoringCase(entry.nameField.substr(0, entry.nameField.find_last_not_of(' ') + 1), log->name);
+    const auto file = run.dos.files.IdentifyPath(EntryPath(run.arguments.INPUTDIR, entry.nameField));
+    return log->file && file && *file == *log->file;
+  });
+}
+
+void ReleaseLog(ImportRun& run) {
+  if (run.logReleased) return;
+  run.logReleased = true;
+  for (const std::string& line : std::exchange(run.heldLogLines, {})) AppendLogLine(run, line);
+}
+
+void RefuseLog(ImportRun& run) {
+  run.logRefused = true;
+  run.heldLogLines.clear();
+  run.choices.log = nullptr;
 }
 
 void LogRunStart(ImportRun& run) {

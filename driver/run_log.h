@@ -5,7 +5,7 @@
 // offset from UTC), "kovalix[PID]:" and the event, with an LF; bytes that are not printable ASCII
 // are shown as \xNN, so a line holds no line end, bell or screen control of its own. Without a
 // log each procedure does nothing; after a failed write nothing more is logged, and the run keeps
-// the host's words for the failure.
+// the host's words for the failure. Lines are held until the log is released (ReleaseLog).
 
 #include <string>
 
@@ -16,6 +16,16 @@
 #include "driver/run_error.h"
 
 namespace kovalix {
+
+// Whether the log is, or would be created as, a file of INPUTDIR that the loaded listing names
+// (by its path's target, links followed): the run must not write to it, nor move it. FILES.BBS
+// and the master directory file are refused before the run starts.
+[[nodiscard]] bool LogIsAListedFile(ImportRun& run);
+
+// The log is none of the run's files: the lines held until now are written, and later ones as
+// they come. Or, refused, it is written nothing at all.
+void ReleaseLog(ImportRun& run);
+void RefuseLog(ImportRun& run);
 
 // "start: " and the program's arguments as given.
 void LogRunStart(ImportRun& run);

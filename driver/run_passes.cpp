@@ -5,12 +5,19 @@
 #include "driver/listing_rewrite.h"
 #include "driver/move_pass.h"
 #include "driver/presence_survey.h"
+#include "driver/run_log.h"
 
 namespace kovalix {
 
 bool TakeThePasses(ImportRun& run, std::vector<ListingLine>* shownLines) {
   run.pass = RunPass::Load;
   LoadListing(run, shownLines);
+  // Before the survey moves anything, and before the log is written to.
+  if (LogIsAListedFile(run)) {
+    RefuseLog(run);
+    return false;
+  }
+  ReleaseLog(run);
   run.pass = RunPass::Survey;
   SurveyPresence(run);
   run.pass = RunPass::MovePass;

@@ -12,8 +12,9 @@ namespace kovalix {
 
 // The load, the survey, the move pass and the rewrite, one after another. The run's pass is set to
 // each as it begins, so that a caller that catches the run error ending one knows which it ended.
-// The load keeps every line it reads in shownLines too, when given. True when the rewrite wrote
-// FILES.BBS.
+// The load keeps every line it reads in shownLines too, when given. A log that is a file the
+// loaded listing names ends the passes there, refused (run.logRefused). True when the rewrite
+// wrote FILES.BBS.
 bool TakeThePasses(ImportRun& run, std::vector<ListingLine>* shownLines = nullptr);
 
 }  // namespace kovalix

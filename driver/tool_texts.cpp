@@ -31,9 +31,8 @@ constexpr std::string_view kHelpTail =
     "\n"
     "Without options a run is the DOS program's, byte for byte. The exit status is\n"
     "0 for every run, whatever its console says, and 2 for an unknown option, an\n"
-    "option without a value it takes, a log that cannot be opened, or a journal\n"
-    "that cannot be opened or is one of the run's files. With --exit-status it\n"
-    "tells how the run went:\n"
+    "option without a value it takes, or a log or a journal that cannot be opened\n"
+    "or is one of the run's files. With --exit-status it tells how the run went:\n"
     "  0  every entry found in INPUTDIR or OUTPUTDIR was moved or copied\n"
     "  1  the run ended normally, but an entry was not (not found, not copied)\n"
     "  2  no command line, or one the run cannot take (the usage errors)\n"
@@ -91,6 +90,11 @@ std::string OptionErrorText(const ToolOptionsError& error) {
 
 std::string LogOpenFailureText(std::string_view path, std::string_view reason) {
   return "kovalix: cannot open the log '" + std::string(path) + "': " + std::string(reason) + "\n";
+}
+
+std::string LogRefusalText(std::string_view path, std::string_view what) {
+  return "kovalix: the log '" + std::string(path) + "' is " + std::string(what) +
+         ", which the run reads and changes; give the log a file of its own\n";
 }
 
 std::string LogWriteFailureText(std::string_view path, std::string_view reason) {

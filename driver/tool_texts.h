@@ -23,6 +23,9 @@ namespace kovalix {
 // The one line on standard error for a log that cannot be opened, with the host's words for why.
 [[nodiscard]] std::string LogOpenFailureText(std::string_view path, std::string_view reason);
 
+// The one line on standard error for a log that is one of the run's files: what it is.
+[[nodiscard]] std::string LogRefusalText(std::string_view path, std::string_view what);
+
 // The one line on standard error after a run whose log could not be written to, from the failed
 // write on.
 [[nodiscard]] std::string LogWriteFailureText(std::string_view path, std::string_view reason);

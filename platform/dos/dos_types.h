@@ -58,12 +58,12 @@ struct HostFileIdentity {
   friend auto operator<=>(const HostFileIdentity&, const HostFileIdentity&) = default;
 };
 
-// Where a host path that the tool writes beside the run (the log) leads: the file it names now,
-// through any links, or, when it names none, the directory it would be created in and the name
-// it would get there.
+// Where a host path of a file the tool writes beside the run (a log, a journal) leads: the file
+// it names now, through any links, and the directory that holds it (none when that is missing)
+// with the name it has there, or would get when it is created.
 struct HostFileTarget {
   std::optional<HostFileIdentity> file;
-  HostFileIdentity directory;
+  std::optional<HostFileIdentity> directory;
   std::string name;
 };
 

@@ -34,26 +34,42 @@ std::string HostWords(int error) { return std::strerror(error); }
 
 }  // namespace
 
-std::expected<HostRunLog, std::string> HostRunLog::Open(const std::string& path, ClockServices& clock,
-                                                        WaitTime lockWait) {
+bool HostRunLog::OpenFile(bool create) {
+  const int flags = O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (create ? O_CREAT : 0);
   int descriptor = -1;
   do {
-    descriptor = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+    descriptor = ::open(path_.c_str(), flags, 0666);
   } while (descriptor < 0 && errno == EINTR);
-  if (descriptor < 0) return std::unexpected(HostWords(errno));
+  if (descriptor < 0) return false;
   // Open, a pipe takes each line whole or makes the write wait, as a file does.
   struct stat status{};
-  const int flags = ::fcntl(descriptor, F_GETFL);
-  if (::fstat(descriptor, &status) != 0 || flags < 0 || ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+  const int opened = ::fcntl(descriptor, F_GETFL);
+  if (::fstat(descriptor, &status) != 0 || opened < 0 || ::fcntl(descriptor, F_SETFL, opened & ~O_NONBLOCK) != 0) {
     const int error = errno;
     ::close(descriptor);
-    return std::unexpected(HostWords(error));
+    errno = error;
+    return false;
   }
-  return HostRunLog(descriptor, S_ISREG(status.st_mode), clock, lockWait);
+  descriptor_ = descriptor;
+  regular_ = S_ISREG(status.st_mode);
+  return true;
+}
+
+std::expected<HostRunLog, std::string> HostRunLog::Open(const std::string& path, ClockServices& clock,
+                                                        WaitTime lockWait) {
+  HostRunLog log(path, clock, lockWait);
+  if (log.OpenFile(false)) return log;
+  if (errno != ENOENT) return std::unexpected(HostWords(errno));
+  // Missing: its directory must let the first line make it.
+  const std::size_t slash = path.find_last_of('/');
+  const std::string directory = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  if (::faccessat(AT_FDCWD, directory.c_str(), W_OK | X_OK, AT_EACCESS) != 0) return std::unexpected(HostWords(errno));
+  return log;
 }
 
 HostRunLog::HostRunLog(HostRunLog&& other) noexcept
-    : descriptor_(std::exchange(other.descriptor_, -1)),
+    : path_(std::move(other.path_)),
+      descriptor_(std::exchange(other.descriptor_, -1)),
       regular_(other.regular_),
       clock_(other.clock_),
       lockWait_(other.lockWait_) {}
@@ -68,6 +84,7 @@ HostRunLog::~HostRunLog() {
 // run's perhaps, ends. It is taken off again while it is the file's last bytes, as under the lock
 // it is, but for a program that appends without the lock.
 std::expected<void, std::string> HostRunLog::AppendLine(std::string_view line) {
+  if (descriptor_ < 0 && !OpenFile(true)) return std::unexpected(HostWords(errno));
   if (regular_ && !LockLog(clock_, lockWait_, descriptor_, F_WRLCK)) {
     return std::unexpected("kept locked by another program");
   }

@@ -25,6 +25,10 @@ struct RunFileTexts {
 // file of the tool's own.
 enum class ToolFileClash : std::uint8_t { None, Listing, MasterFile, InInputDir, InOutputDir, OtherToolFile };
 
+// Where the host path leads: where a link there leads, or, for a missing name (or a link to one),
+// the file that opening it to create it would make.
+[[nodiscard]] HostFileTarget TargetOfHostPath(const std::string& hostPath);
+
 // The clash of the tool's file at the host path (where a link there leads, or the file that a
 // missing name would be created as) with the run's files, looked up as the run looks them up, and
 // with the other tool files at their host paths. A directory of its path that is missing is no

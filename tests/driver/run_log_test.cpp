@@ -307,19 +307,88 @@ TEST_F(RunLog, OnAFullDiskALineIsWholeOrNotThere) {
   EXPECT_TRUE(fs::exists(tree_.out / "A.ZIP"));
 }
 
-// A named pipe that no program reads is a log that cannot be opened: the run does not wait for a
-// reader, and ends before it touches anything.
-TEST_F(RunLog, ANamedPipeWithoutAReaderCannotBeOpened) {
+// A log that cannot be opened, a named pipe that no program reads among them, ends the run before
+// it touches anything, and the dry run, which looks whether it opens, ends as the run would.
+TEST_F(RunLog, ALogThatCannotBeOpenedEndsARunAndItsDryRunAlike) {
   const fs::path pipe = tree_.root.path() / "log.pipe";
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
   WriteFileBytes(tree_.in / "a.zip", "a");
   WriteFileBytes(tree_.Listing(), "A.ZIP        One\r\n");
   const std::string before = testing::TreeSnapshot(tree_.root.path());
-  const auto run = testing::RunKovalix(Arguments({"--log", pipe.string()}));
-  EXPECT_EQ(run.exitCode, 2);
-  EXPECT_EQ(run.standardOutput, "");
-  EXPECT_EQ(run.standardError, "kovalix: cannot open the log '" + pipe.string() + "': No such device or address\n");
-  EXPECT_EQ(testing::TreeSnapshot(tree_.root.path()), before);
+  const struct {
+    fs::path log;
+    const char* reason;
+  } cases[] = {
+      {pipe, "No such device or address"},
+      {tree_.root.path() / "missing" / "x.log", "No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    for (const bool dryRun : {false, true}) {
+      SCOPED_TRACE(c.log.string() + (dryRun ? " (dry run)" : ""));
+      std::vector<std::string> options = {"--exit-status", "--log", c.log.string()};
+      if (dryRun) options.insert(options.begin(), "--dry-run");
+      const auto run = testing::RunKovalix(Arguments(options));
+      EXPECT_EQ(run.exitCode, 2);
+      EXPECT_EQ(run.standardOutput, "");
+      EXPECT_EQ(run.standardError, "kovalix: cannot open the log '" + c.log.string() + "': " + c.reason + "\n");
+      EXPECT_EQ(testing::TreeSnapshot(tree_.root.path()), before);
+    }
+  }
+}
+
+// A log that is, or would be created as, FILES.BBS, the master directory file or a file of INPUTDIR
+// that the listing names, directly or through a link, is refused by the run and its dry run alike:
+// exit status 2, nothing touched, nothing written to it. One of another name in INPUTDIR is a log.
+TEST_F(RunLog, ALogThatIsOneOfTheRunsFilesIsRefused) {
+  const fs::path master = tree_.root.path() / "MASTER.DIR";
+  const std::string listing = "A.ZIP        One\r\nNEW.ZIP      Not here yet\r\n";
+  WriteFileBytes(tree_.in / "a.zip", "a");
+  WriteFileBytes(tree_.Listing(), listing);
+  WriteFileBytes(master, "OLD\r\n");
+  fs::create_symlink(tree_.Listing(), tree_.root.path() / "to-listing.log");
+  fs::create_symlink(tree_.in / "FILES.BBS", tree_.root.path() / "dangling.log");
+  fs::create_hard_link(tree_.in / "a.zip", tree_.root.path() / "a-too.log");
+  const std::string kFilesBbs = "FILES.BBS";
+  const std::string kMaster = "the master directory file";
+  const std::string kListed = "a file that FILES.BBS lists in INPUTDIR";
+  const struct {
+    const char* what;
+    fs::path log;
+    std::string is;
+    bool listingThere = true;
+  } cases[] = {
+      {"FILES.BBS itself", tree_.Listing(), kFilesBbs},
+      {"FILES.BBS in another case", tree_.in / "FILES.BBS", kFilesBbs},
+      {"a link to FILES.BBS", tree_.root.path() / "to-listing.log", kFilesBbs},
+      {"the master directory file", master, kMaster},
+      {"a listed upload", tree_.in / "a.zip", kListed},
+      {"a hard link to a listed upload", tree_.root.path() / "a-too.log", kListed},
+      {"a listed upload yet to come", tree_.in / "new.zip", kListed},
+      {"FILES.BBS yet to come, through a link", tree_.root.path() / "dangling.log", kFilesBbs, false},
+  };
+  for (const auto& c : cases) {
+    for (const bool dryRun : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (dryRun ? " (dry run)" : ""));
+      if (!c.listingThere) fs::rename(tree_.Listing(), tree_.root.path() / "listing.away");
+      const std::string before = testing::TreeSnapshot(tree_.root.path());
+      std::vector<std::string> arguments = {"--log", c.log.string(), tree_.in.string(), tree_.out.string(),
+                                            master.string(), "46", "004"};
+      if (dryRun) arguments.insert(arguments.begin(), "--dry-run");
+      const auto run = testing::RunKovalix(arguments);
+      EXPECT_EQ(run.exitCode, 2);
+      EXPECT_EQ(run.standardError, "kovalix: the log '" + c.log.string() + "' is " + c.is +
+                                       ", which the run reads and changes; give the log a file of its own\n");
+      EXPECT_EQ(testing::TreeSnapshot(tree_.root.path()), before);
+      if (!c.listingThere) fs::rename(tree_.root.path() / "listing.away", tree_.Listing());
+    }
+  }
+  // Not one of them: logged, and not an upload.
+  const auto logged = testing::RunKovalix({"--log", (tree_.in / "import.log").string(), tree_.in.string(),
+                                           tree_.out.string(), master.string(), "46", "004"});
+  EXPECT_EQ(logged.exitCode, 0);
+  EXPECT_EQ(logged.standardError, "");
+  EXPECT_TRUE(fs::exists(tree_.out / "A.ZIP"));
+  EXPECT_EQ(Events(LogLines(tree_.in / "import.log")).size(), 3u);
 }
 
 }  // namespace
