@@ -39,7 +39,7 @@ class FileServices {
   // Opens an ordinary file (a symbolic link leads on to it) for the access asked. A missing file
   // fails with FileNotFound, or TooManyOpenFiles when no handle is left; anything but an ordinary
   // file, or a read-only one opened for writing, with AccessDenied. The expanded-memory manager's
-  // device opens while the manager is installed.
+  // device opens while a manager is installed; the host has none, and there its name names nothing.
   [[nodiscard]] virtual DosResult<FileHandle> OpenFile(std::string_view path, OpenAccess access) = 0;
 
   // Opens a file to be copied, for reading: only an ordinary file under the name itself; a symbolic

@@ -1,6 +1,6 @@
-// The refusals on the host: a copy takes the name of no link, dangling or not, and of no file but a
-// writable ordinary one; a delete removes only a visible, writable, ordinary file, and only where
-// the directory lets the program's user remove it.
+// The refusals on the host: the manager's device is no file, a copy takes the name of no link,
+// dangling or not, and of no file but a writable ordinary one; a delete removes only a visible,
+// writable, ordinary file, and only where the directory lets the program's user remove it.
 #include "platform/host/file_refusals.h"
 
 #include <fcntl.h>
@@ -34,6 +34,12 @@ namespace {
 }
 
 }  // namespace
+
+DosResult<DosPath> ParseFilePath(const DirectoryIndex& index, std::string_view text) {
+  DosResult<DosPath> path = index.Parse(text);
+  if (path && IsExpandedMemoryDevice(*path)) return std::unexpected(DosError::FileNotFound);
+  return path;
+}
 
 bool NameHeldByDanglingLink(DirectoryIndex& index, const HostEntry& entry) {
   auto names = index.NamesOf(entry.directory);

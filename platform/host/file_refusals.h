@@ -1,19 +1,27 @@
 #pragma once
 
 // The refusals of the file services that a run and its dry run must both meet, decided here once:
-// what a copy may take the name of, what a delete may remove, and what the host bars a delete of. The host's files and the dry
-// run's planning files call them on what they find under a name.
+// which names name no host file, what a copy may take the name of, what a delete may remove,
+// and what the host bars a delete of. The host's files and the dry run's planning files call them
+// on what they find under a name.
 
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <string_view>
 
 #include "platform/host/directory_index.h"
 #include "platform/dos/dos_error.h"
 #include "platform/dos/source_hold.h"
+#include "platform/dos/dos_path.h"
 #include "platform/host/entry.h"
 
 namespace kovalix {
+
+// The DOS path of a file call taken apart, as the index parses it. The expanded-memory manager's
+// device "EMMXXXX0" is never a host file, and the host has no manager: its name names nothing
+// (FileNotFound).
+[[nodiscard]] DosResult<DosPath> ParseFilePath(const DirectoryIndex& index, std::string_view text);
 
 // Whether a symbolic link that leads nowhere holds the name of the entry, which the lookup found
 // missing: the name itself, or one that matches it ignoring case. A lookup sees through links, and

@@ -67,9 +67,8 @@ constexpr std::uint8_t kCreatableAttributes = kAttributeReadOnly | kAttributeHid
 
 // The existing entry a path names; FileNotFound when there is none.
 [[nodiscard]] DosResult<HostEntry> ResolveExisting(DirectoryIndex& index, std::string_view text) {
-  const auto& path = index.Parse(text);
+  const auto& path = ParseFilePath(index, text);
   if (!path) return std::unexpected(path.error());
-  if (IsExpandedMemoryDevice(*path)) return std::unexpected(DosError::FileNotFound);
   auto entry = ResolvePath(index, *path);
   if (entry && !entry->Exists()) return std::unexpected(DosError::FileNotFound);
   return entry;
@@ -77,11 +76,9 @@ constexpr std::uint8_t kCreatableAttributes = kAttributeReadOnly | kAttributeHid
 
 }  // namespace
 
-HostFiles::HostFiles(DirectoryIndex& index, DeviceErrorNotification& deviceErrors,
-                     ExpandedMemoryServices& expandedMemory, ClockServices& clock)
+HostFiles::HostFiles(DirectoryIndex& index, DeviceErrorNotification& deviceErrors, ClockServices& clock)
     : index_(index),
       deviceErrors_(deviceErrors),
-      expandedMemory_(expandedMemory),
       clock_(clock),
       uniqueNameCounter_(static_cast<std::uint32_t>(std::time(nullptr)) ^
                          static_cast<std::uint32_t>(::getpid()) << 12) {
@@ -138,12 +135,8 @@ std::string HostFiles::NextUniqueName() {
 }
 
 DosResult<FileHandle> HostFiles::OpenFile(std::string_view text, OpenAccess access) {
-  const auto& path = index_.Parse(text);
+  const auto& path = ParseFilePath(index_, text);
   if (!path) return std::unexpected(path.error());
-  if (IsExpandedMemoryDevice(*path)) {
-    if (!expandedMemory_.Installed()) return std::unexpected(DosError::FileNotFound);
-    return files_.Add(OpenedFile{-1, access, std::nullopt});
-  }
   auto entry = ResolvePath(index_, *path);
   if (!entry) return std::unexpected(entry.error());
   if (!entry->Exists()) return std::unexpected(DescriptorAvailable() ? DosError::FileNotFound : DosError::TooManyOpenFiles);
@@ -200,13 +193,9 @@ DosResult<FileHandle> HostFiles::AddOpened(const RegularFile& file, OpenAccess a
 }
 
 DosResult<FileHandle> HostFiles::CreateFile(std::string_view text, std::uint8_t attribute) {
-  const auto& path = index_.Parse(text);
+  const auto& path = ParseFilePath(index_, text);
   if (!path) return std::unexpected(path.error());
   std::optional<HostEntry> checked = index_.TakeLookup(path->Key());
-  if (IsExpandedMemoryDevice(*path)) {
-    if (!expandedMemory_.Installed()) return std::unexpected(DosError::FileNotFound);
-    return files_.Add(OpenedFile{-1, OpenAccess::ReadWrite, std::nullopt});
-  }
   if ((attribute & ~kCreatableAttributes) != 0) return std::unexpected(DosError::AccessDenied);
   auto entry = checked ? DosResult<HostEntry>(std::move(*checked)) : ResolvePath(index_, *path);
   if (!entry) return std::unexpected(entry.error());
@@ -221,9 +210,8 @@ DosResult<FileHandle> HostFiles::CreateFile(std::string_view text, std::uint8_t 
 }
 
 DosResult<HostEntry> HostFiles::CopyDestinationEntry(std::string_view text, std::string& key) {
-  const auto& path = index_.Parse(text);
+  const auto& path = ParseFilePath(index_, text);
   if (!path) return std::unexpected(path.error());
-  if (IsExpandedMemoryDevice(*path)) return std::unexpected(DosError::AccessDenied);
   key = path->Key();
   std::optional<HostEntry> checked = index_.TakeLookup(key);
   auto entry = checked ? DosResult<HostEntry>(std::move(*checked)) : ResolvePath(index_, *path);
@@ -246,7 +234,7 @@ DosResult<FileHandle> HostFiles::CreateCopyDestination(std::string_view text, Fi
 
 DosResult<FileHandle> HostFiles::MakeCopyDestination(std::string_view text, FileHandle source) {
   const OpenedFile* from = files_.Find(source);
-  if (from == nullptr || from->IsDevice()) return std::unexpected(DosError::InvalidHandle);
+  if (from == nullptr) return std::unexpected(DosError::InvalidHandle);
   std::string key;
   auto entry = CopyDestinationEntry(text, key);
   if (!entry) return std::unexpected(entry.error());
@@ -331,7 +319,6 @@ void HostFiles::RemoveLeftovers(const HostDirectory& directory) {
 DosResult<std::uint16_t> HostFiles::ReadFile(FileHandle handle, std::span<std::uint8_t> buffer) {
   const OpenedFile* file = files_.Find(handle);
   if (file == nullptr) return std::unexpected(DosError::InvalidHandle);
-  if (file->IsDevice()) return std::unexpected(DosError::InvalidFunction);
   if (!file->CanRead()) return std::unexpected(DosError::AccessDenied);
   // POSIX may move fewer bytes than asked before the end of the file, so read until it is met.
   // A failure fails the whole call even after some bytes: a short count means the end of the
@@ -354,7 +341,6 @@ DosResult<std::uint16_t> HostFiles::ReadFile(FileHandle handle, std::span<std::u
 DosResult<std::uint16_t> HostFiles::WriteFile(FileHandle handle, std::span<const std::uint8_t> data) {
   OpenedFile* file = files_.Find(handle);
   if (file == nullptr) return std::unexpected(DosError::InvalidHandle);
-  if (file->IsDevice()) return std::unexpected(DosError::InvalidFunction);
   if (!file->CanWrite()) return std::unexpected(DosError::AccessDenied);
   // Only a full disk shortens the count; any other failure fails the whole call, even after
   // some bytes, so that it is not taken for a full disk.
@@ -379,7 +365,6 @@ DosResult<std::uint16_t> HostFiles::WriteFile(FileHandle handle, std::span<const
 DosResult<std::uint32_t> HostFiles::SeekFile(FileHandle handle, std::int32_t offset, SeekOrigin origin) {
   const OpenedFile* file = files_.Find(handle);
   if (file == nullptr) return std::unexpected(DosError::InvalidHandle);
-  if (file->IsDevice()) return std::unexpected(DosError::InvalidFunction);
   const int whence = origin == SeekOrigin::Start ? SEEK_SET : origin == SeekOrigin::Current ? SEEK_CUR : SEEK_END;
   const off_t position = ::lseek(file->fd, offset, whence);
   if (position < 0) return std::unexpected(HostError(errno, HostCall::Other));
@@ -390,7 +375,7 @@ DosStatus HostFiles::CommitDataForMove(FileHandle handle) {
   const OpenedFile* file = files_.Find(handle);
   if (file == nullptr) return std::unexpected(DosError::InvalidHandle);
   const bool replacement = file->pendingCopy && file->pendingCopy->alwaysDurable;
-  if (file->IsDevice() || (moveDurability_ == MoveDurability::Ordinary && !replacement)) return {};
+  if (moveDurability_ == MoveDurability::Ordinary && !replacement) return {};
   if (::fdatasync(file->fd) != 0) return std::unexpected(HostError(errno, HostCall::Write));
   return {};
 }
@@ -398,7 +383,7 @@ DosStatus HostFiles::CommitDataForMove(FileHandle handle) {
 DosResult<WriterWatch> HostFiles::WatchForWriters(FileHandle handle, WriterWait wait) {
   const OpenedFile* file = files_.Find(handle);
   if (file == nullptr) return std::unexpected(DosError::InvalidHandle);
-  if (file->IsDevice() || file->CanWrite()) return std::unexpected(DosError::InvalidFunction);
+  if (file->CanWrite()) return std::unexpected(DosError::InvalidFunction);
   struct stat status{};
   if (::fstat(file->fd, &status) != 0) return std::unexpected(HostError(errno, HostCall::Other));
   // A writer holds the file open only while it adds its lines, as the master file's lock.
@@ -435,7 +420,6 @@ DosResult<bool> HostFiles::WriterOpenedSinceWatched(FileHandle handle) {
 DosStatus HostFiles::CloseFile(FileHandle handle) {
   std::optional<OpenedFile> file = files_.Remove(handle);
   if (!file) return std::unexpected(DosError::InvalidHandle);
-  if (file->IsDevice()) return {};
   DosStatus status;
   (void)GiveBackReservedRoom(*file);
   if (file->stampAtClose && file->writtenSinceStamp) {
@@ -469,7 +453,7 @@ void HostFiles::ReserveSpaceForCopy(FileHandle destination, FileHandle source) {
   constexpr std::uint64_t kSmallestReserved = 256 * 1024;
   const OpenedFile* from = files_.Find(source);
   OpenedFile* to = files_.Find(destination);
-  if (from == nullptr || to == nullptr || from->IsDevice() || to->IsDevice()) return;
+  if (from == nullptr || to == nullptr) return;
   if (from->sizeWhenOpened < kSmallestReserved) return;
   // Keeping the size, the file shows only what was written; a host that refuses (no room for all
   // of it, a file system without reservations) leaves the copy to find room as it goes.
@@ -493,7 +477,7 @@ void HostFiles::ReserveSpaceForCopy(FileHandle destination, FileHandle source) {
 DosResult<std::uint32_t> HostFiles::CopyRestOfFile(FileHandle destination, FileHandle source) {
   const OpenedFile* from = files_.Find(source);
   OpenedFile* to = files_.Find(destination);
-  if (from == nullptr || to == nullptr || from->IsDevice() || to->IsDevice()) return std::unexpected(DosError::InvalidHandle);
+  if (from == nullptr || to == nullptr) return std::unexpected(DosError::InvalidHandle);
   if (!from->CanRead() || !to->CanWrite() || !from->statusWhenOpened) return std::uint32_t{0};
   const std::uint64_t copied = CopyInHost(from->fd, to->fd, *from->statusWhenOpened);
   if (copied > 0) to->writtenSinceStamp = true;
@@ -504,7 +488,6 @@ DosResult<std::uint32_t> HostFiles::CopyRestOfFile(FileHandle destination, FileH
 DosResult<DosFileStamp> HostFiles::GetFileStamp(FileHandle handle) {
   const OpenedFile* file = files_.Find(handle);
   if (file == nullptr) return std::unexpected(DosError::InvalidHandle);
-  if (file->IsDevice()) return std::unexpected(DosError::InvalidFunction);
   if (file->stampAtClose) return DosStampFromHostTime(*file->stampAtClose);
   // As on DOS, a handle keeps the time its file had when opened until a write through it.
   if (file->statusWhenOpened && !file->writtenSinceStamp) return DosStampFromHostTime(file->statusWhenOpened->st_mtim.tv_sec);
@@ -516,7 +499,6 @@ DosResult<DosFileStamp> HostFiles::GetFileStamp(FileHandle handle) {
 DosStatus HostFiles::SetFileStamp(FileHandle handle, DosFileStamp stamp) {
   OpenedFile* file = files_.Find(handle);
   if (file == nullptr) return std::unexpected(DosError::InvalidHandle);
-  if (file->IsDevice()) return std::unexpected(DosError::InvalidFunction);
   // A copy's stamp is its source's: read in the source's own hour, should it be one that repeats.
   const std::time_t time = file->pendingCopy ? HostTimeFromDosStamp(stamp, file->pendingCopy->source.st_mtim.tv_sec)
                                              : HostTimeFromDosStamp(stamp);
@@ -536,7 +518,6 @@ DosResult<std::uint16_t> HostFiles::GetDeviceOutputStatus(FileHandle handle) {
 DosResult<HostFileIdentity> HostFiles::IdentifyOpenFile(FileHandle handle) {
   OpenedFile* file = files_.Find(handle);
   if (file == nullptr) return std::unexpected(DosError::InvalidHandle);
-  if (file->IsDevice()) return std::unexpected(DosError::InvalidFunction);
   if (!file->identity) {
     struct stat status{};
     if (::fstat(file->fd, &status) != 0) return std::unexpected(HostError(errno, HostCall::Other));
@@ -546,9 +527,8 @@ DosResult<HostFileIdentity> HostFiles::IdentifyOpenFile(FileHandle handle) {
 }
 
 DosResult<HostFileIdentity> HostFiles::IdentifyPath(std::string_view text) {
-  const auto& path = index_.Parse(text);
+  const auto& path = ParseFilePath(index_, text);
   if (!path) return std::unexpected(path.error());
-  if (IsExpandedMemoryDevice(*path)) return std::unexpected(DosError::FileNotFound);
   const std::string_view key = path->Key();
   // The entry found is kept as the last lookup, for a call on the same path right after.
   const auto identityKept = [&](HostEntry&& entry) -> DosResult<HostFileIdentity> {

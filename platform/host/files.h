@@ -19,7 +19,6 @@
 #include "platform/host/copy_destination.h"
 #include "platform/dos/device_error.h"
 #include "platform/host/directory_index.h"
-#include "platform/dos/expanded_memory_services.h"
 #include "platform/dos/file_services.h"
 #include "platform/dos/journal_services.h"
 #include "platform/host/entry.h"
@@ -32,13 +31,12 @@ namespace kovalix {
 
 // Files on a POSIX host, named by DOS paths (see docs/host-file-system.md). The directory index
 // is shared with the directory search, so that each sees the other's view of a directory; host
-// errors that are device errors go to deviceErrors. The device "EMMXXXX0" opens while the
-// expanded-memory manager is installed. What another program holds is waited for on the clock,
-// as long as the wait limits say.
+// errors that are device errors go to deviceErrors. The host has no expanded-memory manager, so
+// the name of its device "EMMXXXX0" names no file. What another program holds is waited for on the
+// clock, as long as the wait limits say.
 class HostFiles final : public FileServices {
  public:
-  HostFiles(DirectoryIndex& index, DeviceErrorNotification& deviceErrors, ExpandedMemoryServices& expandedMemory,
-            ClockServices& clock);
+  HostFiles(DirectoryIndex& index, DeviceErrorNotification& deviceErrors, ClockServices& clock);
   ~HostFiles() override;
 
   [[nodiscard]] DosResult<FileHandle> OpenFile(std::string_view path, OpenAccess access) override;
@@ -100,7 +98,6 @@ class HostFiles final : public FileServices {
 
   DirectoryIndex& index_;
   DeviceErrorNotification& deviceErrors_;
-  ExpandedMemoryServices& expandedMemory_;
   ClockServices& clock_;
   WaitLimits waitLimits_;
   OpenFileTable files_;

@@ -11,7 +11,7 @@ namespace kovalix {
 
 OpenFileTable::~OpenFileTable() {
   for (const std::optional<OpenedFile>& file : files_) {
-    if (file && !file->IsDevice()) ::close(file->fd);
+    if (file) ::close(file->fd);
     if (file && file->pendingCopy) DiscardPendingCopy(*file->pendingCopy);
   }
 }
@@ -19,7 +19,7 @@ OpenFileTable::~OpenFileTable() {
 DosResult<FileHandle> OpenFileTable::Add(OpenedFile&& file) {
   const auto free = std::ranges::find_if(files_, [](const std::optional<OpenedFile>& file) { return !file; });
   if (free == files_.end()) {
-    if (!file.IsDevice()) ::close(file.fd);
+    ::close(file.fd);
     if (file.pendingCopy) DiscardPendingCopy(*file.pendingCopy);
     return std::unexpected(DosError::TooManyOpenFiles);
   }
@@ -43,7 +43,7 @@ std::optional<OpenedFile> OpenFileTable::Remove(FileHandle handle) {
 
 bool OpenFileTable::WritesTo(HostFileIdentity file) {
   return std::ranges::any_of(files_, [file](std::optional<OpenedFile>& opened) {
-    if (!opened || opened->IsDevice() || !opened->CanWrite()) return false;
+    if (!opened || !opened->CanWrite()) return false;
     if (!opened->identity) {
       struct stat status{};
       if (::fstat(opened->fd, &status) != 0) return false;

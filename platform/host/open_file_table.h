@@ -17,7 +17,7 @@ namespace kovalix {
 
 // What a DOS handle stands for.
 struct OpenedFile {
-  int fd = -1;  // host file descriptor; -1 for the expanded-memory manager's device
+  int fd = -1;  // host file descriptor
   OpenAccess access = OpenAccess::Read;
   // A time set through SetFileStamp, put on the file again when it is closed so that writes made
   // after setting it do not change it.
@@ -49,7 +49,6 @@ struct OpenedFile {
   // For a copy's destination: the DOS path it is placed under, as the index keys a lookup.
   std::string lookupKey{};
 
-  [[nodiscard]] bool IsDevice() const { return fd < 0; }
   [[nodiscard]] bool CanRead() const { return access != OpenAccess::Write; }
   [[nodiscard]] bool CanWrite() const { return access != OpenAccess::Read; }
 };

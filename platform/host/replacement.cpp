@@ -8,15 +8,15 @@
 
 #include "platform/dos/dos_path.h"
 #include "platform/host/attributes.h"
+#include "platform/host/file_refusals.h"
 #include "platform/host/files.h"
 #include "platform/host/path_resolution.h"
 
 namespace kovalix {
 
 DosResult<FileHandle> HostFiles::CreateReplacement(std::string_view text) {
-  auto path = index_.Parse(text);
+  auto path = ParseFilePath(index_, text);
   if (!path) return std::unexpected(path.error());
-  if (IsExpandedMemoryDevice(*path)) return std::unexpected(DosError::AccessDenied);
   auto entry = ResolvePath(index_, *path);
   if (!entry) return std::unexpected(entry.error());
   if (!entry->Exists()) return std::unexpected(DosError::FileNotFound);

@@ -6,7 +6,7 @@ namespace kovalix {
 HostDosServices::HostDosServices(ClockServices* testClock)
     : clock(testClock != nullptr ? *testClock : hostClock),
       index(deviceErrors),
-      files(index, deviceErrors, expandedMemory, clock),
+      files(index, deviceErrors, clock),
       search(index) {}
 
 std::string BuildCommandTail(int argc, const char* const* argv) {

@@ -165,7 +165,6 @@ DosResult<std::uint16_t> AppendLocked(OpenedFile& file, std::span<const std::uin
 DosResult<std::uint16_t> HostFiles::AppendWhole(FileHandle handle, std::span<const std::uint8_t> data) {
   OpenedFile* file = files_.Find(handle);
   if (file == nullptr) return std::unexpected(DosError::InvalidHandle);
-  if (file->IsDevice()) return std::unexpected(DosError::InvalidFunction);
   if (!file->CanWrite()) return std::unexpected(DosError::AccessDenied);
   data = data.first(std::min(data.size(), kLargestTransfer));
   if (data.empty()) return 0;

@@ -45,9 +45,8 @@ class LeaseRelease {
 }  // namespace
 
 DosResult<FileSnapshot> HostFiles::TakeFileSnapshot(std::string_view text) {
-  const auto& path = index_.Parse(text);
+  const auto& path = ParseFilePath(index_, text);
   if (!path) return std::unexpected(path.error());
-  if (IsExpandedMemoryDevice(*path)) return std::unexpected(DosError::FileNotFound);
   // A search or check of the same path just before has looked the entry up already.
   std::optional<HostEntry> looked = index_.TakeLookup(path->Key());
   auto entry = looked ? DosResult<HostEntry>(std::move(*looked)) : ResolvePath(index_, *path);
@@ -70,7 +69,7 @@ DosResult<UnchangedDelete> HostFiles::DeleteUnchangedFile(std::string_view text,
   // The copied source's lease is let go of once its delete is done, whatever it did.
   SourceLease* const lease = heldLeases_.On(snapshot.identity);
   const LeaseRelease release{lease};
-  const auto& path = index_.Parse(text);
+  const auto& path = ParseFilePath(index_, text);
   if (!path) return std::unexpected(path.error());
   // The directory the run holds for the path, which stays the directory it was whatever is renamed.
   auto directory = ResolveDirectories(index_, *path);

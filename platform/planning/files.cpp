@@ -30,10 +30,6 @@ constexpr std::uint16_t kDeviceReady = 0xFF;
 constexpr std::uint8_t kCreatableAttributes =
     kAttributeReadOnly | kAttributeHidden | kAttributeSystem | kAttributeArchive;
 
-[[nodiscard]] DosResult<DosPath> ParseFilePath(PlanningOverlay& overlay, std::string_view text) {
-  return overlay.Index().Parse(text);
-}
-
 [[nodiscard]] bool IsReadOnlyFile(const PlannedEntry& entry) {
   if (entry.planned != nullptr) return (entry.planned->attributes & kAttributeReadOnly) != 0;
   return IsReadOnly(*entry.host->status);
@@ -174,12 +170,8 @@ DosStatus PlanningFiles::WriteAt(Opened& opened, std::uint64_t position, std::sp
 }
 
 DosResult<FileHandle> PlanningFiles::OpenFile(std::string_view text, OpenAccess access) {
-  auto path = ParseFilePath(overlay_, text);
+  const auto& path = ParseFilePath(overlay_.Index(), text);
   if (!path) return std::unexpected(path.error());
-  if (IsExpandedMemoryDevice(*path)) {
-    if (!expandedMemory_.Installed()) return std::unexpected(DosError::FileNotFound);
-    return Add(Opened(Opened::Kind::Device, access));
-  }
   auto entry = overlay_.Look(*path);
   if (!entry) return std::unexpected(entry.error());
   if (!entry->Exists())
@@ -206,9 +198,8 @@ DosResult<FileHandle> PlanningFiles::OpenFile(std::string_view text, OpenAccess 
 }
 
 DosResult<FileHandle> PlanningFiles::OpenCopySource(std::string_view text, const FileSnapshot* snapshot) {
-  auto path = ParseFilePath(overlay_, text);
+  const auto& path = ParseFilePath(overlay_.Index(), text);
   if (!path) return std::unexpected(path.error());
-  if (IsExpandedMemoryDevice(*path)) return std::unexpected(DosError::FileNotFound);
   auto entry = overlay_.Look(*path);
   if (!entry) return std::unexpected(entry.error());
   // The file of the snapshot, while its entry still names it, in place of what the path names now.
@@ -233,10 +224,9 @@ DosResult<FileHandle> PlanningFiles::OpenCopySource(std::string_view text, const
 
 DosResult<FileHandle> PlanningFiles::CreateCopyDestination(std::string_view text, FileHandle source) {
   const Opened* from = Find(source);
-  if (from == nullptr || from->kind == Opened::Kind::Device) return std::unexpected(DosError::InvalidHandle);
-  auto path = ParseFilePath(overlay_, text);
+  if (from == nullptr) return std::unexpected(DosError::InvalidHandle);
+  const auto& path = ParseFilePath(overlay_.Index(), text);
   if (!path) return std::unexpected(path.error());
-  if (IsExpandedMemoryDevice(*path)) return std::unexpected(DosError::AccessDenied);
   auto entry = overlay_.Look(*path);
   if (!entry) return std::unexpected(entry.error());
   if (entry->name.empty()) return std::unexpected(DosError::AccessDenied);
@@ -266,12 +256,8 @@ DosStatus PlanningFiles::PlaceCopy(FileHandle handle) {
 }
 
 DosResult<FileHandle> PlanningFiles::CreateFile(std::string_view text, std::uint8_t attribute) {
-  auto path = ParseFilePath(overlay_, text);
+  const auto& path = ParseFilePath(overlay_.Index(), text);
   if (!path) return std::unexpected(path.error());
-  if (IsExpandedMemoryDevice(*path)) {
-    if (!expandedMemory_.Installed()) return std::unexpected(DosError::FileNotFound);
-    return Add(Opened(Opened::Kind::Device, OpenAccess::ReadWrite));
-  }
   if ((attribute & ~kCreatableAttributes) != 0) return std::unexpected(DosError::AccessDenied);
   auto entry = overlay_.Look(*path);
   if (!entry) return std::unexpected(entry.error());
@@ -302,9 +288,8 @@ DosResult<FileHandle> PlanningFiles::CreateFile(std::string_view text, std::uint
 }
 
 DosResult<FileHandle> PlanningFiles::CreateReplacement(std::string_view text) {
-  auto path = ParseFilePath(overlay_, text);
+  const auto& path = ParseFilePath(overlay_.Index(), text);
   if (!path) return std::unexpected(path.error());
-  if (IsExpandedMemoryDevice(*path)) return std::unexpected(DosError::AccessDenied);
   auto entry = overlay_.Look(*path);
   if (!entry) return std::unexpected(entry.error());
   if (!entry->Exists()) return std::unexpected(DosError::FileNotFound);
@@ -337,7 +322,6 @@ DosResult<FileHandle> PlanningFiles::CreateReplacement(std::string_view text) {
 DosResult<std::uint16_t> PlanningFiles::ReadFile(FileHandle handle, std::span<std::uint8_t> buffer) {
   Opened* opened = Find(handle);
   if (opened == nullptr) return std::unexpected(DosError::InvalidHandle);
-  if (opened->kind == Opened::Kind::Device) return std::unexpected(DosError::InvalidFunction);
   if (opened->access == OpenAccess::Write) return std::unexpected(DosError::AccessDenied);
   const std::uint64_t size = SizeOf(*opened);
   const std::uint64_t position = opened->position;
@@ -357,7 +341,6 @@ DosResult<std::uint16_t> PlanningFiles::ReadFile(FileHandle handle, std::span<st
 DosResult<std::uint16_t> PlanningFiles::WriteFile(FileHandle handle, std::span<const std::uint8_t> data) {
   Opened* opened = Find(handle);
   if (opened == nullptr) return std::unexpected(DosError::InvalidHandle);
-  if (opened->kind == Opened::Kind::Device) return std::unexpected(DosError::InvalidFunction);
   if (opened->access == OpenAccess::Read) return std::unexpected(DosError::AccessDenied);
   data = data.first(std::min(data.size(), kLargestTransfer));
   if (auto written = WriteAt(*opened, opened->position, data); !written) return std::unexpected(written.error());
@@ -368,7 +351,6 @@ DosResult<std::uint16_t> PlanningFiles::WriteFile(FileHandle handle, std::span<c
 DosResult<std::uint32_t> PlanningFiles::SeekFile(FileHandle handle, std::int32_t offset, SeekOrigin origin) {
   Opened* opened = Find(handle);
   if (opened == nullptr) return std::unexpected(DosError::InvalidHandle);
-  if (opened->kind == Opened::Kind::Device) return std::unexpected(DosError::InvalidFunction);
   const std::int64_t base = origin == SeekOrigin::Start     ? 0
                             : origin == SeekOrigin::Current ? static_cast<std::int64_t>(opened->position)
                                                             : static_cast<std::int64_t>(SizeOf(*opened));
@@ -381,7 +363,6 @@ DosResult<std::uint32_t> PlanningFiles::SeekFile(FileHandle handle, std::int32_t
 DosResult<std::uint16_t> PlanningFiles::AppendWhole(FileHandle handle, std::span<const std::uint8_t> data) {
   Opened* opened = Find(handle);
   if (opened == nullptr) return std::unexpected(DosError::InvalidHandle);
-  if (opened->kind == Opened::Kind::Device) return std::unexpected(DosError::InvalidFunction);
   if (opened->access == OpenAccess::Read) return std::unexpected(DosError::AccessDenied);
   data = data.first(std::min(data.size(), kLargestTransfer));
   if (data.empty()) return 0;
@@ -428,9 +409,8 @@ DosStatus PlanningFiles::CloseFile(FileHandle handle) {
 }
 
 DosResult<FileSnapshot> PlanningFiles::TakeFileSnapshot(std::string_view text) {
-  auto path = ParseFilePath(overlay_, text);
+  const auto& path = ParseFilePath(overlay_.Index(), text);
   if (!path) return std::unexpected(path.error());
-  if (IsExpandedMemoryDevice(*path)) return std::unexpected(DosError::FileNotFound);
   auto entry = overlay_.Look(*path);
   if (!entry) return std::unexpected(entry.error());
   if (!entry->Exists() || entry->name.empty()) return std::unexpected(DosError::FileNotFound);
@@ -448,7 +428,7 @@ DosResult<FileSnapshot> PlanningFiles::TakeFileSnapshot(std::string_view text) {
 SourceHold PlanningFiles::HoldSource(std::string_view text, const FileSnapshot& snapshot) {
   // A file the plan has made or changed is one the run itself writes; the host's own file is held
   // as a run holds it, for the length of the entry's plan.
-  auto path = ParseFilePath(overlay_, text);
+  const auto path = ParseFilePath(overlay_.Index(), text);
   if (!path) return {};
   auto entry = overlay_.Look(*path);
   if (!entry || entry->planned != nullptr || !entry->host || !entry->host->status || !S_ISREG(snapshot.mode)) return {};
@@ -462,7 +442,7 @@ SourceHold PlanningFiles::HoldSource(std::string_view text, const FileSnapshot& 
 }
 
 DosResult<UnchangedDelete> PlanningFiles::DeleteUnchangedFile(std::string_view text, const FileSnapshot& snapshot) {
-  auto path = ParseFilePath(overlay_, text);
+  const auto& path = ParseFilePath(overlay_.Index(), text);
   if (!path) return std::unexpected(path.error());
   auto directory = ResolveDirectories(overlay_.Index(), *path);
   if (!directory) return std::unexpected(directory.error());
@@ -493,9 +473,7 @@ void PlanningFiles::ReserveSpaceForCopy(FileHandle, FileHandle) {}
 DosResult<std::uint32_t> PlanningFiles::CopyRestOfFile(FileHandle destination, FileHandle source) {
   Opened* from = Find(source);
   Opened* to = Find(destination);
-  if (from == nullptr || to == nullptr || from->kind == Opened::Kind::Device || to->kind == Opened::Kind::Device) {
-    return std::unexpected(DosError::InvalidHandle);
-  }
+  if (from == nullptr || to == nullptr) return std::unexpected(DosError::InvalidHandle);
   if (from->access == OpenAccess::Write || to->access == OpenAccess::Read) return std::uint32_t{0};
   // The host copies the whole rest; the plan takes its count, and none of its bytes.
   const std::uint64_t size = SizeOf(*from);
@@ -515,7 +493,6 @@ DosResult<std::uint32_t> PlanningFiles::CopyRestOfFile(FileHandle destination, F
 DosResult<DosFileStamp> PlanningFiles::GetFileStamp(FileHandle handle) {
   Opened* opened = Find(handle);
   if (opened == nullptr) return std::unexpected(DosError::InvalidHandle);
-  if (opened->kind == Opened::Kind::Device) return std::unexpected(DosError::InvalidFunction);
   if (opened->stamp) return *opened->stamp;
   if (const PlannedFile* planned = PlannedOf(*opened)) return planned->stamp;
   return DosStampFromHostTime(opened->host->status->st_mtim.tv_sec);
@@ -524,7 +501,6 @@ DosResult<DosFileStamp> PlanningFiles::GetFileStamp(FileHandle handle) {
 DosStatus PlanningFiles::SetFileStamp(FileHandle handle, DosFileStamp stamp) {
   Opened* opened = Find(handle);
   if (opened == nullptr) return std::unexpected(DosError::InvalidHandle);
-  if (opened->kind == Opened::Kind::Device) return std::unexpected(DosError::InvalidFunction);
   opened->stamp = stamp;
   PlannedFile& file = PlanOf(*opened);
   file.stamp = stamp;
@@ -540,7 +516,6 @@ DosResult<std::uint16_t> PlanningFiles::GetDeviceOutputStatus(FileHandle handle)
 DosResult<HostFileIdentity> PlanningFiles::IdentifyOpenFile(FileHandle handle) {
   const Opened* opened = Find(handle);
   if (opened == nullptr) return std::unexpected(DosError::InvalidHandle);
-  if (opened->kind == Opened::Kind::Device) return std::unexpected(DosError::InvalidFunction);
   return opened->identity;
 }
 
@@ -550,9 +525,8 @@ DosStatus PlanningFiles::LockRunDirectories(std::string_view inputDir, std::stri
 }
 
 DosResult<HostFileIdentity> PlanningFiles::IdentifyPath(std::string_view text) {
-  auto path = ParseFilePath(overlay_, text);
+  const auto& path = ParseFilePath(overlay_.Index(), text);
   if (!path) return std::unexpected(path.error());
-  if (IsExpandedMemoryDevice(*path)) return std::unexpected(DosError::FileNotFound);
   auto entry = overlay_.Look(*path);
   if (!entry) return std::unexpected(entry.error());
   if (!entry->Exists()) return std::unexpected(DosError::FileNotFound);

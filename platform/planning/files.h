@@ -10,7 +10,6 @@
 #include <string>
 
 #include "platform/dos/device_error.h"
-#include "platform/dos/expanded_memory_services.h"
 #include "platform/dos/file_services.h"
 #include "platform/host/errors.h"
 #include "platform/host/source_lease.h"
@@ -20,8 +19,8 @@ namespace kovalix {
 
 class PlanningFiles final : public FileServices {
  public:
-  PlanningFiles(PlanningOverlay& overlay, DeviceErrorNotification& deviceErrors, ExpandedMemoryServices& expandedMemory)
-      : overlay_(overlay), deviceErrors_(deviceErrors), expandedMemory_(expandedMemory) {}
+  PlanningFiles(PlanningOverlay& overlay, DeviceErrorNotification& deviceErrors)
+      : overlay_(overlay), deviceErrors_(deviceErrors) {}
   ~PlanningFiles() override;
   PlanningFiles(const PlanningFiles&) = delete;
   PlanningFiles& operator=(const PlanningFiles&) = delete;
@@ -63,7 +62,7 @@ class PlanningFiles final : public FileServices {
  private:
   // What a handle stands for.
   struct Opened {
-    enum class Kind : std::uint8_t { Device, File, CopySource, NewFile };
+    enum class Kind : std::uint8_t { File, CopySource, NewFile };
     Opened(Kind openedKind, OpenAccess openedAccess, HostFileIdentity file = {})
         : kind(openedKind), access(openedAccess), identity(file) {}
 
@@ -105,7 +104,6 @@ class PlanningFiles final : public FileServices {
 
   PlanningOverlay& overlay_;
   DeviceErrorNotification& deviceErrors_;
-  ExpandedMemoryServices& expandedMemory_;
   std::map<FileHandle, Opened> handles_;
   bool heldByAnotherRun_ = false;
   // The leases a dry run takes on the sources, each as long as its entry's plan.

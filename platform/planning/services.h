@@ -31,7 +31,7 @@ class PlanningDosServices {
  public:
   explicit PlanningDosServices(HostDosServices& host)
       : overlay(host.index),
-        files(overlay, host.deviceErrors, host.expandedMemory),
+        files(overlay, host.deviceErrors),
         search(overlay, host.search),
         host_(host) {}
   PlanningDosServices(const PlanningDosServices&) = delete;

@@ -136,7 +136,7 @@ class ForwardingClock : public ClockServices {
   explicit ForwardingClock(ClockServices& target) : target_(target) {}
 
   DosDate GetSystemDate() override { return target_.GetSystemDate(); }
-  LocalTime GetLocalTime() override { return target_.GetLocalTime(); }
+  kovalix::LocalTime GetLocalTime() override { return target_.GetLocalTime(); }
   HostMoment Now() override { return target_.Now(); }
   std::chrono::nanoseconds SteadyTime() override { return target_.SteadyTime(); }
   void Pause(std::chrono::nanoseconds length) override { target_.Pause(length); }

@@ -14,7 +14,6 @@
 #include "platform/host/directory_index.h"
 #include "platform/dos/dos_names.h"
 #include "platform/host/services.h"
-#include "platform/host/expanded_memory.h"
 #include "platform/host/files.h"
 #include "platform/host/search.h"
 #include "tests/support/change_time.h"
@@ -56,9 +55,8 @@ class DirectoryIndexUse : public ::testing::Test {
   DriveC drive_;
   DeviceErrorNotification deviceErrors_;
   DirectoryIndex index_;
-  HostExpandedMemory noManager_;
   HostClock clock_;
-  HostFiles files_{index_, deviceErrors_, noManager_, clock_};
+  HostFiles files_{index_, deviceErrors_, clock_};
   HostSearch search_{index_};
   std::array<std::uint8_t, kTransferAreaSize> record_{};
 };

@@ -14,7 +14,6 @@
 #include "platform/dos/device_error.h"
 #include "platform/host/clock.h"
 #include "platform/host/directory_index.h"
-#include "platform/host/expanded_memory.h"
 #include "platform/host/files.h"
 #include "platform/host/search.h"
 #include "tests/support/change_time.h"
@@ -60,9 +59,8 @@ class LookupCache : public ::testing::Test {
   DriveC drive_;
   DeviceErrorNotification deviceErrors_;
   DirectoryIndex index_{deviceErrors_, AnHourLate};
-  HostExpandedMemory noManager_;
   HostClock clock_;
-  HostFiles files_{index_, deviceErrors_, noManager_, clock_};
+  HostFiles files_{index_, deviceErrors_, clock_};
   HostSearch search_{index_};
   std::array<std::uint8_t, kTransferAreaSize> record_{};
 };
