@@ -139,7 +139,8 @@ void WriteWholeText(TextFileTable& files, TextFile file, std::string_view text);
 enum class PathNames : std::uint8_t { TheFile, AnotherFile, Nothing };
 [[nodiscard]] PathNames WhatPathNames(TextFileTable& files, std::string_view path, const HostFileIdentity& identity);
 
-// With synced moves, commits the data written to the file to the disk; otherwise does nothing.
+// With synced moves, commits the data written to the file to the disk; otherwise does nothing
+// (but for a file opened for replacement, whose data are always committed).
 void CommitForMove(TextFileTable& files, TextFile file);
 
 // The number of bytes of value 32 or more written to the file since the last CR (or its open).
