@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "platform/host/access_acl.h"
 #include "platform/host/errors.h"
 
 namespace kovalix {
@@ -67,11 +68,27 @@ constexpr int kNameAttempts = 1000;
 
 // The permission bits of the copy: the source's, with the owner's write bit, as an ordinary file
 // has it. A copy whose group is not the source's gives its group no more than the source gave
-// everyone else.
-[[nodiscard]] mode_t CopyMode(const struct stat& source, const struct stat& copy) {
+// everyone else; one without the source's ACL no more than it gave its owning group itself.
+[[nodiscard]] mode_t CopyMode(const PendingCopy& pending, const struct stat& copy) {
+  const struct stat& source = pending.source;
   mode_t mode = (source.st_mode & 0777) | S_IWUSR;
   if (copy.st_gid != source.st_gid) mode = (mode & ~S_IRWXG) | (mode & S_IRWXG & ((source.st_mode & S_IRWXO) << 3));
+  if (pending.groupBitsWithoutAcl) mode &= ~(S_IRWXG & ~*pending.groupBitsWithoutAcl);
   return mode;
+}
+
+// Gives the new file the source's access ACL, or none, in place of its directory's default
+// entries. False, with errno, when the host refuses; a file system without ACLs leaves the copy its
+// permission bits, cut to what the source's ACL gives its owning group.
+[[nodiscard]] bool TakeSourceAcl(int fd, PendingCopy& pending) {
+  const int error = GiveAccessAcl(fd, pending.sourceAcl);
+  if (error == 0) return true;
+  if (error == EOPNOTSUPP) {
+    if (!pending.sourceAcl.empty()) pending.groupBitsWithoutAcl = OwningGroupBits(pending.sourceAcl);
+    return true;
+  }
+  errno = error;
+  return false;
 }
 
 [[nodiscard]] bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
@@ -80,12 +97,13 @@ constexpr int kNameAttempts = 1000;
 // the program's user belongs to), then the permissions, which a change of owner would otherwise
 // be free to alter. copy is the copy's status as it is now; it is given back with the owner,
 // group and permissions the copy then has.
-[[nodiscard]] int TakeSourcePermissions(int fd, const struct stat& source, struct stat& copy) {
+[[nodiscard]] int TakeSourcePermissions(int fd, const PendingCopy& pending, struct stat& copy) {
+  const struct stat& source = pending.source;
   if (copy.st_uid != source.st_uid || copy.st_gid != source.st_gid) {
     if (::fchown(fd, source.st_uid, source.st_gid) != 0) (void)::fchown(fd, static_cast<uid_t>(-1), source.st_gid);
     if (::fstat(fd, &copy) != 0) return -1;
   }
-  const mode_t mode = CopyMode(source, copy);
+  const mode_t mode = CopyMode(pending, copy);
   if ((copy.st_mode & 07777) == mode) return 0;
   if (::fchmod(fd, mode) != 0) return -1;
   copy.st_mode = (copy.st_mode & S_IFMT) | mode;
@@ -116,7 +134,12 @@ DosResult<int> CreatePendingCopy(DeviceErrorNotification& deviceErrors, PendingC
   // have where the umask lets it, and placing it needs no change of them.
   const mode_t placedMode = (pending.source.st_mode & 0777) | S_IWUSR;
   int fd = ::openat(pending.directoryFd, Reach(pending, "").c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, placedMode);
-  if (fd >= 0) return fd;
+  if (fd >= 0) {
+    if (TakeSourceAcl(fd, pending)) return fd;
+    const int error = errno;
+    ::close(fd);
+    return std::unexpected(Failure(deviceErrors, error, HostCall::Create));
+  }
   // A file system without unnamed files: the copy is written under a leftover name.
   if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
     return std::unexpected(Failure(deviceErrors, errno, HostCall::Create));
@@ -126,7 +149,10 @@ DosResult<int> CreatePendingCopy(DeviceErrorNotification& deviceErrors, PendingC
     fd = CreateNamed(pending, name);
     if (fd >= 0) {
       pending.temporaryName = std::move(name);
-      return fd;
+      if (TakeSourceAcl(fd, pending)) return fd;
+      const int error = errno;
+      ::close(fd);
+      return std::unexpected(Failure(deviceErrors, error, HostCall::Create));
     }
     if (errno != EEXIST) return std::unexpected(Failure(deviceErrors, errno, HostCall::Create));
   }
@@ -147,7 +173,7 @@ DosStatus PlacePendingCopy(DeviceErrorNotification& deviceErrors, int fd, Pendin
       return std::unexpected(Failure(deviceErrors, errno, HostCall::Other));
     }
   }
-  if (TakeSourcePermissions(fd, pending.source, copy) != 0) return std::unexpected(Failure(deviceErrors, errno, HostCall::Other));
+  if (TakeSourcePermissions(fd, pending, copy) != 0) return std::unexpected(Failure(deviceErrors, errno, HostCall::Other));
   // A replacement's data were committed before its target was last read; only what was carried
   // over from that read may follow, and it goes to the disk after the rename.
   if (durable && !pending.alwaysDurable && ::fdatasync(fd) != 0) {

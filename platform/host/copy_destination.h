@@ -30,6 +30,12 @@ struct PendingCopy {
   std::string name;           // the host name the copy takes when it is placed
   std::string temporaryName;  // the leftover name it has now; empty while it has none
   struct stat source{};       // the source's status, for the copy's permissions, owner and times
+  // The source's access ACL, which the copy takes in place of what its directory's default ACL
+  // would give it; empty for none.
+  std::string sourceAcl;
+  // Where the copy's file system keeps no ACL: the group bits the source's ACL gives its owning
+  // group itself, the most the copy's group bits may give.
+  std::optional<mode_t> groupBitsWithoutAcl;
   std::optional<std::time_t> stamp;  // the modification time it is to carry, once one is set
   bool placed = false;
   struct stat placedStatus{};  // the copy's own status, once placed: the identity under its name
@@ -48,7 +54,8 @@ inline constexpr std::string_view kLeftoverPrefix = ".kovalix-";
 // Gives the next candidate for the part of a leftover name after the prefix.
 using UniqueName = std::function<std::string()>;
 
-// Creates the new file for pending (its names and its source's status given). Whenever it has a
+// Creates the new file for pending (its names, its source's status and access ACL given), with
+// that ACL or none, whatever its directory's default ACL gives new files. Whenever it has a
 // leftover name it is locked, so that no other run takes it for a leftover; uniqueName gives
 // candidates for a leftover name when the file system has no unnamed files. Gives the descriptor; host errors go to
 // deviceErrors as failures to create.

@@ -17,6 +17,7 @@
 
 #include "platform/dos/dos_path.h"
 #include "platform/dos/dos_time.h"
+#include "platform/host/access_acl.h"
 #include "platform/host/file_refusals.h"
 #include "platform/host/attributes.h"
 #include "platform/host/copy.h"
@@ -249,6 +250,9 @@ DosResult<FileHandle> HostFiles::MakeCopyDestination(std::string_view text, File
   } else if (::fstat(from->fd, &pending.source) != 0) {
     return std::unexpected(HostError(errno, HostCall::Other));
   }
+  auto acl = ReadAccessAcl(from->fd);
+  if (!acl) return std::unexpected(HostError(acl.error(), HostCall::Read));
+  pending.sourceAcl = std::move(*acl);
   auto fd = CreatePendingCopy(deviceErrors_, pending, [this] { return NextUniqueName(); });
   if (!fd) {
     DiscardPendingCopy(pending);

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "platform/dos/dos_path.h"
+#include "platform/host/access_acl.h"
 #include "platform/host/attributes.h"
 #include "platform/host/file_refusals.h"
 #include "platform/host/files.h"
@@ -41,6 +42,10 @@ DosResult<FileHandle> HostFiles::CreateReplacement(std::string_view text) {
   pending.directoryPath = directory.path;
   pending.name = file.substr(separator + 1);
   pending.source = target;
+  // The new listing is no wider than the old one: it takes its access ACL, or none.
+  auto acl = ReadAccessAcl(file);
+  if (!acl) return std::unexpected(HostError(acl.error(), HostCall::Create));
+  pending.sourceAcl = std::move(*acl);
   pending.alwaysDurable = true;
   HostDirectory before{pending.directoryPath, {}};
   (void)index_.Held().LookAgain(before);

@@ -11,7 +11,12 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <initializer_list>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -193,6 +198,70 @@ TEST(RepeatedHour, EachCopyKeepsItsSourcesInstant) {
       EXPECT_EQ(copy.st_mtim.tv_sec, upload.copied) << upload.name;
       EXPECT_EQ(copy.st_mtim.tv_nsec, 0) << upload.name;
     }
+  }
+}
+
+// An ACL in its extended attribute's form: the version, then each entry's tag, permission and id,
+// in the order the kernel keeps them (by tag, then id).
+struct AclEntry {
+  std::uint16_t tag;
+  std::uint16_t permission;
+  std::uint32_t id = 0xFFFFFFFF;
+};
+std::string AclBytes(std::initializer_list<AclEntry> entries) {
+  std::string bytes("\x02\0\0\0", 4);
+  for (const AclEntry& entry : entries) bytes.append(reinterpret_cast<const char*>(&entry), sizeof entry);
+  return bytes;
+}
+constexpr std::uint16_t kUserObject = 0x01, kUser = 0x02, kGroupObject = 0x04, kMask = 0x10, kOther = 0x20;
+
+// What the host keeps as the attribute, when there is one.
+std::optional<std::string> Attribute(const fs::path& path, const char* name) {
+  std::string value(4096, '\0');
+  const ssize_t size = ::getxattr(path.c_str(), name, value.data(), value.size());
+  if (size < 0) return std::nullopt;
+  value.resize(static_cast<std::size_t>(size));
+  return value;
+}
+
+// A copy is never wider than its source: OUTPUTDIR's default ACL, which gives every new file there
+// a named user's read, gives none to a copy. The copy has its source's access ACL, or none, as mv
+// would leave it.
+TEST_F(CopyImport, TheCopyHasItsSourcesAccessAclNotOutputDirsDefaultOne) {
+  const std::string outputDefault =
+      AclBytes({{kUserObject, 7}, {kUser, 4, 4242}, {kGroupObject, 5}, {kMask, 5}, {kOther, 5}});
+  if (::setxattr(out().c_str(), "system.posix_acl_default", outputDefault.data(), outputDefault.size(), 0) != 0) {
+    GTEST_SKIP() << "no ACLs on this file system: " << std::strerror(errno);
+  }
+  struct Case {
+    const char* name;
+    std::optional<std::string> acl;
+  };
+  const Case kCases[] = {
+      {"plain.zip", std::nullopt},
+      {"shared.zip", AclBytes({{kUserObject, 6}, {kUser, 4, 4243}, {kGroupObject, 4}, {kMask, 4}, {kOther, 0}})},
+  };
+  std::string listing;
+  for (const Case& c : kCases) {
+    WriteFileBytes(in() / c.name, "an upload");
+    fs::permissions(in() / c.name, fs::perms(0640));
+    if (c.acl) {
+      ASSERT_EQ(::setxattr((in() / c.name).c_str(), "system.posix_acl_access", c.acl->data(), c.acl->size(), 0), 0);
+    }
+    std::string field = c.name;
+    std::ranges::transform(field, field.begin(), [](char ch) { return static_cast<char>(std::toupper(ch)); });
+    field.resize(13, ' ');
+    listing += field + "AN UPLOAD\r\n";
+  }
+  EXPECT_EQ(Import(listing), "Moving: PLAIN.ZIP   , Errased.\r\nMoving: SHARED.ZIP  , Errased.\r\n");
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::string name = c.name;
+    std::ranges::transform(name, name.begin(), [](char ch) { return static_cast<char>(std::toupper(ch)); });
+    EXPECT_EQ(Attribute(out() / name, "system.posix_acl_access"), c.acl);
+    struct stat copy{};
+    ASSERT_EQ(::stat((out() / name).c_str(), &copy), 0);
+    EXPECT_EQ(copy.st_mode & 07777, 0640U);
   }
 }
 
