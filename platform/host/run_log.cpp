@@ -10,27 +10,12 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/host/whole_file_lock.h"
+
 namespace kovalix {
 namespace {
 
 std::string HostWords(int error) { return std::strerror(error); }
-
-// The lock on the whole log that each run takes for the instant of one line, so that none takes
-// off a part of its line while another's line follows it. False only when another program holds
-// it beyond the wait; a file system without such locks leaves the log unlocked.
-[[nodiscard]] bool LockLog(ClockServices& clock, WaitTime limit, int fd, short type) {
-  struct flock lock{};
-  lock.l_type = type;
-  lock.l_whence = SEEK_SET;
-  if (type == F_UNLCK) return ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
-  return WaitUntil(clock, limit, [&] {
-    int locked = -1;
-    do {
-      locked = ::fcntl(fd, F_OFD_SETLK, &lock);
-    } while (locked != 0 && errno == EINTR);
-    return locked == 0 || (errno != EAGAIN && errno != EACCES);
-  });
-}
 
 }  // namespace
 
@@ -85,7 +70,9 @@ HostRunLog::~HostRunLog() {
 // it is, but for a program that appends without the lock.
 std::expected<void, std::string> HostRunLog::AppendLine(std::string_view line) {
   if (descriptor_ < 0 && !OpenFile(true)) return std::unexpected(HostWords(errno));
-  if (regular_ && !LockLog(clock_, lockWait_, descriptor_, F_WRLCK)) {
+  // Each run holds the log's lock for its line, so that none takes off a part of its line while
+  // another's line follows it.
+  if (regular_ && !LockWholeFile(clock_, lockWait_, descriptor_)) {
     return std::unexpected("kept locked by another program");
   }
   ssize_t written = -1;
@@ -100,7 +87,7 @@ std::expected<void, std::string> HostRunLog::AppendLine(std::string_view line) {
       (void)::ftruncate(descriptor_, reached - written);
     }
   }
-  if (regular_) (void)LockLog(clock_, lockWait_, descriptor_, F_UNLCK);
+  if (regular_) UnlockWholeFile(descriptor_);
   if (written < 0 || static_cast<std::size_t>(written) != line.size()) return std::unexpected(HostWords(error));
   return {};
 }

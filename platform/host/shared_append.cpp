@@ -13,34 +13,11 @@
 #include <string>
 
 #include "platform/host/files.h"
+#include "platform/host/whole_file_lock.h"
 #include "platform/dos/text_end.h"
 
 namespace kovalix {
 namespace {
-
-// Locks the whole file for writing; false only when another program holds the lock beyond the
-// wait, which is for a lock held only while another program writes. A host without such locks
-// (no open-file-description locks, a file system without locks) leaves the file unlocked, and the
-// appends are still made at its true end.
-[[nodiscard]] bool LockForAppend(ClockServices& clock, WaitTime limit, int fd) {
-  return WaitUntil(clock, limit, [fd] {
-    struct flock lock{};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    int locked = -1;
-    do {
-      locked = ::fcntl(fd, F_OFD_SETLK, &lock);
-    } while (locked != 0 && errno == EINTR);
-    return locked == 0 || (errno != EAGAIN && errno != EACCES);
-  });
-}
-
-void Unlock(int fd) {
-  struct flock lock{};
-  lock.l_type = F_UNLCK;
-  lock.l_whence = SEEK_SET;
-  (void)::fcntl(fd, F_OFD_SETLK, &lock);
-}
 
 // Where the file's text ends (TextEnd), from its last bytes as they are now.
 [[nodiscard]] DosResult<off_t> ReadTextEnd(int fd, off_t size, const auto& hostError) {
@@ -168,9 +145,11 @@ DosResult<std::uint16_t> HostFiles::AppendWhole(FileHandle handle, std::span<con
   if (!file->CanWrite()) return std::unexpected(DosError::AccessDenied);
   data = data.first(std::min(data.size(), kLargestTransfer));
   if (data.empty()) return 0;
-  if (!LockForAppend(clock_, waitLimits_.briefHold, file->fd)) return std::unexpected(DosError::LockViolation);
+  // The lock is held only while another program writes; without locks on the host the appends are
+  // still made at the file's true end.
+  if (!LockWholeFile(clock_, waitLimits_.briefHold, file->fd)) return std::unexpected(DosError::LockViolation);
   const auto appended = AppendLocked(*file, data, [this](int error) { return HostError(error, HostCall::Write); });
-  Unlock(file->fd);
+  UnlockWholeFile(file->fd);
   return appended;
 }
 
