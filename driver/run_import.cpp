@@ -60,7 +60,7 @@ RunResult RunImport(const DosServices& dos, std::string_view commandTail, RunCho
                      : run.choices.exitStatus ? ExitStatus(ending, run.outcomes)
                                               : 0;
   // A run that ended before its listing was loaded has no file the log could be.
-  if (!run.logRefused) ReleaseLog(run);
+  ReleaseLog(run);
   LogRunEnd(run, ending, rewritten, status);
   JournalRunEnd(run, ending, status);
   return RunResult{status, run.logFailure, run.journalFailure, run.logRefused};

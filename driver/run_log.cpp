@@ -36,10 +36,10 @@ void LogEvent(ImportRun& run, std::string_view event) {
   AppendLogLine(run, line);
 }
 
-std::string NameOf(const EntryOutcome& outcome) {
-  const std::string& field = outcome.nameField;
-  return ShownBytes(field.substr(0, field.find_last_not_of(' ') + 1));
-}
+// A name field without its padding blanks.
+std::string_view Unpadded(std::string_view field) { return field.substr(0, field.find_last_not_of(' ') + 1); }
+
+std::string NameOf(const EntryOutcome& outcome) { return ShownBytes(Unpadded(outcome.nameField)); }
 
 constexpr std::string_view kLineLeaves = "line leaves FILES.BBS";
 constexpr std::string_view kLineStays = "line stays in FILES.BBS";
@@ -99,13 +99,14 @@ bool LogIsAListedFile(ImportRun& run) {
   const std::optional<HostFileTarget>& log = run.choices.logTarget;
   if (!log) return false;
   const auto inputDir = run.dos.files.IdentifyPath(run.arguments.INPUTDIR + "\\");
-  const bool wouldBeInInputDir = !log->file && inputDir && log->directory == *inputDir;
+  // A log yet to be made is a name in its directory, which the run's lookup of an entry, ignoring
+  // case, may find there.
+  if (!log->file && !(inputDir && log->directory == *inputDir)) return false;
   return std::ranges::any_of(run.entries.rows, [&](const ListingEntry& entry) {
     if (NameFieldLeavesDirectory(entry.nameField)) return false;
-    // A name made later is one the run's lookup of the entry, ignoring case, may find.
-    if (wouldBeInInputDir) return EqualIgnoringCase(entry.nameField.substr(0, entry.nameField.find_last_not_of(' ') + 1), log->name);
+    if (!log->file) return EqualIgnoringCase(Unpadded(entry.nameField), log->name);
     const auto file = run.dos.files.IdentifyPath(EntryPath(run.arguments.INPUTDIR, entry.nameField));
-    return log->file && file && *file == *log->file;
+    return file && *file == *log->file;
   });
 }
 
