@@ -211,6 +211,33 @@ TEST(OtherPrograms, ARunWithWaitImportsOnceTheRunHoldingOutputDirEnds) {
   EXPECT_EQ(testing::NamesIn(tree.out).size(), 5u);
 }
 
+// Two runs of one area, as after a kill and a restart: the second waits (--wait) while the first,
+// held at its first move, goes on to rewrite FILES.BBS, then loads the listing the first left.
+// BOTH.ZIP, in both directories, is copied and recorded once, by the first.
+TEST(OtherPrograms, ARunWaitingWhileAnotherRewritesTheListingRecordsNothingTwice) {
+  ImportTree tree;
+  const std::string both = "BOTH.ZIP     IN BOTH DIRECTORIES\r\n";
+  Fill(tree, 2);
+  WriteFileBytes(tree.in / "BOTH.ZIP", "both");
+  WriteFileBytes(tree.out / "BOTH.ZIP", "both");
+  WriteFileBytes(tree.Listing(), ReadFileBytes(tree.Listing()) + both);
+  PausedRun first(tree.Arguments(tree.master.string()), kAtFirstMove);
+  ASSERT_TRUE(first.Paused());
+  std::vector<std::string> arguments = tree.Arguments(tree.master.string());
+  arguments.insert(arguments.begin(), {"--wait", "600"});
+  std::optional<testing::ProgramRun> firstRun;
+  const testing::ProgramRun second = testing::RunHeldAtCalls(arguments, [&](long call) {
+    if (!firstRun && IsPause(call)) firstRun = first.Finish();
+  });
+  ASSERT_TRUE(firstRun.has_value()) << "the second run did not wait";
+  EXPECT_EQ(firstRun->standardOutput, kBanner + Moved(1, 2) + "Moving: " + Field("BOTH.ZIP") + ", File Already Existed, Not Errased.\r\n");
+  EXPECT_EQ(second.standardOutput, kBanner);
+  EXPECT_EQ(ReadFileBytes(tree.Listing()), "");
+  const std::string records = ReadFileBytes(tree.master);
+  EXPECT_TRUE(records.starts_with(Records(1, 2)));
+  EXPECT_EQ(std::ranges::count(records, '\n'), 3) << records;
+}
+
 // INPUTDIR and OUTPUTDIR the same directory: the run holds it once, and goes on as without locks.
 TEST(OtherPrograms, ARunWhoseInputDirIsItsOutputDirIsNotTurnedAwayByItself) {
   ImportTree tree;
