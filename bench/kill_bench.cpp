@@ -6,6 +6,9 @@
 //
 //   build/bench/kill_bench [--seed N] [TRIALS [OPTION...]]   e.g. kill_bench 300 --sync
 //
+// The option --journal runs every import with a journal and checks that the second run finishes
+// the killed one.
+//
 // Without --seed a fresh seed is drawn. The trees lie in the system's temporary directory (TMPDIR)
 // and are removed at the end.
 #include <cstdio>
@@ -28,7 +31,14 @@ int main(int argc, char** argv) {
     next += 2;
   }
   settings.trials = argc > next ? std::atoi(argv[next]) : 150;
-  for (int i = next + 1; i < argc; ++i) settings.options.emplace_back(argv[i]);
+  // --journal alone asks for the journal the trials keep beside each tree.
+  for (int i = next + 1; i < argc; ++i) {
+    if (std::string_view(argv[i]) == "--journal") {
+      settings.journaled = true;
+    } else {
+      settings.options.emplace_back(argv[i]);
+    }
+  }
   if (settings.trials < 1) {
     std::fprintf(stderr, "usage: kill_bench [--seed N] [TRIALS [OPTION...]]\n");
     return 2;
@@ -51,6 +61,7 @@ int main(int argc, char** argv) {
   std::printf("    moved files still listed (\"Major Error\")  %6d\n", figures.linesKeptForMovedFiles);
   std::printf("    sources kept, copied again, line dropped  %6d\n", figures.sourcesKeptTwiceCopied);
   std::printf("    files with a record from both runs        %6d\n", figures.secondRecords);
+  if (settings.journaled) std::printf("    trees as an uninterrupted pair leaves them %5d\n", figures.finishedTrees);
   std::printf("  failed checks                               %6zu\n", figures.failures.size());
   for (const auto& [check, count] : figures.failuresByCheck) std::printf("    %-40s %6d\n", check.c_str(), count);
   for (const std::string& failure : figures.failures) std::printf("  %s\n", failure.c_str());

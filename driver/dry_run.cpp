@@ -15,6 +15,7 @@
 #include "driver/run_error.h"
 #include "driver/run_passes.h"
 #include "driver/startup.h"
+#include "driver/stopped_run.h"
 #include "platform/planning/services.h"
 
 namespace kovalix {
@@ -79,7 +80,7 @@ std::string PlanThePasses(ImportRun& run, PlanningDosServices& planning, bool ma
   plan.endedIn = run.pass;
   plan.listingBytes = run.listingBytes.size();
   if (plan.keepsLines) plan.keptLines = KeptLines(run.listingBytes, run.heldLines, run.entries);
-  return held + PlanText(plan);
+  return held + FinishingPlan(run.finished) + PlanText(plan);
 }
 
 }  // namespace
@@ -90,7 +91,7 @@ DryRun DryRunPlan(HostDosServices& host, std::string_view commandTail, RunChoice
   const bool exitStatus = choices.exitStatus;
   ImportRun run(planning.Services(), std::move(choices));
   const auto planned = [&](std::string plan, RunEnding ending) {
-    return DryRun{std::move(plan), exitStatus ? ExitStatus(ending, run.outcomes) : 0};
+    return DryRun{std::move(plan), exitStatus ? ExitStatus(ending, run.outcomes, run.finished) : 0};
   };
   std::string plan = PlanHeading();
   try {

@@ -7,13 +7,16 @@
 
 namespace kovalix {
 
-int ExitStatus(RunEnding ending, std::span<const EntryOutcome> outcomes) {
+int ExitStatus(RunEnding ending, std::span<const EntryOutcome> outcomes, std::span<const FinishedEntry> finished) {
   switch (ending) {
     case RunEnding::Complete:
       return std::ranges::all_of(outcomes,
                                  [](const EntryOutcome& outcome) {
                                    return !HandledByMovePass(outcome.fate) || LeavesListing(outcome.fate);
-                                 })
+                                 }) &&
+                     std::ranges::none_of(finished, [](const FinishedEntry& entry) {
+                       return entry.fate == FinishFate::LeftChanged;
+                     })
                  ? kEveryEntryMovedStatus
                  : kEntryLeftStatus;
     case RunEnding::UsageShown:

@@ -7,6 +7,7 @@
 #include <span>
 
 #include "driver/entry_outcome.h"
+#include "driver/finished_entry.h"
 
 namespace kovalix {
 
@@ -26,8 +27,10 @@ inline constexpr int kUsageErrorStatus = 2;
 inline constexpr int kRunEndedByReportStatus = 3;
 
 // 0 when the run was complete and every entry that the survey found left the listing (moved, or
-// copied with its source kept); 1 when it was complete but some entry did not; 2 for the usage text
-// and a refused command line; 3 when a run error ended the run.
-[[nodiscard]] int ExitStatus(RunEnding ending, std::span<const EntryOutcome> outcomes);
+// copied with its source kept); 1 when it was complete but some entry did not, or finishing a
+// stopped run left an entry that had changed since; 2 for the usage text and a refused command
+// line; 3 when a run error ended the run.
+[[nodiscard]] int ExitStatus(RunEnding ending, std::span<const EntryOutcome> outcomes,
+                             std::span<const FinishedEntry> finished = {});
 
 }  // namespace kovalix

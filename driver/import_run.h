@@ -11,6 +11,7 @@
 
 #include "driver/entry_outcome.h"
 #include "driver/fatal_reports.h"
+#include "driver/finished_entry.h"
 #include "driver/listing_lines.h"
 #include "driver/run_choices.h"
 #include "driver/run_state.h"
@@ -54,6 +55,8 @@ struct ImportRun {
   // The host names of the regular files in INPUTDIR that the listing does not name and that are
   // none of the run's own, in byte order, when the survey looks for them.
   std::vector<std::string> unlistedUploads;
+  // What finishing the stopped runs in the journal did with their entries, before the survey.
+  std::vector<FinishedEntry> finished;
   ActiveReport report = ActiveReport::None;
   // The host's words for the first log write that failed; nothing is logged after it.
   std::optional<std::string> logFailure;

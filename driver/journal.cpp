@@ -2,6 +2,7 @@
 // one append; the facts about files come from the journal's host.
 #include "driver/journal.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <vector>
@@ -93,9 +94,15 @@ std::vector<bool> KeptByRewrite(const ImportRun& run) {
     return kept;
   }
   for (const HeldLine& line : run.heldLines) {
-    kept.push_back(line.row != 0 && run.entries.rows[line.row - 1].mark == EntryMark::Unplaced);
+    kept.push_back(line.row != 0 && !LineLeaves(run.entries.rows[line.row - 1].mark));
   }
   return kept;
+}
+
+// The bytes of the entry's line as the load found it, its line end included.
+std::string_view EntryLineBytes(const ImportRun& run, std::size_t row) {
+  const auto held = std::ranges::find(run.heldLines, row, &HeldLine::row);
+  return held != run.heldLines.end() ? HeldBytes(run.listingBytes, *held) : std::string_view();
 }
 
 constexpr std::string_view kRunEndingNames[] = {"complete", "usage-shown", "command-line-refused", "ended-by-report"};
@@ -143,15 +150,16 @@ void JournalCopy(ImportRun& run, std::size_t row, std::string_view source, const
   if (!Journaling(run)) return;
   const std::optional<JournaledFile> facts = Described(run, source);
   const std::optional<JournaledFile> replaced = Described(run, destination);
+  const ListingEntry& entry = run.entries.rows[row - 1];
   JournalLine line(run, "copy");
-  line.Number("row", row).Text("name", run.entries.rows[row - 1].nameField);
+  line.Number("row", row).Text("name", entry.nameField);
+  line.Text("found", entry.mark == EntryMark::InOutputDir ? "outputdir" : "inputdir");
+  line.Text("line", EntryLineBytes(run, row));
   line.Text("source", facts ? facts->path : std::string()).Identity("source-id", snapshot.identity);
   line.Number("size", snapshot.size).Mode("mode", snapshot.mode);
-  if (facts) {
-    line.Number("owner", facts->owner).Number("group", facts->group);
-    line.Time("atime", facts->access).Time("mtime", facts->modification);
-  }
-  line.Time("ctime", HostTime{snapshot.changeSeconds, snapshot.changeNanoseconds})
+  if (facts) line.Number("owner", facts->owner).Number("group", facts->group).Time("atime", facts->access);
+  line.Time("mtime", HostTime{snapshot.dataChangeSeconds, snapshot.dataChangeNanoseconds})
+      .Time("ctime", HostTime{snapshot.changeSeconds, snapshot.changeNanoseconds})
       .Identity("source-dir-id", snapshot.directory)
       .Text("source-name", snapshot.hostName);
   if (const auto path = run.choices.journal->HostPathOf(destination)) line.Text("copy", *path);
@@ -227,6 +235,16 @@ void JournalRewritten(ImportRun& run, bool rewritten) {
     line.Identity("listing-id", listing->identity).Number("size", listing->size);
   }
   Write(run, std::move(line), false);
+}
+
+void JournalFinish(ImportRun& run, std::string_view stopped) {
+  if (!Journaling(run)) return;
+  Write(run, std::move(JournalLine(run, "finish").Text("run", stopped)), true);
+}
+
+void JournalFinished(ImportRun& run, std::string_view stopped, std::size_t entries) {
+  if (!Journaling(run)) return;
+  Write(run, std::move(JournalLine(run, "finished").Text("run", stopped).Number("entries", entries)), false);
 }
 
 void JournalRunEnd(ImportRun& run, RunEnding ending, int exitStatus) {

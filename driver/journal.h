@@ -55,6 +55,11 @@ void JournalSourceDeleted(ImportRun& run, std::size_t row, bool deleted);
 void JournalRewrite(ImportRun& run);
 void JournalRewritten(ImportRun& run, bool rewritten);
 
+// "finish", before this run finishes the stopped run the journal names run (see stopped_run.h),
+// and "finished" once it has, with the count of its entries that it finished or left.
+void JournalFinish(ImportRun& run, std::string_view stopped);
+void JournalFinished(ImportRun& run, std::string_view stopped, std::size_t entries);
+
 // "end", with how the run ended and its exit status: the run is over, and nothing of it is left
 // for a later run to finish.
 void JournalRunEnd(ImportRun& run, RunEnding ending, int exitStatus);

@@ -68,7 +68,7 @@ std::vector<LineKeeping> KeptLines(std::string_view listing, std::span<const Hel
   keeping.reserve(lines.size());
   bool afterMovedEntry = false;
   for (const HeldLine& line : lines) {
-    const bool moved = line.row != 0 && entries.rows[line.row - 1].mark != EntryMark::Unplaced;
+    const bool moved = line.row != 0 && LineLeaves(entries.rows[line.row - 1].mark);
     afterMovedEntry = moved || (afterMovedEntry && line.continues);
     keeping.push_back(LineKeeping{!afterMovedEntry});
   }

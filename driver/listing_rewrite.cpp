@@ -102,7 +102,7 @@ void CarryLateLines(ImportRun& run, const LastRead& last) {
 std::string UnplacedEntries(const ImportRun& run) {
   std::string text;
   for (const ListingEntry& entry : run.entries.rows) {
-    if (entry.mark != EntryMark::Unplaced) continue;
+    if (LineLeaves(entry.mark)) continue;
     text += entry.nameField + " " + entry.description + "\r\n";
   }
   return text;

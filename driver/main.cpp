@@ -18,6 +18,7 @@
 #include "platform/host/run_log.h"
 #include "platform/host/services.h"
 #include "platform/host/tool_file_clash.h"
+#include "platform/planning/journal.h"
 
 namespace {
 
@@ -104,7 +105,8 @@ int main(int argc, char** argv) {
       options.sync ? kovalix::MoveDurability::Synced : kovalix::MoveDurability::Ordinary;
   // A journal is refused before the run touches anything when it would be one of the run's files.
   std::optional<kovalix::HostJournal> journal;
-  // A dry run refuses it as the run would, and keeps none: it writes nothing but its plan.
+  std::optional<kovalix::PlanningJournal> plannedJournal;
+  // A dry run refuses it as the run would, and only reads it, for what a run would finish.
   if (options.journalFile) {
     if (const auto refusal =
             JournalRefusal(ClashWithTheRun(host.files, *options.journalFile, commandTail, options.logFile))) {
@@ -112,6 +114,7 @@ int main(int argc, char** argv) {
                            kovalix::kUsageErrorStatus);
     }
   }
+  if (options.journalFile && options.dryRun) plannedJournal.emplace(*options.journalFile);
   if (options.journalFile && !options.dryRun) {
     auto opened = kovalix::HostJournal::Open(*options.journalFile, host.files, durability);
     if (!opened) {
@@ -124,7 +127,9 @@ int main(int argc, char** argv) {
                               .exitStatus = options.exitStatus,
                               .settleSeconds = options.settleSeconds,
                               .log = log ? &*log : nullptr,
-                              .journal = journal ? &*journal : nullptr,
+                              .journal = journal          ? static_cast<kovalix::JournalServices*>(&*journal)
+                                         : plannedJournal ? &*plannedJournal
+                                                          : nullptr,
                               .logTarget = options.logFile ? std::optional(kovalix::TargetOfHostPath(*options.logFile))
                                                            : std::nullopt,
                               .findUnlisted = options.dryRun || log,

@@ -45,6 +45,8 @@ enum class LineAction {
   LeaveUndeletable,     // a source the run could not delete: "Could Not Copy", the line stays
   EndsRun,              // a run error ends the run on this line
   NotReached,           // the run has ended before this line
+  FinishedBefore,       // moved by a stopped run, which the run finishes first: the line leaves
+  LeftBefore,           // its copy changed since a stopped run moved it: left as it is, the line stays
 };
 
 struct PlannedLine {
@@ -111,8 +113,11 @@ std::vector<PlannedLine> PlannedLines(const RunPlan& plan) {
     entryLine.entry = &rows[row - 1];
     entryLine.outcome = outcomeOfRow[row];
     // A run that ended before the survey was done has no outcome for the rows it left.
-    entryLine.action = row > lastReached || entryLine.outcome == nullptr ? LineAction::NotReached
-                                                                         : ActionOf(*entryLine.outcome);
+    // An entry that finishing a stopped run took has no outcome of this run's passes.
+    entryLine.action = entryLine.entry->mark == EntryMark::MovedByStoppedRun ? LineAction::FinishedBefore
+                       : entryLine.entry->mark == EntryMark::LeftByStoppedRun ? LineAction::LeftBefore
+                       : row > lastReached || entryLine.outcome == nullptr    ? LineAction::NotReached
+                                                                              : ActionOf(*entryLine.outcome);
   }
   return planned;
 }
@@ -222,6 +227,10 @@ std::string EntryAction(const RunPlan& plan, const PlannedLine& planned) {
              ErrorNumber(plan.ending->number) + ": " + DeleteEndReason(plan, *planned.outcome);
     case LineAction::NotReached:
       return "not reached: the run has ended";
+    case LineAction::FinishedBefore:
+      return "finish: moved by the stopped run; line dropped";
+    case LineAction::LeftBefore:
+      return "leave: changed since the stopped run moved it; line kept";
     case LineAction::Drop:
       break;
   }
@@ -297,7 +306,7 @@ std::string EarlyEnd(const RunPlan& plan, const std::vector<PlannedLine>& lines)
 
 struct PlanCounts {
   std::size_t entries = 0, moves = 0, copiesOver = 0, skips = 0, left = 0, refused = 0, failedCopies = 0, waiting = 0,
-              notReached = 0, droppedLines = 0, recordsOnTwoLines = 0;
+              notReached = 0, finished = 0, droppedLines = 0, recordsOnTwoLines = 0;
   std::uint64_t droppedBytes = 0, readBytes = 0, copiedBytes = 0;
 };
 
@@ -348,6 +357,12 @@ PlanCounts CountPlan(const RunPlan& plan, const std::vector<PlannedLine>& lines)
       case LineAction::NotReached:
         ++counts.notReached;
         break;
+      case LineAction::FinishedBefore:
+        ++counts.finished;
+        break;
+      case LineAction::LeftBefore:
+        ++counts.left;
+        break;
       case LineAction::Drop:
         break;
     }
@@ -381,6 +396,7 @@ std::string Summary(const RunPlan& plan, const std::vector<PlannedLine>& lines) 
   summary += SummaryLine("failed copies", std::to_string(counts.failedCopies));
   if (counts.waiting != 0) summary += SummaryLine("waiting", std::to_string(counts.waiting));
   if (counts.notReached != 0) summary += SummaryLine("not reached", std::to_string(counts.notReached));
+  if (counts.finished != 0) summary += SummaryLine("finished, stopped run", std::to_string(counts.finished));
   summary += SummaryLine("bytes to be copied", std::to_string(counts.copiedBytes));
   summary += SummaryLine("records on two lines", std::to_string(counts.recordsOnTwoLines));
   if (!plan.RewritesListing()) {

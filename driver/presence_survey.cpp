@@ -25,8 +25,10 @@ namespace {
   return result == kUtilitySuccess;
 }
 
+// An entry that a stopped run left marked (see EntryMark) is no longer this run's to test.
 void MarkEntriesPresentIn(const DosServices& dos, EntryTable& entries, const std::string& directory, EntryMark mark) {
   for (ListingEntry& entry : entries.rows) {
+    if (entry.mark == EntryMark::MovedByStoppedRun || entry.mark == EntryMark::LeftByStoppedRun) continue;
     if (IsPresentIn(dos, directory, entry.nameField)) entry.mark = mark;
   }
 }

@@ -14,6 +14,7 @@
 #include "driver/run_log.h"
 #include "driver/run_passes.h"
 #include "driver/startup.h"
+#include "driver/stopped_run.h"
 
 namespace kovalix {
 namespace {
@@ -57,7 +58,7 @@ RunResult RunImport(const DosServices& dos, std::string_view commandTail, RunCho
   }
   // A refused log ends the run with a usage error, as one that cannot be opened does.
   const int status = run.logRefused          ? kUsageErrorStatus
-                     : run.choices.exitStatus ? ExitStatus(ending, run.outcomes)
+                     : run.choices.exitStatus ? ExitStatus(ending, run.outcomes, run.finished)
                                               : 0;
   // A run that ended before its listing was loaded has no file the log could be.
   ReleaseLog(run);

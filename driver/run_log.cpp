@@ -145,6 +145,8 @@ void LogWorkWithoutLeases(ImportRun& run, const EntryOutcome& outcome) {
                     " (not the run's user's own file, or a file system that keeps none); " + rest);
 }
 
+void LogFinishedEntry(ImportRun& run, std::string_view event) { LogEvent(run, event); }
+
 void LogRunError(ImportRun& run, ActiveReport report, const RunError& error) {
   if (report == ActiveReport::None) {
     LogEvent(run, "report: " + std::string(RunErrorText(error.number)) + " in " + std::string(error.step));
@@ -183,6 +185,11 @@ void LogRunEnd(ImportRun& run, RunEnding ending, bool listingRewritten, int exit
         event += std::to_string(unlisted) + (unlisted == 1 ? " file" : " files") + " in INPUTDIR not listed; ";
       }
       event += std::string("FILES.BBS ") + (listingRewritten ? "rewritten" : "not rewritten");
+      if (!run.finished.empty()) {
+        const auto left = std::ranges::count(run.finished, FinishFate::LeftChanged, &FinishedEntry::fate);
+        event += "; " + std::to_string(run.finished.size()) + " of stopped runs finished, " + std::to_string(left) +
+                 " of them left as changed";
+      }
       break;
     }
   }

@@ -6,6 +6,7 @@
 #include "driver/move_pass.h"
 #include "driver/presence_survey.h"
 #include "driver/run_log.h"
+#include "driver/stopped_run.h"
 
 namespace kovalix {
 
@@ -19,6 +20,7 @@ bool TakeThePasses(ImportRun& run, std::vector<ListingLine>* shownLines) {
   }
   ReleaseLog(run);
   run.pass = RunPass::Survey;
+  FinishStoppedRuns(run);
   SurveyPresence(run);
   run.pass = RunPass::MovePass;
   MoveListedFiles(run);

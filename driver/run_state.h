@@ -18,7 +18,21 @@ struct RunArguments {
   std::string FILEAREA;
 };
 
-enum class EntryMark : std::uint8_t { Unplaced = 0, InInputDir = 1, InOutputDir = 2 };
+// Where the survey found an entry's file. An entry that a stopped run had moved, and that this run
+// finished (--journal), is MovedByStoppedRun: its line leaves the listing. One whose file another
+// program changed since is LeftByStoppedRun: its line stays, and this run does not move it.
+enum class EntryMark : std::uint8_t {
+  Unplaced = 0,
+  InInputDir = 1,
+  InOutputDir = 2,
+  MovedByStoppedRun = 3,
+  LeftByStoppedRun = 4,
+};
+
+// Whether the entry's line leaves FILES.BBS at the rewrite: its file is in OUTPUTDIR and recorded.
+[[nodiscard]] constexpr bool LineLeaves(EntryMark mark) {
+  return mark != EntryMark::Unplaced && mark != EntryMark::LeftByStoppedRun;
+}
 
 // One accepted listing line: the first 12 bytes (padding blanks kept) and the bytes from the
 // 14th on, both upper-cased.

@@ -52,6 +52,10 @@ class JournalServices {
   // for the failure when the line was not written whole.
   [[nodiscard]] virtual std::expected<void, std::string> AppendLine(std::string_view line, bool announces) = 0;
 
+  // Every byte the journal holds now, lines of other runs and of earlier ones included. Gives the
+  // host's words for the failure when it cannot be read.
+  [[nodiscard]] virtual std::expected<std::string, std::string> ReadJournal() = 0;
+
   // The file or directory that the DOS path names now, as the host has it (a link as the last
   // component is itself described); FileNotFound when it names nothing.
   [[nodiscard]] virtual DosResult<JournaledFile> DescribeFile(std::string_view path) = 0;

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -16,7 +17,7 @@ std::expected<HostJournal, std::string> HostJournal::Open(const std::string& pat
                                                            MoveDurability durability) {
   int descriptor = -1;
   do {
-    descriptor = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0600);
+    descriptor = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0600);
   } while (descriptor < 0 && errno == EINTR);
   if (descriptor < 0) return std::unexpected(std::string(std::strerror(errno)));
   // A journal is read back by the next run: a device or a pipe cannot be.
@@ -66,6 +67,19 @@ std::expected<void, std::string> HostJournal::AppendLine(std::string_view line, 
     if (synced < 0) return std::unexpected(std::string(std::strerror(errno)));
   }
   return {};
+}
+
+std::expected<std::string, std::string> HostJournal::ReadJournal() {
+  std::string bytes;
+  std::array<char, 65536> chunk{};
+  for (off_t at = 0;;) {
+    const ssize_t count = ::pread(descriptor_, chunk.data(), chunk.size(), at);
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) return std::unexpected(std::string(std::strerror(errno)));
+    if (count == 0) return bytes;
+    bytes.append(chunk.data(), static_cast<std::size_t>(count));
+    at += count;
+  }
 }
 
 DosResult<JournaledFile> HostJournal::DescribeFile(std::string_view path) { return files_.DescribeFile(path); }

@@ -26,6 +26,7 @@ class HostJournal final : public JournalServices {
   ~HostJournal() override;
 
   [[nodiscard]] std::expected<void, std::string> AppendLine(std::string_view line, bool announces) override;
+  [[nodiscard]] std::expected<std::string, std::string> ReadJournal() override;
   [[nodiscard]] DosResult<JournaledFile> DescribeFile(std::string_view path) override;
   [[nodiscard]] DosResult<std::string> HostPathOf(std::string_view path) override;
   [[nodiscard]] DosResult<AppendPlace> LastAppend(FileHandle handle) override;

@@ -16,7 +16,7 @@ namespace {
 // A short run of the trials, their trees in a fresh directory below work; build/bench/kill_bench
 // runs many more. The seed is fixed, so every run of the test kills at the same points; a failure
 // names its seed, trial and stop.
-testing::KillTrialFigures ShortTrialsIn(const std::filesystem::path& work) {
+testing::KillTrialFigures ShortTrialsIn(const std::filesystem::path& work, bool journaled = false) {
   testing::KillTrialSettings settings;
   settings.binary = testing::KovalixCommand({}).front();
   settings.workDirectory = work;
@@ -24,12 +24,22 @@ testing::KillTrialFigures ShortTrialsIn(const std::filesystem::path& work) {
   settings.listedFiles = 200;
   settings.largeFiles = 2;
   settings.seed = 1991;
+  settings.journaled = journaled;
   return testing::RunKillTrials(settings);
 }
 
 TEST(ImportKill, AKillAtAnyInstantLosesNothingAndLeavesNothingBehind) {
   const testing::KillTrialFigures figures = ShortTrialsIn(std::filesystem::temp_directory_path());
   EXPECT_TRUE(figures.failures.empty()) << testing::FailureLines(figures);
+}
+
+// With a journal the next run finishes what the killed one began: the tree ends as an
+// uninterrupted run and that same next run leave it, with no "Major Error" and no second record.
+TEST(ImportKill, AKilledJournaledRunIsFinishedByTheNext) {
+  const testing::KillTrialFigures figures = ShortTrialsIn(std::filesystem::temp_directory_path(), true);
+  EXPECT_TRUE(figures.failures.empty()) << testing::FailureLines(figures);
+  EXPECT_EQ(figures.finishedTrees, figures.trials);
+  EXPECT_EQ(figures.linesKeptForMovedFiles + figures.sourcesKeptTwiceCopied + figures.secondRecords, 0);
 }
 
 // The same on tmpfs, whose unnamed files, links and renames are the kernel's memory file system's

@@ -231,6 +231,7 @@ class JournalFailingAt final : public JournalServices {
     if (parsed && parsed->event == event_) return std::unexpected(std::string("No space left on device"));
     return target_.AppendLine(line, announces);
   }
+  std::expected<std::string, std::string> ReadJournal() override { return target_.ReadJournal(); }
   DosResult<JournaledFile> DescribeFile(std::string_view path) override { return target_.DescribeFile(path); }
   DosResult<std::string> HostPathOf(std::string_view path) override { return target_.HostPathOf(path); }
   DosResult<AppendPlace> LastAppend(FileHandle handle) override { return target_.LastAppend(handle); }

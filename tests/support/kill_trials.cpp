@@ -351,6 +351,10 @@ class TreeCheck {
     }
   }
 
+  // The run finished a killed one first (a journaled run): its new listing also lacks the lines of
+  // the entries the killed run recorded.
+  void FinishesTheKilledRun() { finishesKilledRun_ = true; }
+
   void CheckAll() {
     CheckMaster();
     CheckInput();
@@ -510,7 +514,7 @@ class TreeCheck {
   }
 
   // FILES.BBS is the one before the run, or the complete new one: its lines without those of the
-  // entries this run recorded.
+  // entries this run recorded (or, finishing a killed run, that any run recorded).
   void CheckListing() {
     if (!input_.files.contains(kListingName)) {
       Report("listing", "FILES.BBS is gone");
@@ -518,7 +522,8 @@ class TreeCheck {
     }
     std::string rewritten;
     for (const std::string& line : Lines(listingBefore_)) {
-      if (!recordedThisRun_.contains(NameOfLine(line))) rewritten += line;
+      const std::string name = NameOfLine(line);
+      if (!(finishesKilledRun_ ? Records(name) > 0 : recordedThisRun_.contains(name))) rewritten += line;
     }
     listingIsNew_ = listing_ == rewritten;
     listingRewritten_ = listing_ != listingBefore_ && listingIsNew_;
@@ -542,6 +547,7 @@ class TreeCheck {
   std::set<std::string> recordedThisRun_;
   bool listingIsNew_ = false;
   bool listingRewritten_ = false;
+  bool finishesKilledRun_ = false;
 };
 
 class TrialLog {
@@ -610,6 +616,50 @@ void CountKillOutcome(const TreePlan& plan, const TreeCheck& after, KillTrialFig
   figures.leftoversAfterKill += static_cast<int>(after.Leftovers());
 }
 
+// What a run leaves of the tree that another run could tell from another's: FILES.BBS, the master
+// directory file, and each directory's files with their bytes and modification times.
+struct EndState {
+  std::string listing;
+  std::string master;
+  std::map<std::string, std::string> in;
+  std::map<std::string, std::string> out;
+  friend bool operator==(const EndState&, const EndState&) = default;
+};
+
+std::map<std::string, std::string> FilesOf(const fs::path& directory) {
+  std::map<std::string, std::string> files;
+  for (auto& [name, file] : ReadDirectory(directory).files) {
+    if (name == kListingName) continue;
+    files[file.hostName] = file.bytes + " @" + std::to_string(file.modified) + "." + std::to_string(file.modifiedNanoseconds);
+  }
+  return files;
+}
+
+EndState EndStateOf(const Tree& tree) {
+  return EndState{ReadHostFile(tree.listing()), ReadHostFile(tree.master()), FilesOf(tree.in()), FilesOf(tree.out())};
+}
+
+// Where two end states differ, in a few words.
+std::string EndStateDifference(const EndState& got, const EndState& expected) {
+  std::string text;
+  if (got.listing != expected.listing) text += " FILES.BBS (" + Describe(got.listing) + ", not " + Describe(expected.listing) + ")";
+  if (got.master != expected.master) text += " the master file (" + Describe(got.master) + ", not " + Describe(expected.master) + ")";
+  const auto names = [](const std::map<std::string, std::string>& a, const std::map<std::string, std::string>& b) {
+    std::string differing;
+    for (const auto& [name, bytes] : a) {
+      const auto other = b.find(name);
+      if (other == b.end() || other->second != bytes) differing += " " + name;
+    }
+    for (const auto& [name, bytes] : b) {
+      if (!a.contains(name)) differing += " " + name + " (missing)";
+    }
+    return differing;
+  };
+  if (got.in != expected.in) text += " INPUTDIR:" + names(got.in, expected.in);
+  if (got.out != expected.out) text += " OUTPUTDIR:" + names(got.out, expected.out);
+  return text;
+}
+
 fs::path MakeWorkRoot(const fs::path& below) {
   std::string pattern = (below / "kovalix-kill-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) Fail("mkdtemp failed");
@@ -618,9 +668,12 @@ fs::path MakeWorkRoot(const fs::path& below) {
 
 }  // namespace
 
-KillTrialFigures RunKillTrials(const KillTrialSettings& settings) {
-  const TreePlan plan = PlanTree(settings);
-  const fs::path work = MakeWorkRoot(settings.workDirectory);
+KillTrialFigures RunKillTrials(const KillTrialSettings& trialSettings) {
+  const TreePlan plan = PlanTree(trialSettings);
+  const fs::path work = MakeWorkRoot(trialSettings.workDirectory);
+  const fs::path journal = work / "journal";
+  KillTrialSettings settings = trialSettings;
+  if (settings.journaled) settings.options.insert(settings.options.end(), {"--journal", journal.string()});
   const Tree tree{work / "tree"};
   const fs::path console = work / "console";
   KillTrialFigures figures;
@@ -628,6 +681,7 @@ KillTrialFigures RunKillTrials(const KillTrialSettings& settings) {
   TrialLog log(figures);
 
   PrepareTree(tree, plan);
+  fs::remove(journal);
   const TracedEnd full = FollowTracedRun(StartRun(settings, tree, console, Trace::Yes), std::nullopt);
   TreeCheck check(plan, tree, RunEnd::Ended, plan.listing, plan.oldMaster);
   check.CheckAll();
@@ -635,6 +689,15 @@ KillTrialFigures RunKillTrials(const KillTrialSettings& settings) {
   if (!EndedWell(full.status)) failures.emplace_back("uninterrupted run", "did not end with exit code 0");
   if (!check.ListingRewritten()) failures.emplace_back("uninterrupted run", "FILES.BBS not rewritten");
   log.Take("seed " + std::to_string(settings.seed) + ", uninterrupted run", "after it", failures);
+  // What an uninterrupted run and a second run after it leave, which a finished run must leave too.
+  std::optional<EndState> uninterruptedPair;
+  if (settings.journaled) {
+    if (!RunToEnd(settings, tree, console)) {
+      log.Take("seed " + std::to_string(settings.seed) + ", uninterrupted run", "after a second run",
+               {{"second run", "did not end with exit code 0"}});
+    }
+    uninterruptedPair = EndStateOf(tree);
+  }
 
   // A little past the uninterrupted run's last stop, so that kills also find the listing's
   // replacement, the run's last step; a kill that comes after the end finds a finished run, which
@@ -645,6 +708,7 @@ KillTrialFigures RunKillTrials(const KillTrialSettings& settings) {
   std::uniform_int_distribution<std::uint64_t> stop(1, full.stops + full.stops / 20 + 1);
   for (int trial = 1; trial <= settings.trials; ++trial) {
     PrepareTree(tree, plan);
+    fs::remove(journal);
     const std::uint64_t killAt = stop(random);
     const TracedEnd end = FollowTracedRun(StartRun(settings, tree, console, Trace::Yes), killAt);
     const bool killed = WIFSIGNALED(end.status) && WTERMSIG(end.status) == SIGKILL;
@@ -661,8 +725,19 @@ KillTrialFigures RunKillTrials(const KillTrialSettings& settings) {
 
     const bool ended = RunToEnd(settings, tree, console);
     TreeCheck afterSecond(plan, tree, RunEnd::Ended, afterKill.Listing(), afterKill.MasterBytes());
+    if (settings.journaled) afterSecond.FinishesTheKilledRun();
     afterSecond.CheckAll();
-    log.Take(name, "after a second run", CheckSecondRun(plan, afterSecond, ReadHostFile(console), ended, figures));
+    auto secondFailures = CheckSecondRun(plan, afterSecond, ReadHostFile(console), ended, figures);
+    if (uninterruptedPair) {
+      const EndState finished = EndStateOf(tree);
+      if (finished == *uninterruptedPair) {
+        ++figures.finishedTrees;
+      } else {
+        secondFailures.emplace_back("finished run", "differs from an uninterrupted run and a second run in" +
+                                                        EndStateDifference(finished, *uninterruptedPair));
+      }
+    }
+    log.Take(name, "after a second run", secondFailures);
   }
   fs::remove_all(work);
   return figures;

@@ -28,6 +28,10 @@ struct KillTrialSettings {
   int listedFiles = 300;  // listed files waiting in INPUTDIR alone
   int largeFiles = 4;     // of them, files of 6 to 10 MiB, so that kills find copies in flight
   std::uint64_t seed = 1991;  // draws the tree and the kill points
+  // Every run keeps a journal (--journal, beside the tree), so that the second run finishes the
+  // killed one first: it must then leave FILES.BBS, the master directory file and both directories
+  // exactly as the uninterrupted run followed by a second run leaves them.
+  bool journaled = false;
 };
 
 // What the trials found. A failure names the seed, the trial, the kill's stop, the stage (after
@@ -47,6 +51,7 @@ struct KillTrialFigures {
   int linesKeptForMovedFiles = 0; // "Major Error" entries: moved by the killed run, still listed
   int sourcesKeptTwiceCopied = 0; // sources left in INPUTDIR, their copy in OUTPUTDIR, line dropped
   int secondRecords = 0;          // files waiting in INPUTDIR alone before, recorded by both runs
+  int finishedTrees = 0;          // journaled: trees the second run left as the uninterrupted pair did
   std::vector<std::string> failures;
   std::map<std::string, int> failuresByCheck;
 };

@@ -1,0 +1,347 @@
+// Finishes the stopped runs a journal shows: each entry's steps read back from its lines, checked
+// against the host as it is now, and completed or taken back, never guessed at.
+#include "driver/stopped_run.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <map>
+#include <optional>
+#include <set>
+#include <string_view>
+
+#include "driver/console_control.h"
+#include "driver/journal.h"
+#include "driver/journal_reading.h"
+#include "driver/listing_lines.h"
+#include "driver/routine_path.h"
+#include "driver/run_error.h"
+#include "driver/run_log.h"
+#include "driver/shown_bytes.h"
+#include "driver/text_files.h"
+#include "fileutil/console_text.h"
+
+namespace kovalix {
+namespace {
+
+// The lines of one entry of a stopped run.
+struct EntrySteps {
+  const JournalEvent* copy = nullptr;
+  const JournalEvent* copied = nullptr;
+  const JournalEvent* record = nullptr;
+  bool notCopied = false;
+  bool recorded = false;
+};
+
+// One stopped run: its first line and its entries' lines by row, in the order it took them.
+struct StoppedRun {
+  const JournalEvent* begin = nullptr;
+  bool rewritten = false;            // its new listing is in place
+  const JournalEvent* rewrite = nullptr;
+  std::vector<std::size_t> rows;     // in the order of their first line
+  std::map<std::size_t, EntrySteps> entries;
+};
+
+std::optional<std::uint64_t> Number(std::string_view text, int base = 10) {
+  std::uint64_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+  if (error != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
+  return value;
+}
+
+std::optional<HostFileIdentity> Identity(const std::string* text) {
+  if (text == nullptr) return std::nullopt;
+  const std::size_t colon = text->find(':');
+  if (colon == std::string::npos) return std::nullopt;
+  const auto device = Number(std::string_view(*text).substr(0, colon));
+  const auto inode = Number(std::string_view(*text).substr(colon + 1));
+  if (!device || !inode) return std::nullopt;
+  return HostFileIdentity{*device, *inode};
+}
+
+// A time as the journal writes it, SECONDS.NANOSECONDS.
+std::optional<HostTime> Time(const std::string* text) {
+  if (text == nullptr) return std::nullopt;
+  const std::size_t point = text->find('.');
+  if (point == std::string::npos) return std::nullopt;
+  const auto seconds = Number(std::string_view(*text).substr(0, point));
+  const auto nanoseconds = Number(std::string_view(*text).substr(point + 1));
+  if (!seconds || !nanoseconds) return std::nullopt;
+  return HostTime{static_cast<std::int64_t>(*seconds), static_cast<std::int64_t>(*nanoseconds)};
+}
+
+std::string IdentityText(const HostFileIdentity& identity) {
+  return std::to_string(identity.device) + ":" + std::to_string(identity.inode);
+}
+
+// The source as the stopped run's copy found it, for the delete rule: none when its line lacks a field.
+std::optional<FileSnapshot> SourceSnapshot(const JournalEvent& copy) {
+  const auto identity = Identity(copy.Find("source-id"));
+  const auto directory = Identity(copy.Find("source-dir-id"));
+  const std::string* size = copy.Find("size");
+  const std::string* mode = copy.Find("mode");
+  const auto change = Time(copy.Find("ctime"));
+  const auto dataChange = Time(copy.Find("mtime"));
+  const std::string* name = copy.Find("source-name");
+  if (!identity || !directory || !size || !mode || !change || !dataChange || !name) return std::nullopt;
+  const auto bytes = Number(*size);
+  const auto bits = Number(*mode, 8);
+  if (!bytes || !bits) return std::nullopt;
+  return FileSnapshot{.identity = *identity,
+                      .size = *bytes,
+                      .changeSeconds = change->seconds,
+                      .changeNanoseconds = change->nanoseconds,
+                      .dataChangeSeconds = dataChange->seconds,
+                      .dataChangeNanoseconds = dataChange->nanoseconds,
+                      .directory = *directory,
+                      .hostName = *name,
+                      .mode = static_cast<std::uint32_t>(*bits)};
+}
+
+// The runs of the journal that began on these directories, that are not this run, and that
+// neither ended nor were finished by a later run, oldest first.
+std::vector<StoppedRun> StoppedRunsIn(const std::vector<JournalEvent>& events, const ImportRun& run,
+                                      const std::string& inputDir, const std::string& outputDir) {
+  std::map<std::string, StoppedRun> runs;
+  std::vector<std::string> order;
+  std::set<std::string> over;
+  for (const JournalEvent& event : events) {
+    if (event.event == "end") over.insert(event.run);
+    if (event.event == "finished") {
+      if (const std::string* finished = event.Find("run")) over.insert(*finished);
+    }
+    if (event.event == "begin") {
+      if (event.run == run.journalRun || runs.contains(event.run)) continue;
+      const std::string* in = event.Find("inputdir-id");
+      const std::string* out = event.Find("outputdir-id");
+      if (in == nullptr || out == nullptr || *in != inputDir || *out != outputDir) continue;
+      runs[event.run].begin = &event;
+      order.push_back(event.run);
+      continue;
+    }
+    const auto found = runs.find(event.run);
+    if (found == runs.end()) continue;
+    StoppedRun& stopped = found->second;
+    if (event.event == "rewrite") stopped.rewrite = &event;
+    if (event.event == "rewritten" || event.event == "listing-left") stopped.rewritten = true;
+    const std::string* rowText = event.Find("row");
+    const auto row = rowText != nullptr ? Number(*rowText) : std::nullopt;
+    if (!row) continue;
+    if (!stopped.entries.contains(*row)) stopped.rows.push_back(*row);
+    EntrySteps& steps = stopped.entries[*row];
+    if (event.event == "copy") steps.copy = &event;
+    if (event.event == "copied") steps.copied = &event;
+    if (event.event == "not-copied") steps.notCopied = true;
+    if (event.event == "record") steps.record = &event;
+    if (event.event == "recorded") steps.recorded = true;
+  }
+  std::vector<StoppedRun> stopped;
+  for (const std::string& id : order) {
+    if (!over.contains(id)) stopped.push_back(std::move(runs[id]));
+  }
+  return stopped;
+}
+
+// Whether the two files hold the same bytes, read through the run's files; false when either
+// cannot be read.
+bool SameBytes(ImportRun& run, std::string_view a, std::string_view b) {
+  FileServices& files = run.dos.files;
+  const auto first = files.OpenFile(a, OpenAccess::Read);
+  if (!first) return false;
+  const auto second = files.OpenFile(b, OpenAccess::Read);
+  if (!second) {
+    (void)files.CloseFile(*first);
+    return false;
+  }
+  std::array<std::uint8_t, 32768> left{};
+  std::array<std::uint8_t, 32768> right{};
+  bool same = true;
+  while (same) {
+    const auto got = files.ReadFile(*first, left);
+    const auto other = files.ReadFile(*second, right);
+    same = got && other && *got == *other && std::equal(left.begin(), left.begin() + *got, right.begin());
+    if (!same || *got == 0) break;
+  }
+  (void)files.CloseFile(*first);
+  (void)files.CloseFile(*second);
+  return same;
+}
+
+// Whether the record is in the master directory file at or after the offset the stopped run's
+// "record" line gives: the append is whole or not there at all.
+bool RecordIsThere(ImportRun& run, const StoppedRun& stopped, const JournalEvent& record) {
+  const std::string* bytes = record.Find("bytes");
+  const auto master = Identity(record.Find("master-id"));
+  const std::string* sizeText = record.Find("master-size");
+  if (bytes == nullptr || !master) return false;
+  const std::uint64_t from = sizeText != nullptr ? Number(*sizeText).value_or(0) : 0;
+  // The record may have gone over a Ctrl-Z at most 128 bytes before the end it found.
+  const std::uint64_t start = from > 128 ? from - 128 : 0;
+  std::string held;
+  try {
+    if (OpenFileIdentity(run.files, run.master) == *master) {
+      held = ReadAllBytes(run.files, run.master);
+    } else {
+      const std::string* path = stopped.begin->Find("master");
+      if (path == nullptr) return false;
+      const TextFile file = OpenForInput(run.files, *path);
+      const bool same = OpenFileIdentity(run.files, file) == *master;
+      held = same ? ReadAllBytes(run.files, file) : std::string();
+      CloseTextFile(run.files, file);
+    }
+  } catch (const RunError&) {
+    return false;
+  }
+  return held.size() > start && held.find(*bytes, start) != std::string::npos;
+}
+
+// The row of the entry whose line the listing just loaded still holds byte for byte, the stopped
+// run's own row first; 0 when none is.
+std::size_t RowHolding(const ImportRun& run, std::string_view line, std::size_t stoppedRow) {
+  std::size_t found = 0;
+  for (const HeldLine& held : run.heldLines) {
+    if (held.row == 0 || run.entries.rows[held.row - 1].mark != EntryMark::Unplaced) continue;
+    if (HeldBytes(run.listingBytes, held) != line) continue;
+    if (held.row == stoppedRow) return held.row;
+    if (found == 0) found = held.row;
+  }
+  return found;
+}
+
+// What the steps of one entry leave to do, done; none when they leave nothing (the entry is this
+// run's, as if the stopped run had never begun it).
+std::optional<FinishFate> FinishEntry(ImportRun& run, const StoppedRun& stopped, const EntrySteps& steps) {
+  const JournalEvent& copy = *steps.copy;
+  const std::string nameField = *copy.Find("name");
+  const std::string source = EntryPath(run.arguments.INPUTDIR, nameField);
+  const std::string destination = EntryPath(run.arguments.OUTPUTDIR, nameField);
+  const std::optional<FileSnapshot> copied = SourceSnapshot(copy);
+  const std::string* replaces = copy.Find("replaces");
+  const bool replacedAFile = replaces == nullptr || *replaces != "-";
+  const bool keepsSource = copy.Find("found") == nullptr || *copy.Find("found") != "inputdir";
+
+  // The copy in place now, if it is the stopped run's: the identity its "copied" line gives, or,
+  // where the run stopped before it could write that line, a new file with the source's bytes.
+  const auto now = run.dos.files.IdentifyPath(destination);
+  bool copyThere = false;
+  if (steps.copied != nullptr) {
+    copyThere = now && IdentityText(*now) == *steps.copied->Find("copy-id");
+  } else if (now && !replacedAFile && copied) {
+    const auto sourceNow = run.dos.files.TakeFileSnapshot(source);
+    copyThere = sourceNow && *sourceNow == *copied && SameBytes(run, source, destination);
+  }
+  const bool recorded = steps.recorded || (steps.record != nullptr && RecordIsThere(run, stopped, *steps.record));
+
+  if (!recorded) {
+    // A copy that replaced a file in OUTPUTDIR stands in its place: this run copies over it again.
+    if (!copyThere || replacedAFile) return std::nullopt;
+    const auto snapshot = run.dos.files.TakeFileSnapshot(destination);
+    if (snapshot && now && snapshot->identity == *now) {
+      const auto deleted = run.dos.files.DeleteUnchangedFile(destination, *snapshot);
+      if (deleted && *deleted == UnchangedDelete::Deleted) return FinishFate::CopyTakenAway;
+    }
+    return FinishFate::LeftChanged;
+  }
+  if (!copyThere) return FinishFate::LeftChanged;
+  if (keepsSource || !copied) return FinishFate::LineDropped;
+  const auto deleted = run.dos.files.DeleteUnchangedFile(source, *copied);
+  if (!deleted) return deleted.error() == DosError::FileNotFound ? FinishFate::LineDropped : FinishFate::LeftChanged;
+  return *deleted == UnchangedDelete::Deleted ? FinishFate::SourceDeleted : FinishFate::SourceChanged;
+}
+
+// Whether the stopped run's lines may still be in FILES.BBS: its new listing was never put in place.
+bool ListingStillOld(ImportRun& run, const StoppedRun& stopped) {
+  if (stopped.rewritten) return false;
+  if (stopped.rewrite == nullptr) return true;
+  const auto loaded = Identity(stopped.rewrite->Find("listing-id"));
+  return loaded && *loaded == run.listingIdentity;
+}
+
+std::string_view ConsoleWords(FinishFate fate) {
+  switch (fate) {
+    case FinishFate::SourceDeleted: return ", Errased.";
+    case FinishFate::LineDropped: return ", Line Dropped.";
+    case FinishFate::SourceChanged: return ", File Changed, Not Errased.";
+    case FinishFate::CopyTakenAway: return ", Unrecorded Copy Removed.";
+    case FinishFate::LeftChanged: return ", Changed Since, Left As It Is!";
+  }
+  return {};
+}
+
+std::string_view LogWords(FinishFate fate) {
+  switch (fate) {
+    case FinishFate::SourceDeleted: return "copied and recorded, source deleted now, line leaves FILES.BBS";
+    case FinishFate::LineDropped: return "copied and recorded, line leaves FILES.BBS";
+    case FinishFate::SourceChanged: return "copied and recorded, source changed since its copy and kept, line leaves FILES.BBS";
+    case FinishFate::CopyTakenAway: return "copied, never recorded: copy taken away, the entry is this run's";
+    case FinishFate::LeftChanged: return "its copy changed since: left as it is, line stays in FILES.BBS";
+  }
+  return {};
+}
+
+std::string NameOf(const std::string& nameField) { return ShownBytes(nameField.substr(0, nameField.find_last_not_of(' ') + 1)); }
+
+void FinishRun(ImportRun& run, const StoppedRun& stopped) {
+  const std::string& id = stopped.begin->run;
+  JournalFinish(run, id);
+  const std::string started = id.substr(id.find('@') + 1);
+  WriteConsoleText(run.dos.console, "Finishing The Run Stopped Since " + started + "\r\n");
+  const bool linesThere = ListingStillOld(run, stopped);
+  std::size_t count = 0;
+  for (const std::size_t row : stopped.rows) {
+    const EntrySteps& steps = stopped.entries.at(row);
+    if (steps.copy == nullptr || steps.notCopied || steps.copy->Find("name") == nullptr) continue;
+    const std::optional<FinishFate> finished = FinishEntry(run, stopped, steps);
+    if (!finished) continue;
+    const FinishFate fate = *finished;
+    const std::string* line = steps.copy->Find("line");
+    const std::size_t held = linesThere && line != nullptr ? RowHolding(run, *line, row) : 0;
+    const bool leaves = fate != FinishFate::CopyTakenAway && fate != FinishFate::LeftChanged;
+    // Nothing to tell of an entry that was done but for the end of its run.
+    if (fate == FinishFate::LineDropped && held == 0) continue;
+    if (held != 0) {
+      run.entries.rows[held - 1].mark = leaves ? EntryMark::MovedByStoppedRun
+                                       : fate == FinishFate::LeftChanged ? EntryMark::LeftByStoppedRun
+                                                                         : EntryMark::Unplaced;
+    }
+    const std::string& nameField = *steps.copy->Find("name");
+    if (fate == FinishFate::LeftChanged) SoundBell(run.dos.console);
+    WriteConsoleText(run.dos.console, "Finished: " + nameField + std::string(ConsoleWords(fate)) + "\r\n");
+    LogFinishedEntry(run, "finished " + NameOf(nameField) + " of the run " + id + ": " + std::string(LogWords(fate)));
+    run.finished.push_back(FinishedEntry{id, nameField, fate});
+    ++count;
+  }
+  JournalFinished(run, id, count);
+}
+
+}  // namespace
+
+void FinishStoppedRuns(ImportRun& run) {
+  if (run.choices.journal == nullptr) return;
+  const auto bytes = run.choices.journal->ReadJournal();
+  if (!bytes) {
+    run.journalFailure = bytes.error();
+    run.choices.journal = nullptr;
+    throw RunError{RunErrorNumber::DeviceIoError, "journal"};
+  }
+  const std::vector<JournalEvent> events = ReadJournalLines(*bytes);
+  const auto inputDir = run.dos.files.IdentifyPath(run.arguments.INPUTDIR);
+  const auto outputDir = run.dos.files.IdentifyPath(run.arguments.OUTPUTDIR);
+  if (!inputDir || !outputDir) return;
+  for (const StoppedRun& stopped : StoppedRunsIn(events, run, IdentityText(*inputDir), IdentityText(*outputDir))) {
+    FinishRun(run, stopped);
+  }
+}
+
+std::string FinishingPlan(const std::vector<FinishedEntry>& finished) {
+  if (finished.empty()) return {};
+  std::string text = "First a run finishes the run that the journal shows stopped:\n";
+  for (const FinishedEntry& entry : finished) {
+    std::string name = ShownBytes(entry.nameField);
+    if (name.size() < 12) name.resize(12, ' ');
+    text += "       " + name + "  " + std::string(LogWords(entry.fate)) + "\n";
+  }
+  return text + "\n";
+}
+
+}  // namespace kovalix

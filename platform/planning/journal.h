@@ -1,0 +1,36 @@
+#pragma once
+
+// The dry run's journal: it reads what the journal holds, so that the plan shows what a run would
+// finish of a stopped one, and writes nothing.
+
+#include <string>
+
+#include "platform/dos/journal_services.h"
+
+namespace kovalix {
+
+class PlanningJournal final : public JournalServices {
+ public:
+  // The journal at the host path, which may not be there yet (it then holds nothing).
+  explicit PlanningJournal(std::string path) : path_(std::move(path)) {}
+
+  // Takes the line and writes it nowhere.
+  [[nodiscard]] std::expected<void, std::string> AppendLine(std::string_view, bool) override { return {}; }
+  [[nodiscard]] std::expected<std::string, std::string> ReadJournal() override;
+  // A plan's lines go nowhere, so it needs no facts for them.
+  [[nodiscard]] DosResult<JournaledFile> DescribeFile(std::string_view) override {
+    return std::unexpected(DosError::FileNotFound);
+  }
+  [[nodiscard]] DosResult<std::string> HostPathOf(std::string_view) override {
+    return std::unexpected(DosError::FileNotFound);
+  }
+  [[nodiscard]] DosResult<AppendPlace> LastAppend(FileHandle) override {
+    return std::unexpected(DosError::InvalidFunction);
+  }
+  [[nodiscard]] std::uint32_t ProcessId() override;
+
+ private:
+  std::string path_;
+};
+
+}  // namespace kovalix

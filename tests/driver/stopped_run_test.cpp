@@ -1,0 +1,114 @@
+// A journaled run killed on the way, finished by the next journaled run before its own work: what
+// the console, the log, the exit status and the plan say of it, and an entry another program
+// changed meanwhile left as it is. (The kill trials check the finished trees at every instant.)
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "driver/journal_reading.h"
+#include "tests/support/fixed_texts.h"
+#include "tests/support/import_tree.h"
+#include "tests/support/paused_run.h"
+#include "tests/support/test_support.h"
+#include "tests/support/tree_snapshot.h"
+
+namespace kovalix {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ReadFileBytes;
+using testing::WriteFileBytes;
+
+std::size_t Count(const std::string& text, const std::string& word) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) ++count;
+  return count;
+}
+
+class StoppedRun : public ::testing::Test {
+ protected:
+  // A journaled run on A, B and C, killed once A is moved and B's copy is in place but not yet
+  // recorded.
+  void SetUp() override {
+    for (const char* name : {"a.zip", "b.zip", "c.zip"}) WriteFileBytes(tree_.in / name, std::string(name) + " bytes");
+    WriteFileBytes(tree_.Listing(), kListing);
+    testing::PausedRun run(Arguments({"--journal", journal_.string()}), testing::kBanner + "Moving: A.ZIP       , Errased.\r\n");
+    ASSERT_TRUE(run.Paused());
+    // The run is killed as it goes out of scope.
+  }
+
+  std::vector<std::string> Arguments(std::vector<std::string> options) const {
+    for (const std::string& argument : tree_.Arguments(tree_.master.string())) options.push_back(argument);
+    return options;
+  }
+
+  // The time the killed run began, as its journal lines name it.
+  std::string StoppedSince() const {
+    const std::vector<JournalEvent> events = ReadJournalLines(ReadFileBytes(journal_));
+    EXPECT_FALSE(events.empty());
+    return events.empty() ? "" : events.front().run.substr(events.front().run.find('@') + 1);
+  }
+
+  const std::string kListing = "A.ZIP        One\r\nB.ZIP        Two\r\nC.ZIP        Three\r\n";
+  testing::ImportTree tree_;
+  const fs::path journal_ = tree_.root.path() / "kovalix.journal";
+  const fs::path log_ = tree_.root.path() / "kovalix.log";
+};
+
+TEST_F(StoppedRun, TheNextRunFinishesItFirstAndSaysSo) {
+  ASSERT_TRUE(fs::exists(tree_.out / "B.ZIP")) << "the kill came after B's copy was placed";
+  ASSERT_EQ(ReadFileBytes(tree_.Listing()), kListing);
+  const std::string since = StoppedSince();
+  const auto run = testing::RunKovalix(Arguments({"--exit-status", "--log", log_.string(), "--journal", journal_.string()}));
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.standardOutput, testing::kBanner + "Finishing The Run Stopped Since " + since +
+                                    "\r\n"
+                                    "Finished: A.ZIP       , Line Dropped.\r\n"
+                                    "Finished: B.ZIP       , Unrecorded Copy Removed.\r\n"
+                                    "Moving: B.ZIP       , Errased.\r\n"
+                                    "Moving: C.ZIP       , Errased.\r\n");
+  EXPECT_EQ(ReadFileBytes(tree_.Listing()), "");
+  EXPECT_TRUE(tree_.InputNames() == std::vector<std::string>{"files.bbs"});
+  const std::string master = ReadFileBytes(tree_.master);
+  for (const char* name : {"A.ZIP ", "B.ZIP ", "C.ZIP "}) EXPECT_EQ(Count(master, name), 1u) << name;
+
+  const std::string log = ReadFileBytes(log_);
+  EXPECT_NE(log.find("finished A.ZIP of the run "), std::string::npos) << log;
+  EXPECT_NE(log.find("; 2 of stopped runs finished, 0 of them left as changed; exit status 0"), std::string::npos) << log;
+
+  // The stopped run is finished once: a third run has nothing of it left to do.
+  const auto third = testing::RunKovalix(Arguments({"--journal", journal_.string()}));
+  EXPECT_EQ(third.standardOutput, testing::kBanner);
+}
+
+TEST_F(StoppedRun, AnEntryChangedSinceIsLeftReportedAndCounted) {
+  // Another program takes A's copy away: A's record stays, but its file is gone.
+  fs::remove(tree_.out / "A.ZIP");
+  const auto run = testing::RunKovalix(Arguments({"--exit-status", "--journal", journal_.string()}));
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.standardOutput.find("\aFinished: A.ZIP       , Changed Since, Left As It Is!\r\n"), std::string::npos)
+      << run.standardOutput;
+  EXPECT_EQ(ReadFileBytes(tree_.Listing()), "A.ZIP        ONE\r\n");
+  EXPECT_EQ(Count(ReadFileBytes(tree_.master), "A.ZIP "), 1u) << "nothing is recorded a second time";
+}
+
+TEST_F(StoppedRun, TheDryRunShowsWhatARunWouldFinishAndTouchesNothing) {
+  const std::string before = testing::TreeSnapshot(tree_.root.path());
+  const auto plan = testing::RunKovalix(Arguments({"--dry-run", "--exit-status", "--journal", journal_.string()}));
+  EXPECT_EQ(plan.exitCode, 0);
+  EXPECT_NE(plan.standardOutput.find("First a run finishes the run that the journal shows stopped:\n"
+                                     "       A.ZIP         copied and recorded, line leaves FILES.BBS\n"
+                                     "       B.ZIP         copied, never recorded: copy taken away, the entry is this "
+                                     "run's\n"),
+            std::string::npos)
+      << plan.standardOutput;
+  EXPECT_NE(plan.standardOutput.find("A.ZIP         finish: moved by the stopped run; line dropped\n"), std::string::npos)
+      << plan.standardOutput;
+  EXPECT_NE(plan.standardOutput.find("B.ZIP         move, "), std::string::npos) << plan.standardOutput;
+  EXPECT_EQ(testing::TreeSnapshot(tree_.root.path()), before);
+}
+
+}  // namespace
+}  // namespace kovalix
