@@ -37,7 +37,7 @@ constexpr std::size_t kDirectoryReadBytes = 1 << 20;
 
 }  // namespace
 
-bool KeptNames::CurrentAt(Kept& kept, const timespec& changeTime) {
+bool KeptNames::IsCurrentAt(Kept& kept, const timespec& changeTime) {
   if (SameTime(kept.changeTime, changeTime)) return true;
   if (!kept.unseenUntil) return false;
   const std::int64_t shown = Nanoseconds(changeTime);
@@ -54,14 +54,14 @@ bool KeptNames::CurrentAt(Kept& kept, const timespec& changeTime) {
 
 DosResult<const DirectoryNames*> KeptNames::Of(const HostDirectory& directory) {
   const auto kept = kept_.find(Key{directory.status.st_dev, directory.status.st_ino});
-  if (kept == kept_.end() || !CurrentAt(kept->second, directory.status.st_ctim)) return Reread(directory);
+  if (kept == kept_.end() || !IsCurrentAt(kept->second, directory.status.st_ctim)) return Reread(directory);
   kept->second.lastUse = ++useCount_;
   return &kept->second.names;
 }
 
 const DirectoryNames* KeptNames::CurrentAt(const struct stat& status) {
   const auto kept = kept_.find(Key{status.st_dev, status.st_ino});
-  if (kept == kept_.end() || !CurrentAt(kept->second, status.st_ctim) || kept->second.names.MayMissChanges()) {
+  if (kept == kept_.end() || !IsCurrentAt(kept->second, status.st_ctim) || kept->second.names.MayMissChanges()) {
     return nullptr;
   }
   kept->second.lastUse = ++useCount_;
@@ -70,7 +70,7 @@ const DirectoryNames* KeptNames::CurrentAt(const struct stat& status) {
 
 bool KeptNames::IsOwnChange(const struct stat& status) {
   const auto kept = kept_.find(Key{status.st_dev, status.st_ino});
-  if (kept == kept_.end() || !CurrentAt(kept->second, status.st_ctim)) return false;
+  if (kept == kept_.end() || !IsCurrentAt(kept->second, status.st_ctim)) return false;
   return kept->second.ownChangeTime && SameTime(*kept->second.ownChangeTime, status.st_ctim);
 }
 
@@ -120,7 +120,7 @@ DosResult<const DirectoryNames*> KeptNames::Reread(const HostDirectory& director
     // program may have done in its tick is the risk a patch takes anyway. Without this, every
     // lookup that misses right after the program's own create would read the directory again.
     Kept& before = previous->second;
-    if (before.unseenUntil) (void)CurrentAt(before, status.st_ctim);
+    if (before.unseenUntil) (void)IsCurrentAt(before, status.st_ctim);
     if (before.ownChangeTime && SameTime(*before.ownChangeTime, status.st_ctim)) names.mayMissChanges_ = false;
     lookAfterOwnChanges = before.lookAfterOwnChanges;
   } else if (kept_.size() >= kKeptDirectories) {
@@ -140,10 +140,9 @@ DirectoryNames* KeptNames::NamesToPatch(const HostDirectory& directory) {
   const auto found = kept_.find(Key{before.st_dev, before.st_ino});
   if (found == kept_.end()) return nullptr;
   Kept& kept = found->second;
-  if (!CurrentAt(kept, before.st_ctim)) {
-    kept_.erase(found);
-    return nullptr;
-  }
+  // Names already out of date are left to be read again, and keep what was learnt of the
+  // directory's clock.
+  if (!IsCurrentAt(kept, before.st_ctim)) return nullptr;
   if (!kept.lookAfterOwnChanges) {
     kept.unseenUntil = HostNow();
     return &kept.names;

@@ -71,7 +71,7 @@ class KeptNames {
 
   // Whether the kept names are current at the change time a status shows; a time the program's
   // unseen changes gave the directory becomes theirs.
-  [[nodiscard]] bool CurrentAt(Kept& kept, const timespec& changeTime);
+  [[nodiscard]] bool IsCurrentAt(Kept& kept, const timespec& changeTime);
   // The kept names of the directory, when they are current at the status from before a change of
   // the program's own, and so may take it.
   [[nodiscard]] DirectoryNames* NamesToPatch(const HostDirectory& directory);

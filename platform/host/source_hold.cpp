@@ -48,7 +48,9 @@ SourceHold HoldHostSource(const HostDirectory& directory, const std::string& nam
 SourceHold HostFiles::HoldSource(std::string_view text, const FileSnapshot& snapshot) {
   const auto& path = index_.Parse(text);
   if (!path) return {};
-  auto directory = ResolveDirectories(index_, *path);
+  // The snapshot just before has looked the entry up, and its directory, already.
+  std::optional<HostEntry> looked = index_.TakeLookup(path->Key());
+  auto directory = looked ? DosResult<HostDirectory>(std::move(looked->directory)) : ResolveDirectories(index_, *path);
   if (!directory || HostFileIdentity{directory->status.st_dev, directory->status.st_ino} != snapshot.directory) return {};
   struct stat seen{};
   seen.st_mode = snapshot.mode;

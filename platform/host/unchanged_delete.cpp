@@ -58,7 +58,10 @@ DosResult<FileSnapshot> HostFiles::TakeFileSnapshot(std::string_view text) {
     if (errno == ENOENT) return std::unexpected(DosError::FileNotFound);
     return std::unexpected(HostError(errno, HostCall::Other));
   }
-  return SnapshotOf(status, entry->directory.status, entry->name);
+  FileSnapshot snapshot = SnapshotOf(status, entry->directory.status, entry->name);
+  // The hold of the source right after it takes the same lookup.
+  index_.KeepLookup(path->Key(), std::move(*entry));
+  return snapshot;
 }
 
 // The windows that remain, between the last look at the entry and the unlink: a file renamed over

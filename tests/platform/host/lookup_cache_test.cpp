@@ -174,8 +174,8 @@ TEST_F(LookupCache, NoticesAFileMadeHiddenAndVisibleAgainByAnotherProgram) {
   EXPECT_TRUE(testing::DeleteNamedFile(files_, "C:\\IN\\SECRET.TXT").has_value());
 }
 
-// A check of a path and the call right after it on the same path share one resolution; any use
-// of the file system between them makes the call resolve afresh and see what changed meanwhile.
+// A check of a path and the next call on the same path share one resolution; another look at that
+// directory between them makes the call resolve afresh and see what changed meanwhile.
 TEST_F(LookupCache, ACallAfterAnotherUseResolvesAfresh) {
   drive_.Put("in/readme.txt", "lower");
   ASSERT_TRUE(files_.IdentifyPath("C:\\IN\\README.TXT").has_value());
