@@ -90,6 +90,9 @@ std::vector<std::string> AreaArguments(const ImportTree& tree, const fs::path& m
   return tree.Arguments(master.string(), "46", area);
 }
 
+// Whether a held run is about to wait a little: the calls a wait's pause is made with.
+bool IsPause(long call) { return call == SYS_nanosleep || call == SYS_clock_nanosleep; }
+
 TEST(OtherPrograms, ASecondRunFindsTheDirectoriesHeldAndTouchesNothing) {
   ImportTree tree;
   Fill(tree, 3);
@@ -108,11 +111,14 @@ TEST(OtherPrograms, ASecondRunFindsTheDirectoriesHeldAndTouchesNothing) {
   };
   for (const auto& second : seconds) {
     SCOPED_TRACE(second.what);
-    // Turned away at once, not after the half second (which the platform's tests step through).
+    // With --wait 0 turned away at once, without a pause, not after the half second (which the
+    // platform's tests step through).
     std::vector<std::string> arguments = second.arguments;
     arguments.insert(arguments.begin(), {"--wait", "0"});
-    const testing::ProgramRun run = RunKovalix(arguments);
+    int pauses = 0;
+    const testing::ProgramRun run = testing::RunHeldAtCalls(arguments, [&](long call) { pauses += IsPause(call); });
     EXPECT_EQ(run.standardOutput, kBanner + ReadingReport(70));
+    EXPECT_EQ(pauses, 0);
     EXPECT_EQ(TreeSnapshot(tree.root.path()) + TreeSnapshot(otherArea.root.path()), before);
   }
   // A dry run takes no lock and does not wait: it says that a run now would be turned away, and
@@ -134,9 +140,6 @@ TEST(OtherPrograms, ASecondRunFindsTheDirectoriesHeldAndTouchesNothing) {
   EXPECT_EQ(ReadFileBytes(tree.Listing()), "");
   EXPECT_EQ(ReadFileBytes(tree.master), Records(1, 3));
 }
-
-// Whether a held run is about to wait a little: the calls a wait's pause is made with.
-bool IsPause(long call) { return call == SYS_nanosleep || call == SYS_clock_nanosleep; }
 
 // A run that meets INPUTDIR held (here by flock from outside, as another run holds it) waits for
 // it, and loads FILES.BBS only once it holds it: it works on what the holder left. Held at its
