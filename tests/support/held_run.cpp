@@ -7,9 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <stdexcept>
-#include <string_view>
 
 namespace kovalix::testing {
 namespace {
@@ -27,12 +25,7 @@ std::string ReadFromStart(int fd) {
 ProgramRun RunHeldAtCalls(const std::vector<std::string>& arguments, const StopAction& act) {
   std::vector<std::string> command = KovalixCommand(arguments);
   std::vector<char*> argv = ExecArguments(command);
-  std::vector<std::string> variables;
-  for (char** variable = environ; *variable != nullptr; ++variable) {
-    if (!std::string_view(*variable).starts_with("ASAN_OPTIONS=")) variables.emplace_back(*variable);
-  }
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  variables.push_back(std::string("ASAN_OPTIONS=") + (asan != nullptr ? std::string(asan) + ":" : "") + "detect_leaks=0");
+  std::vector<std::string> variables = TracedEnvironment();
   std::vector<char*> envp = ExecArguments(variables);
 
   const int output = ::memfd_create("kovalix-output", MFD_CLOEXEC);

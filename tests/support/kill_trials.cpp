@@ -243,15 +243,12 @@ pid_t StartRun(const KillTrialSettings& settings, const Tree& tree, const fs::pa
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
-  // A sanitized binary's leak check stops the program's threads with ptrace at its exit, which a
-  // program traced already cannot do: traced runs go without it (untraced ones keep it).
+  // Untraced runs keep the whole environment, a sanitized binary's leak check included.
   std::vector<std::string> variables;
-  for (char** variable = environ; *variable != nullptr; ++variable) {
-    if (trace == Trace::No || !std::string_view(*variable).starts_with("ASAN_OPTIONS=")) variables.emplace_back(*variable);
-  }
   if (trace == Trace::Yes) {
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    variables.push_back(std::string("ASAN_OPTIONS=") + (asan != nullptr ? std::string(asan) + ":" : "") + "detect_leaks=0");
+    variables = TracedEnvironment();
+  } else {
+    for (char** variable = environ; *variable != nullptr; ++variable) variables.emplace_back(*variable);
   }
   std::vector<char*> envp;
   for (std::string& variable : variables) envp.push_back(variable.data());

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace kovalix::testing {
 
@@ -16,6 +18,11 @@ namespace kovalix::testing {
 // parent hold it at every system call but those that only read the host or manage the process's
 // own memory, signals and clocks. False when the host refuses any of it.
 [[nodiscard]] bool BecomeTracedChild();
+
+// The environment a traced run is started with: this process's, but that a sanitized binary's leak
+// check is off, as it stops the program's threads with ptrace at its exit, which a program traced
+// already cannot do.
+[[nodiscard]] std::vector<std::string> TracedEnvironment();
 
 // How a traced run ended, and at how many stops (system calls that may change the host, each
 // counted as it is entered) it had been held by then.
