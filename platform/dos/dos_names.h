@@ -3,6 +3,7 @@
 // The rules of DOS names that the program and the platform share.
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,15 @@ namespace kovalix {
 [[nodiscard]] std::string UpperCased(std::string_view text);
 void UpperCaseText(std::string& text);
 [[nodiscard]] bool EqualIgnoringCase(std::string_view a, std::string_view b);
+
+// The rule by which a lookup of name picks among its case twins (the names that equal it ignoring
+// case): whether it takes twin over the one it has taken so far (none yet: nullopt). The name
+// itself is taken first, and otherwise the first in byte order.
+[[nodiscard]] constexpr bool LookupPrefers(std::string_view name, std::string_view twin,
+                                           std::optional<std::string_view> taken) {
+  if (taken && *taken == name) return false;
+  return !taken || twin == name || twin < *taken;
+}
 
 // A drive letter, in either case.
 [[nodiscard]] constexpr bool IsDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }

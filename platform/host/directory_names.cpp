@@ -159,11 +159,8 @@ DirectoryNames::Twins DirectoryNames::TwinsOf(std::string_view name) const {
 
 std::optional<DirectoryNames::Twin> DirectoryNames::PreferredTwin(std::string_view name) const {
   std::optional<Twin> found;
-  bool exact = false;
   ForEachTwin(name, [&](std::string_view twin, bool regularFile) {
-    if (exact) return;
-    exact = twin == name;
-    if (exact || !found || twin < found->name) found = Twin{twin, regularFile};
+    if (LookupPrefers(name, twin, found ? std::optional(found->name) : std::nullopt)) found = Twin{twin, regularFile};
   });
   return found;
 }

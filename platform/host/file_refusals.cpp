@@ -41,6 +41,19 @@ DosResult<DosPath> ParseFilePath(const DirectoryIndex& index, std::string_view t
   return path;
 }
 
+FileFacts FactsOf(const struct stat& status) { return FileFacts{S_ISREG(status.st_mode), IsReadOnly(status)}; }
+
+DosStatus OpenRefusal(const FileFacts& file, OpenAccess access) {
+  if (!file.regularFile || (access != OpenAccess::Read && file.readOnly)) return std::unexpected(DosError::AccessDenied);
+  return {};
+}
+
+DosStatus CreateAttributesRefusal(std::uint8_t attribute) {
+  constexpr std::uint8_t kCreatable = kAttributeReadOnly | kAttributeHidden | kAttributeSystem | kAttributeArchive;
+  if ((attribute & ~kCreatable) != 0) return std::unexpected(DosError::AccessDenied);
+  return {};
+}
+
 bool NameHeldByDanglingLink(DirectoryIndex& index, const HostEntry& entry) {
   auto names = index.NamesOf(entry.directory);
   if (!names) return IsLink(entry.directory, entry.name);
@@ -55,8 +68,7 @@ DosStatus CopyDestinationRefusal(DirectoryIndex& index, const HostEntry& entry) 
   // The lookup's status is the name's own unless it found a link, and a link is refused.
   if (entry.nameIsLink) return std::unexpected(DosError::AccessDenied);
   if (entry.Exists()) {
-    if (!S_ISREG(entry.status->st_mode) || IsReadOnly(*entry.status)) return std::unexpected(DosError::AccessDenied);
-    return {};
+    return OpenRefusal(FactsOf(*entry.status), OpenAccess::Write);
   }
   if (NameHeldByDanglingLink(index, entry)) return std::unexpected(DosError::AccessDenied);
   return {};

@@ -14,6 +14,7 @@
 #include "platform/dos/dos_error.h"
 #include "platform/dos/source_hold.h"
 #include "platform/dos/dos_path.h"
+#include "platform/dos/dos_types.h"
 #include "platform/host/entry.h"
 
 namespace kovalix {
@@ -22,6 +23,24 @@ namespace kovalix {
 // device "EMMXXXX0" is never a host file, and the host has no manager: its name names nothing
 // (FileNotFound).
 [[nodiscard]] DosResult<DosPath> ParseFilePath(const DirectoryIndex& index, std::string_view text);
+
+// What a rule needs to know of the file a name holds, as the host or a plan has it.
+struct FileFacts {
+  bool regularFile = false;  // an ordinary file (a link followed), not a directory, device, pipe or socket
+  bool readOnly = false;     // its DOS read-only attribute
+};
+
+// The facts of a host file, by its status.
+[[nodiscard]] FileFacts FactsOf(const struct stat& status);
+
+// What a file must be to be opened for the access, emptied for reuse by a create, or replaced: an
+// ordinary file, and one that is not read-only where it is to be written, also when the program
+// runs as root (POSIX lets root write such a file; DOS refuses it). AccessDenied otherwise.
+[[nodiscard]] DosStatus OpenRefusal(const FileFacts& file, OpenAccess access);
+
+// The attributes a create may give a new file: read-only, hidden, system and archive; any other
+// bit is refused (AccessDenied).
+[[nodiscard]] DosStatus CreateAttributesRefusal(std::uint8_t attribute);
 
 // Whether a symbolic link that leads nowhere holds the name of the entry, which the lookup found
 // missing: the name itself, or one that matches it ignoring case. A lookup sees through links, and

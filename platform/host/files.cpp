@@ -31,8 +31,6 @@ namespace {
 // Ordinary files get every permission the umask leaves, as any host program's files do.
 constexpr mode_t kNewFileMode = 0666;
 
-constexpr std::uint8_t kCreatableAttributes = kAttributeReadOnly | kAttributeHidden | kAttributeSystem | kAttributeArchive;
-
 [[nodiscard]] int OpenHostFile(const HostEntry& entry, int flags) {
   const std::string reach = entry.Reach();
   int fd = -1;
@@ -122,7 +120,9 @@ DosResult<int> HostFiles::CreateHostFile(const HostEntry& entry) {
   // Refusals are decided on the opened file, before anything of it is lost.
   auto file = OpenRegularFile(deviceErrors_, entry.directory.fd, entry.Reach(), std::nullopt, O_RDWR, LastLink::Follow);
   if (!file) return std::unexpected(file.error());
-  if (IsReadOnly(file->status)) return std::unexpected(CloseAfterRefusal(file->fd, DosError::AccessDenied));
+  if (auto refused = OpenRefusal(FactsOf(file->status), OpenAccess::ReadWrite); !refused) {
+    return std::unexpected(CloseAfterRefusal(file->fd, refused.error()));
+  }
   if (::ftruncate(file->fd, 0) != 0) return std::unexpected(CloseAfterRefusal(file->fd, HostError(errno, HostCall::Create)));
   return file->fd;
 }
@@ -145,8 +145,9 @@ DosResult<FileHandle> HostFiles::OpenFile(std::string_view text, OpenAccess acce
   const int flags = access == OpenAccess::Read ? O_RDONLY : access == OpenAccess::Write ? O_WRONLY : O_RDWR;
   auto file = OpenRegularFile(deviceErrors_, entry->directory.fd, entry->Reach(), entry->status, flags, LastLink::Follow);
   if (!file) return std::unexpected(file.error());
-  // POSIX lets root write a file without write permission; DOS refuses it.
-  if (access != OpenAccess::Read && IsReadOnly(file->status)) return std::unexpected(CloseAfterRefusal(file->fd, DosError::AccessDenied));
+  if (auto refused = OpenRefusal(FactsOf(file->status), access); !refused) {
+    return std::unexpected(CloseAfterRefusal(file->fd, refused.error()));
+  }
   return AddOpened(*file, access);
 }
 
@@ -197,7 +198,7 @@ DosResult<FileHandle> HostFiles::CreateFile(std::string_view text, std::uint8_t 
   const auto& path = ParseFilePath(index_, text);
   if (!path) return std::unexpected(path.error());
   std::optional<HostEntry> checked = index_.TakeLookup(path->Key());
-  if ((attribute & ~kCreatableAttributes) != 0) return std::unexpected(DosError::AccessDenied);
+  if (auto refused = CreateAttributesRefusal(attribute); !refused) return std::unexpected(refused.error());
   auto entry = checked ? DosResult<HostEntry>(std::move(*checked)) : ResolvePath(index_, *path);
   if (!entry) return std::unexpected(entry.error());
   // A new file is never made where a link holds the name, in any case: it is refused as a link is.
@@ -321,9 +322,9 @@ void HostFiles::RemoveLeftovers(const HostDirectory& directory) {
 }
 
 DosResult<std::uint16_t> HostFiles::ReadFile(FileHandle handle, std::span<std::uint8_t> buffer) {
-  const OpenedFile* file = files_.Find(handle);
-  if (file == nullptr) return std::unexpected(DosError::InvalidHandle);
-  if (!file->CanRead()) return std::unexpected(DosError::AccessDenied);
+  const auto found = files_.FindFor(handle, OpenAccess::Read);
+  if (!found) return std::unexpected(found.error());
+  const OpenedFile* file = *found;
   // POSIX may move fewer bytes than asked before the end of the file, so read until it is met.
   // A failure fails the whole call even after some bytes: a short count means the end of the
   // file, and a copy would stop there and report success.
@@ -343,9 +344,9 @@ DosResult<std::uint16_t> HostFiles::ReadFile(FileHandle handle, std::span<std::u
 }
 
 DosResult<std::uint16_t> HostFiles::WriteFile(FileHandle handle, std::span<const std::uint8_t> data) {
-  OpenedFile* file = files_.Find(handle);
-  if (file == nullptr) return std::unexpected(DosError::InvalidHandle);
-  if (!file->CanWrite()) return std::unexpected(DosError::AccessDenied);
+  const auto found = files_.FindFor(handle, OpenAccess::Write);
+  if (!found) return std::unexpected(found.error());
+  OpenedFile* file = *found;
   // Only a full disk shortens the count; any other failure fails the whole call, even after
   // some bytes, so that it is not taken for a full disk.
   data = data.first(std::min(data.size(), kLargestTransfer));

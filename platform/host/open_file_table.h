@@ -8,10 +8,10 @@
 #include <ctime>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "platform/host/copy_destination.h"
 #include "platform/dos/dos_types.h"
+#include "platform/dos/handle_table.h"
 
 namespace kovalix {
 
@@ -65,14 +65,16 @@ class OpenFileTable {
   // (the host descriptor is closed then).
   [[nodiscard]] DosResult<FileHandle> Add(OpenedFile&& file);
   // The open file of a handle, or nullptr for a handle that is not open.
-  [[nodiscard]] OpenedFile* Find(FileHandle handle);
+  [[nodiscard]] OpenedFile* Find(FileHandle handle) { return files_.Find(handle); }
+  // The open file of a handle open for the use (see HandleTable::FindFor).
+  [[nodiscard]] DosResult<OpenedFile*> FindFor(FileHandle handle, OpenAccess use) { return files_.FindFor(handle, use); }
   // Takes the file out of the table; the caller closes it.
-  [[nodiscard]] std::optional<OpenedFile> Remove(FileHandle handle);
+  [[nodiscard]] std::optional<OpenedFile> Remove(FileHandle handle) { return files_.Remove(handle); }
   // Whether a file open for writing is that host file.
   [[nodiscard]] bool WritesTo(HostFileIdentity file);
 
  private:
-  std::vector<std::optional<OpenedFile>> files_ = std::vector<std::optional<OpenedFile>>(kFileHandleCount);
+  HandleTable<OpenedFile> files_;
 };
 
 }  // namespace kovalix

@@ -32,7 +32,7 @@ DosResult<FileHandle> HostFiles::CreateReplacement(std::string_view text) {
   const std::string file = resolved.get();
   struct stat target{};
   if (::stat(file.c_str(), &target) != 0) return std::unexpected(HostError(errno, HostCall::Create));
-  if (!S_ISREG(target.st_mode) || IsReadOnly(target)) return std::unexpected(DosError::AccessDenied);
+  if (auto refused = OpenRefusal(FactsOf(target), OpenAccess::Write); !refused) return std::unexpected(refused.error());
   const std::size_t separator = file.find_last_of('/');
   HostDirectory directory{separator == 0 ? "/" : file.substr(0, separator), {}};
   if (::stat(directory.path.c_str(), &directory.status) != 0) return std::unexpected(HostError(errno, HostCall::Create));

@@ -140,9 +140,9 @@ DosResult<std::uint16_t> AppendLocked(OpenedFile& file, std::span<const std::uin
 }  // namespace
 
 DosResult<std::uint16_t> HostFiles::AppendWhole(FileHandle handle, std::span<const std::uint8_t> data) {
-  OpenedFile* file = files_.Find(handle);
-  if (file == nullptr) return std::unexpected(DosError::InvalidHandle);
-  if (!file->CanWrite()) return std::unexpected(DosError::AccessDenied);
+  const auto found = files_.FindFor(handle, OpenAccess::Write);
+  if (!found) return std::unexpected(found.error());
+  OpenedFile* file = *found;
   data = data.first(std::min(data.size(), kLargestTransfer));
   if (data.empty()) return 0;
   // The lock is held only while another program writes; without locks on the host the appends are

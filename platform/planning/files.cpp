@@ -27,13 +27,6 @@ namespace kovalix {
 namespace {
 
 constexpr std::uint16_t kDeviceReady = 0xFF;
-constexpr std::uint8_t kCreatableAttributes =
-    kAttributeReadOnly | kAttributeHidden | kAttributeSystem | kAttributeArchive;
-
-[[nodiscard]] bool IsReadOnlyFile(const PlannedEntry& entry) {
-  if (entry.planned != nullptr) return (entry.planned->attributes & kAttributeReadOnly) != 0;
-  return IsReadOnly(*entry.host->status);
-}
 
 // The entry as the host's own lookup gives it: for a name the plan has made, the name alone.
 [[nodiscard]] HostEntry HostEntryOf(const PlannedEntry& entry) {
@@ -44,27 +37,17 @@ constexpr std::uint8_t kCreatableAttributes =
 }  // namespace
 
 PlanningFiles::~PlanningFiles() {
-  for (auto& [handle, opened] : handles_) {
+  handles_.ForEach([](Opened& opened) {
     if (opened.fd >= 0) ::close(opened.fd);
-  }
+  });
 }
 
 DosError PlanningFiles::HostError(int error, HostCall call) { return ReportHostError(deviceErrors_, error, call); }
 
 DosResult<FileHandle> PlanningFiles::Add(Opened opened) {
-  for (std::size_t i = 0; i < kFileHandleCount; ++i) {
-    const auto handle = static_cast<FileHandle>(kFirstFileHandle + i);
-    if (handles_.contains(handle)) continue;
-    handles_.emplace(handle, std::move(opened));
-    return handle;
-  }
-  if (opened.fd >= 0) ::close(opened.fd);
-  return std::unexpected(DosError::TooManyOpenFiles);
-}
-
-PlanningFiles::Opened* PlanningFiles::Find(FileHandle handle) {
-  const auto found = handles_.find(handle);
-  return found == handles_.end() ? nullptr : &found->second;
+  const DosResult<FileHandle> handle = handles_.Add(opened);
+  if (!handle && opened.fd >= 0) ::close(opened.fd);
+  return handle;
 }
 
 PlannedFile* PlanningFiles::PlannedOf(Opened& opened) {
@@ -184,15 +167,15 @@ DosResult<FileHandle> PlanningFiles::OpenFile(std::string_view text, OpenAccess 
     if (!file) return std::unexpected(file.error());
     opened.fd = file->fd;
     opened.host = entry->host;
-    if (access != OpenAccess::Read && !IsReadOnlyFile(*entry) &&
+    if (access != OpenAccess::Read && !entry->Facts().readOnly &&
         ::faccessat(entry->host->directory.fd, entry->host->Reach().c_str(), W_OK, 0) != 0) {
       ::close(opened.fd);
       return std::unexpected(HostError(errno, HostCall::Open));
     }
   }
-  if (access != OpenAccess::Read && IsReadOnlyFile(*entry)) {
+  if (auto refused = OpenRefusal(entry->Facts(), access); !refused) {
     if (opened.fd >= 0) ::close(opened.fd);
-    return std::unexpected(DosError::AccessDenied);
+    return std::unexpected(refused.error());
   }
   return Add(std::move(opened));
 }
@@ -231,7 +214,7 @@ DosResult<FileHandle> PlanningFiles::CreateCopyDestination(std::string_view text
   if (!entry) return std::unexpected(entry.error());
   if (entry->name.empty()) return std::unexpected(DosError::AccessDenied);
   if (entry->planned != nullptr && !entry->host) {
-    if (IsReadOnlyFile(*entry)) return std::unexpected(DosError::AccessDenied);
+    if (auto refused = OpenRefusal(entry->Facts(), OpenAccess::Write); !refused) return std::unexpected(refused.error());
   } else if (auto refused = CopyDestinationRefusal(overlay_.Index(), HostEntryOf(*entry)); !refused) {
     return std::unexpected(refused.error());
   }
@@ -258,15 +241,14 @@ DosStatus PlanningFiles::PlaceCopy(FileHandle handle) {
 DosResult<FileHandle> PlanningFiles::CreateFile(std::string_view text, std::uint8_t attribute) {
   const auto& path = ParseFilePath(overlay_.Index(), text);
   if (!path) return std::unexpected(path.error());
-  if ((attribute & ~kCreatableAttributes) != 0) return std::unexpected(DosError::AccessDenied);
+  if (auto refused = CreateAttributesRefusal(attribute); !refused) return std::unexpected(refused.error());
   auto entry = overlay_.Look(*path);
   if (!entry) return std::unexpected(entry.error());
   const std::uint8_t given = attribute & (kAttributeReadOnly | kAttributeHidden | kAttributeSystem);
   if (entry->Exists()) {
     // An ordinary file that may be written is emptied and reused.
-    if (entry->name.empty() || !entry->IsRegularFile() || IsReadOnlyFile(*entry)) {
-      return std::unexpected(DosError::AccessDenied);
-    }
+    if (entry->name.empty()) return std::unexpected(DosError::AccessDenied);
+    if (auto refused = OpenRefusal(entry->Facts(), OpenAccess::ReadWrite); !refused) return std::unexpected(refused.error());
     if (entry->host && ::faccessat(entry->host->directory.fd, entry->host->Reach().c_str(), W_OK, 0) != 0)
       return std::unexpected(HostError(errno, HostCall::Create));
     PlannedFile& file = entry->planned != nullptr ? *entry->planned : overlay_.Plan(*entry->host);
@@ -293,8 +275,8 @@ DosResult<FileHandle> PlanningFiles::CreateReplacement(std::string_view text) {
   auto entry = overlay_.Look(*path);
   if (!entry) return std::unexpected(entry.error());
   if (!entry->Exists()) return std::unexpected(DosError::FileNotFound);
-  if (entry->name.empty() || !entry->IsRegularFile() || IsReadOnlyFile(*entry))
-    return std::unexpected(DosError::AccessDenied);
+  if (entry->name.empty()) return std::unexpected(DosError::AccessDenied);
+  if (auto refused = OpenRefusal(entry->Facts(), OpenAccess::Write); !refused) return std::unexpected(refused.error());
   HostFileIdentity directory = entry->directoryIdentity;
   std::string name = entry->name;
   HostDirectory checked = entry->directory;
@@ -320,9 +302,9 @@ DosResult<FileHandle> PlanningFiles::CreateReplacement(std::string_view text) {
 }
 
 DosResult<std::uint16_t> PlanningFiles::ReadFile(FileHandle handle, std::span<std::uint8_t> buffer) {
-  Opened* opened = Find(handle);
-  if (opened == nullptr) return std::unexpected(DosError::InvalidHandle);
-  if (opened->access == OpenAccess::Write) return std::unexpected(DosError::AccessDenied);
+  const auto found = handles_.FindFor(handle, OpenAccess::Read);
+  if (!found) return std::unexpected(found.error());
+  Opened* opened = *found;
   const std::uint64_t size = SizeOf(*opened);
   const std::uint64_t position = opened->position;
   const std::size_t count =
@@ -339,9 +321,9 @@ DosResult<std::uint16_t> PlanningFiles::ReadFile(FileHandle handle, std::span<st
 }
 
 DosResult<std::uint16_t> PlanningFiles::WriteFile(FileHandle handle, std::span<const std::uint8_t> data) {
-  Opened* opened = Find(handle);
-  if (opened == nullptr) return std::unexpected(DosError::InvalidHandle);
-  if (opened->access == OpenAccess::Read) return std::unexpected(DosError::AccessDenied);
+  const auto found = handles_.FindFor(handle, OpenAccess::Write);
+  if (!found) return std::unexpected(found.error());
+  Opened* opened = *found;
   data = data.first(std::min(data.size(), kLargestTransfer));
   if (auto written = WriteAt(*opened, opened->position, data); !written) return std::unexpected(written.error());
   opened->position += data.size();
@@ -361,9 +343,9 @@ DosResult<std::uint32_t> PlanningFiles::SeekFile(FileHandle handle, std::int32_t
 }
 
 DosResult<std::uint16_t> PlanningFiles::AppendWhole(FileHandle handle, std::span<const std::uint8_t> data) {
-  Opened* opened = Find(handle);
-  if (opened == nullptr) return std::unexpected(DosError::InvalidHandle);
-  if (opened->access == OpenAccess::Read) return std::unexpected(DosError::AccessDenied);
+  const auto found = handles_.FindFor(handle, OpenAccess::Write);
+  if (!found) return std::unexpected(found.error());
+  Opened* opened = *found;
   data = data.first(std::min(data.size(), kLargestTransfer));
   if (data.empty()) return 0;
   // Where a DOS text file ends: where this handle's last append ended while the file keeps the
@@ -400,11 +382,10 @@ DosResult<bool> PlanningFiles::WriterOpenedSinceWatched(FileHandle handle) {
 }
 
 DosStatus PlanningFiles::CloseFile(FileHandle handle) {
-  const auto found = handles_.find(handle);
-  if (found == handles_.end()) return std::unexpected(DosError::InvalidHandle);
+  const std::optional<Opened> closed = handles_.Remove(handle);
+  if (!closed) return std::unexpected(DosError::InvalidHandle);
   // A new file that was never placed is gone with its handle, as on the host.
-  if (found->second.fd >= 0) ::close(found->second.fd);
-  handles_.erase(found);
+  if (closed->fd >= 0) ::close(closed->fd);
   return {};
 }
 
@@ -434,8 +415,8 @@ SourceHold PlanningFiles::HoldSource(std::string_view text, const FileSnapshot& 
   if (!entry || entry->planned != nullptr || !entry->host || !entry->host->status || !S_ISREG(snapshot.mode)) return {};
   const HostEntry& host = *entry->host;
   if (IdentityOfStatus(*host.status) != snapshot.identity) return {};
-  const bool written = std::ranges::any_of(handles_, [&](const auto& handle) {
-    return handle.second.identity == snapshot.identity && handle.second.access != OpenAccess::Read;
+  const bool written = handles_.Any([&](const Opened& opened) {
+    return opened.identity == snapshot.identity && opened.access != OpenAccess::Read;
   });
   return HoldHostSource(host.directory, host.name, *host.status,
                         overlay_.Index().AttributesOf(host.directory, host.name, *host.status), written, heldLeases_);

@@ -5,12 +5,12 @@
 // the host. Nothing on the host is created, written, locked or deleted, and no copy's source is
 // read: a copy is known by its size, its stamp and its identity as a new file.
 
-#include <map>
 #include <optional>
 #include <string>
 
 #include "platform/dos/device_error.h"
 #include "platform/dos/file_services.h"
+#include "platform/dos/handle_table.h"
 #include "platform/host/errors.h"
 #include "platform/host/source_lease.h"
 #include "platform/planning/overlay.h"
@@ -87,7 +87,7 @@ class PlanningFiles final : public FileServices {
   };
 
   [[nodiscard]] DosResult<FileHandle> Add(Opened opened);
-  [[nodiscard]] Opened* Find(FileHandle handle);
+  [[nodiscard]] Opened* Find(FileHandle handle) { return handles_.Find(handle); }
   // The plan's state of the handle's file, when the plan has changed or made it.
   [[nodiscard]] PlannedFile* PlannedOf(Opened& opened);
   // The handle's file as the plan is to change it.
@@ -104,7 +104,7 @@ class PlanningFiles final : public FileServices {
 
   PlanningOverlay& overlay_;
   DeviceErrorNotification& deviceErrors_;
-  std::map<FileHandle, Opened> handles_;
+  HandleTable<Opened> handles_;
   bool heldByAnotherRun_ = false;
   // The leases a dry run takes on the sources, each as long as its entry's plan.
   HeldLeases heldLeases_;

@@ -29,6 +29,11 @@ HostFileIdentity PlannedEntry::Identity() const {
   return planned != nullptr ? planned->identity : IdentityOfStatus(*host->status);
 }
 
+FileFacts PlannedEntry::Facts() const {
+  if (planned != nullptr) return FileFacts{true, (planned->attributes & kAttributeReadOnly) != 0};
+  return FactsOf(*host->status);
+}
+
 std::uint64_t PlannedEntry::Size() const {
   if (planned != nullptr) return planned->size;
   return S_ISREG(host->status->st_mode) ? static_cast<std::uint64_t>(host->status->st_size) : 0;
@@ -79,10 +84,10 @@ DosResult<PlannedEntry> PlanningOverlay::LookUp(const HostDirectory& directory, 
     if (!host) return std::unexpected(host.error());
     if (host->Exists() && host->name == name) return FromHost(std::move(entry), std::move(*host));
   }
-  // Then the first in byte order of the names that match it ignoring case.
+  // Then a twin, as the host's lookup picks one.
   std::optional<std::string> first;
   const auto consider = [&](const std::string& candidate) {
-    if (!first || candidate < *first) first = candidate;
+    if (LookupPrefers(name, candidate, first)) first = candidate;
   };
   auto hostNames = index_.NamesOf(directory);
   if (!hostNames) return std::unexpected(hostNames.error());

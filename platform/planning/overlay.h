@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/host/directory_index.h"
+#include "platform/host/file_refusals.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/dos_types.h"
 #include "platform/host/path_resolution.h"
@@ -50,10 +51,10 @@ struct PlannedEntry {
   PlannedFile* planned = nullptr;  // the file under the name, when the plan changed or made it
 
   [[nodiscard]] bool Exists() const { return host.has_value() || planned != nullptr; }
-  // Of an entry that exists: which file it is, its size, and whether it is an ordinary file.
+  // Of an entry that exists: which file it is, its size, and its facts for the file rules.
   [[nodiscard]] HostFileIdentity Identity() const;
   [[nodiscard]] std::uint64_t Size() const;
-  [[nodiscard]] bool IsRegularFile() const { return planned != nullptr || S_ISREG(host->status->st_mode); }
+  [[nodiscard]] FileFacts Facts() const;
 };
 
 class PlanningOverlay {
