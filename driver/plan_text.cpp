@@ -54,8 +54,7 @@ struct PlannedLine {
   const ListingEntry* entry = nullptr;      // the line's row, for an entry
   const EntryOutcome* outcome = nullptr;    // what the move pass did with it, when it did anything
   LineAction action = LineAction::Drop;
-  bool kept = false;                        // kept by a rewrite that keeps lines
-  LineEndMend mend = LineEndMend::None;     // and how that rewrite mends its line end
+  LineKeeping keeping{.kept = false};       // what a rewrite that keeps lines does with it
 };
 
 LineAction ActionOf(const EntryOutcome& outcome) {
@@ -104,10 +103,7 @@ std::vector<PlannedLine> PlannedLines(const RunPlan& plan) {
   std::size_t row = 0;
   for (const ListingLine& line : plan.lines) {
     PlannedLine& entryLine = planned.emplace_back(PlannedLine{&line});
-    if (plan.keepsLines) {
-      entryLine.kept = plan.keptLines[planned.size() - 1].kept;
-      entryLine.mend = plan.keptLines[planned.size() - 1].mend;
-    }
+    if (plan.keepsLines) entryLine.keeping = plan.keptLines[planned.size() - 1];
     if (!line.isEntry) continue;
     ++row;
     entryLine.entry = &rows[row - 1];
@@ -240,7 +236,7 @@ std::string EntryAction(const RunPlan& plan, const PlannedLine& planned) {
 std::string LineOfNoEntry(const RunPlan& plan, const PlannedLine& planned) {
   std::string text = !plan.RewritesListing() ? "no entry, kept as FILES.BBS is not rewritten: "
                      : !plan.keepsLines      ? "dropped by the rewrite: "
-                     : planned.kept          ? "no entry, kept by the rewrite: "
+                     : planned.keeping.kept  ? "no entry, kept by the rewrite: "
                                              : "dropped by the rewrite, as it continues a moved entry: ";
   const std::string_view start = planned.line->start;
   if (start.empty()) return text + "an empty line";
@@ -254,7 +250,7 @@ std::string LineOfNoEntry(const RunPlan& plan, const PlannedLine& planned) {
 // What the rewrite that keeps lines does to a kept line's end, on a line of its own below the line.
 std::string MendNote(const PlannedLine& planned) {
   constexpr std::string_view kIndent = "       ";
-  switch (planned.mend) {
+  switch (planned.keeping.mend) {
     case LineEndMend::None:
       return "";
     case LineEndMend::LfAfterLoneCr:
@@ -317,7 +313,7 @@ PlanCounts CountPlan(const RunPlan& plan, const std::vector<PlannedLine>& lines)
     const std::uint64_t lineBytes = planned.line->fileBytes;
     counts.readBytes += lineBytes;
     if (planned.entry == nullptr) {
-      if (!planned.kept) {
+      if (!planned.keeping.kept) {
         ++counts.droppedLines;
         counts.droppedBytes += lineBytes;
       }
