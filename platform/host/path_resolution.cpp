@@ -1,5 +1,6 @@
 // DOS paths resolved to host entries: every component looked up ignoring case, an exact name
-// first, and each directory path resolved once a run and held.
+// first (on FUSE, only as the directory lists it), and each directory path resolved once a run
+// and held.
 #include "platform/host/path_resolution.h"
 
 #include <sys/statfs.h>
