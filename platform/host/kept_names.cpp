@@ -40,8 +40,9 @@ constexpr std::size_t kDirectoryReadBytes = 1 << 20;
 bool KeptNames::IsCurrentAt(Kept& kept, const timespec& changeTime) {
   if (SameTime(kept.changeTime, changeTime)) return true;
   if (!kept.unseenUntil) return false;
+  // The program's change came after the names were current, and ended at unseenUntil.
   const std::int64_t shown = Nanoseconds(changeTime);
-  if (shown <= *kept.unseenUntil) {
+  if (shown > Nanoseconds(kept.changeTime) && shown <= *kept.unseenUntil) {
     kept.changeTime = changeTime;
     kept.ownChangeTime = changeTime;
     kept.unseenUntil.reset();

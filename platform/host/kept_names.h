@@ -23,9 +23,9 @@ namespace kovalix {
 // are current while a fresh status of the directory shows that time. The program's own creates and
 // deletes are applied to them as they are made, when the names were current just before; the
 // change time such a change gives the directory is not looked for after it, but known when a later
-// status shows it: a time no later than the end of the program's change, as the host's real-time
-// clock tells it, is that change's, and a later one another program's, whose change the names may
-// miss. A directory whose change times run ahead of that clock is looked at after each of the
+// status shows it: a time after the one the names were current at and no later than the end of
+// the program's change, as the host's real-time clock tells it, is that change's, and a later one
+// another program's, whose change the names may miss. A directory whose change times run ahead of that clock is looked at after each of the
 // program's changes instead.
 class KeptNames {
  public:
