@@ -80,8 +80,14 @@ TextFile OpenForAppend(TextFileTable& files, std::string_view path) {
   const TextFile slot = PrepareOpen(files, path);
   auto handle = files.dos.OpenFile(path, OpenAccess::ReadWrite);
   if (!handle && handle.error() == DosError::FileNotFound) {
-    handle = files.dos.CreateFile(path, 0);
-    if (!handle) RaiseFileError(files, FileStatement::Create, handle.error(), kOpenStep);
+    // Only a file that is still missing is created: one that another program (another area's
+    // run) made meanwhile holds records already, and is opened as it is, never emptied.
+    handle = files.dos.CreateNewFile(path, 0);
+    if (!handle && handle.error() == DosError::FileExists) {
+      handle = files.dos.OpenFile(path, OpenAccess::ReadWrite);
+    } else if (!handle) {
+      RaiseFileError(files, FileStatement::Create, handle.error(), kOpenStep);
+    }
   }
   return EnterForAppend(files, slot, handle);
 }

@@ -24,6 +24,7 @@ enum class DosError : std::uint16_t {
   GeneralFailure = 31,
   SharingViolation = 32,
   LockViolation = 33,
+  FileExists = 80,
   // The call met a device error and the device-error handler answered "fail" (or none was in
   // force); the device-error notification tells which.
   FailedOnDeviceError = 83,

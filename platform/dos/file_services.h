@@ -67,6 +67,10 @@ class FileServices {
 
   // Creates a file, or empties and reuses one of that name.
   [[nodiscard]] virtual DosResult<FileHandle> CreateFile(std::string_view path, std::uint8_t attribute) = 0;
+  // Creates a file where the name holds none, as CreateFile does; a name that holds a file, or
+  // comes to hold one before the create (another program made it meanwhile), fails with FileExists
+  // and the file is left as it is.
+  [[nodiscard]] virtual DosResult<FileHandle> CreateNewFile(std::string_view path, std::uint8_t attribute) = 0;
 
   // Creates the new file that is to take the place of the ordinary file at target once PlaceCopy
   // puts it there. It lies out of sight, as a copy's destination does, in the directory of the file

@@ -109,13 +109,14 @@ DosStatus HostFiles::ApplyCreatedAttributes(int fd, std::uint8_t attribute) {
 }
 
 // Creates the file at entry, or empties the ordinary file that is there.
-DosResult<int> HostFiles::CreateHostFile(const HostEntry& entry) {
+DosResult<int> HostFiles::CreateHostFile(const HostEntry& entry, WhereAFileIs existing) {
   int fd = OpenHostFile(entry, O_RDWR | O_CREAT | O_EXCL);
   if (fd >= 0) {
     index_.NoteAdded(entry.directory, entry.name);
     return fd;
   }
   if (errno != EEXIST) return std::unexpected(HostError(errno, HostCall::Create));
+  if (existing == WhereAFileIs::Leave) return std::unexpected(DosError::FileExists);
 
   // Refusals are decided on the opened file, before anything of it is lost.
   auto file = OpenRegularFile(deviceErrors_, entry.directory.fd, entry.Reach(), std::nullopt, O_RDWR, LastLink::Follow);
@@ -195,6 +196,14 @@ DosResult<FileHandle> HostFiles::AddOpened(const RegularFile& file, OpenAccess a
 }
 
 DosResult<FileHandle> HostFiles::CreateFile(std::string_view text, std::uint8_t attribute) {
+  return Create(text, attribute, WhereAFileIs::Empty);
+}
+
+DosResult<FileHandle> HostFiles::CreateNewFile(std::string_view text, std::uint8_t attribute) {
+  return Create(text, attribute, WhereAFileIs::Leave);
+}
+
+DosResult<FileHandle> HostFiles::Create(std::string_view text, std::uint8_t attribute, WhereAFileIs existing) {
   const auto& path = ParseFilePath(index_, text);
   if (!path) return std::unexpected(path.error());
   std::optional<HostEntry> checked = index_.TakeLookup(path->Key());
@@ -203,7 +212,8 @@ DosResult<FileHandle> HostFiles::CreateFile(std::string_view text, std::uint8_t 
   if (!entry) return std::unexpected(entry.error());
   // A new file is never made where a link holds the name, in any case: it is refused as a link is.
   if (!entry->Exists() && NameHeldByDanglingLink(index_, *entry)) return std::unexpected(DosError::AccessDenied);
-  auto fd = CreateHostFile(*entry);
+  if (entry->Exists() && existing == WhereAFileIs::Leave) return std::unexpected(DosError::FileExists);
+  auto fd = CreateHostFile(*entry, existing);
   if (!fd) return std::unexpected(fd.error());
   if (auto applied = ApplyCreatedAttributes(*fd, attribute); !applied) {
     return std::unexpected(CloseAfterRefusal(*fd, applied.error()));

@@ -44,6 +44,7 @@ class HostFiles final : public FileServices {
   [[nodiscard]] DosResult<FileHandle> CreateCopyDestination(std::string_view path, FileHandle source) override;
   [[nodiscard]] DosStatus PlaceCopy(FileHandle destination) override;
   [[nodiscard]] DosResult<FileHandle> CreateFile(std::string_view path, std::uint8_t attribute) override;
+  [[nodiscard]] DosResult<FileHandle> CreateNewFile(std::string_view path, std::uint8_t attribute) override;
   [[nodiscard]] DosResult<FileHandle> CreateReplacement(std::string_view target) override;
   [[nodiscard]] DosResult<std::uint16_t> ReadFile(FileHandle handle, std::span<std::uint8_t> buffer) override;
   [[nodiscard]] DosResult<std::uint16_t> WriteFile(FileHandle handle, std::span<const std::uint8_t> data) override;
@@ -81,7 +82,10 @@ class HostFiles final : public FileServices {
 
  private:
   [[nodiscard]] DosError HostError(int error, HostCall call) { return ReportHostError(deviceErrors_, error, call); }
-  [[nodiscard]] DosResult<int> CreateHostFile(const HostEntry& entry);
+  // What a create does with a file that holds the name: empty and reuse it, or leave it.
+  enum class WhereAFileIs : bool { Empty, Leave };
+  [[nodiscard]] DosResult<int> CreateHostFile(const HostEntry& entry, WhereAFileIs existing);
+  [[nodiscard]] DosResult<FileHandle> Create(std::string_view text, std::uint8_t attribute, WhereAFileIs existing);
   [[nodiscard]] DosStatus ApplyCreatedAttributes(int fd, std::uint8_t attribute);
   [[nodiscard]] DosResult<FileHandle> AddOpened(const RegularFile& file, OpenAccess access);
   [[nodiscard]] DosResult<FileHandle> AddCopySource(const RegularFile& file);

@@ -269,6 +269,15 @@ DosResult<FileHandle> PlanningFiles::CreateFile(std::string_view text, std::uint
   return Add(Opened(Opened::Kind::File, OpenAccess::ReadWrite, file.identity));
 }
 
+DosResult<FileHandle> PlanningFiles::CreateNewFile(std::string_view text, std::uint8_t attribute) {
+  const auto& path = ParseFilePath(overlay_.Index(), text);
+  if (!path) return std::unexpected(path.error());
+  auto entry = overlay_.Look(*path);
+  if (!entry) return std::unexpected(entry.error());
+  if (entry->Exists()) return std::unexpected(DosError::FileExists);
+  return CreateFile(text, attribute);
+}
+
 DosResult<FileHandle> PlanningFiles::CreateReplacement(std::string_view text) {
   const auto& path = ParseFilePath(overlay_.Index(), text);
   if (!path) return std::unexpected(path.error());

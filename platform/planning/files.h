@@ -30,6 +30,7 @@ class PlanningFiles final : public FileServices {
   [[nodiscard]] DosResult<FileHandle> CreateCopyDestination(std::string_view path, FileHandle source) override;
   [[nodiscard]] DosStatus PlaceCopy(FileHandle destination) override;
   [[nodiscard]] DosResult<FileHandle> CreateFile(std::string_view path, std::uint8_t attribute) override;
+  [[nodiscard]] DosResult<FileHandle> CreateNewFile(std::string_view path, std::uint8_t attribute) override;
   [[nodiscard]] DosResult<FileHandle> CreateReplacement(std::string_view target) override;
   [[nodiscard]] DosResult<std::uint16_t> ReadFile(FileHandle handle, std::span<std::uint8_t> buffer) override;
   [[nodiscard]] DosResult<std::uint16_t> WriteFile(FileHandle handle, std::span<const std::uint8_t> data) override;

@@ -14,6 +14,7 @@
 #include "platform/host/services.h"
 #include "tests/support/change_time.h"
 #include "tests/support/faulty_dos_services.h"
+#include "tests/support/forwarding_services.h"
 #include "tests/support/host_entries.h"
 #include "tests/support/test_support.h"
 
@@ -112,6 +113,29 @@ TEST_F(TextFiles, AppendCreatesAMissingFileEmpty) {
   const TextFile master = OpenForAppend(files, Path("MASTER.DIR"));
   CloseTextFile(files, master);
   EXPECT_EQ(ReadFileBytes(Path("MASTER.DIR")), "");
+}
+
+// Another area's run makes the master directory file, and appends its first record, between this
+// run's open that found no file and its create.
+class MadeBeforeTheCreate : public testing::ForwardingFiles {
+ public:
+  MadeBeforeTheCreate(FileServices& target, std::string path) : ForwardingFiles(target), path_(std::move(path)) {}
+  DosResult<FileHandle> CreateNewFile(std::string_view path, std::uint8_t attribute) override {
+    WriteFileBytes(path_, "THEIRS\r\n");
+    return ForwardingFiles::CreateNewFile(path, attribute);
+  }
+
+ private:
+  std::string path_;
+};
+
+TEST_F(TextFiles, AppendOpensAFileMadeMeanwhileAndNeverEmptiesIt) {
+  MadeBeforeTheCreate madeMeanwhile(host.files, Path("MASTER.DIR"));
+  TextFileTable raced{madeMeanwhile, host.deviceErrors};
+  const TextFile master = OpenForAppend(raced, Path("MASTER.DIR"));
+  WriteWholeText(raced, master, "OURS\r\n");
+  CloseTextFile(raced, master);
+  EXPECT_EQ(ReadFileBytes(Path("MASTER.DIR")), "THEIRS\r\nOURS\r\n");
 }
 
 TEST_F(TextFiles, CountsColumnsSinceTheLastCr) {
@@ -240,7 +264,7 @@ TEST_F(TextFiles, OpeningForAppendFailsWithTheNumbersOfItsCause) {
   EXPECT_EQ(RunErrorOf([&] { std::ignore = OpenForAppend(files, Path("READONLY.DIR")); }), int(PathFileAccessError));
   EXPECT_EQ(RunErrorOf([&] { std::ignore = OpenForAppend(files, Path("SUB")); }), int(PathFileAccessError));
   EXPECT_EQ(RunErrorOf([&] { std::ignore = OpenForAppend(files, Path("GONE/MASTER.DIR")); }), int(PathNotFound));
-  faulty.FailCall(DosCall::CreateFile, 1, DosError::AccessDenied);
+  faulty.FailCall(DosCall::CreateNewFile, 1, DosError::AccessDenied);
   EXPECT_EQ(RunErrorOf([&] { std::ignore = OpenForAppend(files, Path("NEW.DIR")); }), int(TooManyFiles));
   const int opens = faulty.CallCount(DosCall::OpenFile);
   faulty.FailCall(DosCall::OpenFile, opens + 1, DosError::SharingViolation);

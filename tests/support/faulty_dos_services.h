@@ -27,6 +27,7 @@ enum class DosCall : std::uint8_t {
   CreateCopyDestination,
   PlaceCopy,
   CreateFile,
+  CreateNewFile,
   CreateReplacement,
   ReadFile,
   WriteFile,
@@ -170,6 +171,9 @@ class FaultyFiles : public FileServices {
   }
   DosResult<FileHandle> CreateFile(std::string_view path, std::uint8_t attribute) override {
     return rules_.Pass(DosCall::CreateFile, [&] { return target_.CreateFile(path, attribute); });
+  }
+  DosResult<FileHandle> CreateNewFile(std::string_view path, std::uint8_t attribute) override {
+    return rules_.Pass(DosCall::CreateNewFile, [&] { return target_.CreateNewFile(path, attribute); });
   }
   DosResult<FileHandle> CreateReplacement(std::string_view target) override {
     return rules_.Pass(DosCall::CreateReplacement, [&] { return target_.CreateReplacement(target); });

@@ -47,6 +47,9 @@ class ForwardingFiles : public FileServices {
   DosResult<FileHandle> CreateFile(std::string_view path, std::uint8_t attribute) override {
     return target_.CreateFile(path, attribute);
   }
+  DosResult<FileHandle> CreateNewFile(std::string_view path, std::uint8_t attribute) override {
+    return target_.CreateNewFile(path, attribute);
+  }
   DosResult<FileHandle> CreateReplacement(std::string_view target) override {
     return target_.CreateReplacement(target);
   }
