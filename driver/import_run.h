@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -55,6 +56,8 @@ struct ImportRun {
   // The host names of the regular files in INPUTDIR that the listing does not name and that are
   // none of the run's own, in byte order, when the survey looks for them.
   std::vector<std::string> unlistedUploads;
+  // The files of INPUTDIR that the entries' lookups find, once asked for (EntriesFiles).
+  std::optional<std::set<HostFileIdentity>> entriesFiles;
   // What finishing the stopped runs in the journal did with their entries, before the survey.
   std::vector<FinishedEntry> finished;
   ActiveReport report = ActiveReport::None;

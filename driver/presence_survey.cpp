@@ -36,16 +36,12 @@ void MarkEntriesPresentIn(const DosServices& dos, EntryTable& entries, const std
 // What the copies and files of a killed run are named while they have a name of their own.
 constexpr std::string_view kLeftoverPrefix = ".kovalix-";
 
-// The files of INPUTDIR that are the run's: those its entries name (as their lookups find them,
-// a case twin of a listed name is not one), FILES.BBS and the master directory file.
+// The files of INPUTDIR that are the run's: those its entries name, FILES.BBS and the master
+// directory file.
 std::set<HostFileIdentity> RunsOwnFiles(ImportRun& run) {
-  std::set<HostFileIdentity> own{run.listingIdentity, OpenFileIdentity(run.files, run.master)};
-  for (const ListingEntry& entry : run.entries.rows) {
-    if (NameFieldLeavesDirectory(entry.nameField)) continue;
-    if (const auto file = run.dos.files.IdentifyPath(EntryPath(run.arguments.INPUTDIR, entry.nameField))) {
-      own.insert(*file);
-    }
-  }
+  std::set<HostFileIdentity> own = EntriesFiles(run);
+  own.insert(run.listingIdentity);
+  own.insert(OpenFileIdentity(run.files, run.master));
   return own;
 }
 
@@ -72,6 +68,18 @@ void FindUnlistedUploads(ImportRun& run) {
 }
 
 }  // namespace
+
+const std::set<HostFileIdentity>& EntriesFiles(ImportRun& run) {
+  if (run.entriesFiles) return *run.entriesFiles;
+  std::set<HostFileIdentity>& files = run.entriesFiles.emplace();
+  for (const ListingEntry& entry : run.entries.rows) {
+    if (NameFieldLeavesDirectory(entry.nameField)) continue;
+    if (const auto file = run.dos.files.IdentifyPath(EntryPath(run.arguments.INPUTDIR, entry.nameField))) {
+      files.insert(*file);
+    }
+  }
+  return files;
+}
 
 // Every entry is tested in INPUTDIR before any is tested in OUTPUTDIR; a file found in both ends
 // up marked InOutputDir. An entry found in neither is left, and its outcome says why.

@@ -2,6 +2,7 @@
 
 // The presence survey: before anything is moved, where each entry's file lies.
 
+#include <set>
 #include <string>
 
 #include "driver/import_run.h"
@@ -12,6 +13,10 @@ namespace kovalix {
 // would make the joined path name a file outside the directory searched, and the move pass would
 // then copy and delete there; such an entry counts as absent.
 [[nodiscard]] bool NameFieldLeavesDirectory(const std::string& nameField);
+
+// The files of INPUTDIR that the entries name, as their lookups find them (a case twin of a listed
+// name is none of them), looked up once a run.
+[[nodiscard]] const std::set<HostFileIdentity>& EntriesFiles(ImportRun& run);
 
 // Marks every entry by where its file lies: INPUTDIR, OUTPUTDIR, or neither; for each one left
 // in neither, adds its outcome to the run's. When the run's choices ask, it also names the

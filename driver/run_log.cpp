@@ -10,7 +10,6 @@
 #include <utility>
 
 #include "driver/presence_survey.h"
-#include "driver/routine_path.h"
 #include "driver/shown_bytes.h"
 #include "platform/dos/dos_names.h"
 
@@ -102,11 +101,9 @@ bool LogIsAListedFile(ImportRun& run) {
   // A log yet to be made is a name in its directory, which the run's lookup of an entry, ignoring
   // case, may find there.
   if (!log->file && !(inputDir && log->directory == *inputDir)) return false;
+  if (log->file) return EntriesFiles(run).contains(*log->file);
   return std::ranges::any_of(run.entries.rows, [&](const ListingEntry& entry) {
-    if (NameFieldLeavesDirectory(entry.nameField)) return false;
-    if (!log->file) return EqualIgnoringCase(Unpadded(entry.nameField), log->name);
-    const auto file = run.dos.files.IdentifyPath(EntryPath(run.arguments.INPUTDIR, entry.nameField));
-    return file && *file == *log->file;
+    return !NameFieldLeavesDirectory(entry.nameField) && EqualIgnoringCase(Unpadded(entry.nameField), log->name);
   });
 }
 
