@@ -89,6 +89,36 @@ std::vector<std::string> KovalixCommand(const std::vector<std::string>& argument
   return words;
 }
 
+namespace {
+
+// The binary as another user can run it: the build tree may lie under a directory that only its
+// owner may enter (a clone in a home or a mkdtemp directory), so such a run takes a copy of the
+// binary in a directory of its own that everyone may enter, made once for the test process.
+class ReachableBinary {
+ public:
+  ReachableBinary() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "kovalix-bin-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    directory_ = pattern;
+    std::filesystem::permissions(directory_, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                                                 std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                                                 std::filesystem::perms::others_exec);
+    path_ = (directory_ / "kovalix").string();
+    std::filesystem::copy_file(KOVALIX_BINARY, path_);
+  }
+  ~ReachableBinary() {
+    std::error_code ignored;
+    std::filesystem::remove_all(directory_, ignored);
+  }
+  [[nodiscard]] const std::string& Path() const { return path_; }
+
+ private:
+  std::filesystem::path directory_;
+  std::string path_;
+};
+
+}  // namespace
+
 std::vector<char*> ExecArguments(std::vector<std::string>& words) {
   std::vector<char*> argv;
   for (auto& word : words) argv.push_back(word.data());
@@ -106,6 +136,10 @@ ProgramRun RunKovalix(const std::vector<std::string>& arguments, const RunOption
   }
 
   std::vector<std::string> command = KovalixCommand(arguments);
+  if (options.user != nullptr) {
+    static const ReachableBinary reachable;
+    command.front() = reachable.Path();
+  }
   std::vector<char*> argv = ExecArguments(command);
 
   const pid_t child = ::fork();
