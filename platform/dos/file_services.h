@@ -100,7 +100,8 @@ class FileServices {
 
   // With synced moves, commits the data written to the file to the disk (not its times); otherwise
   // does nothing and waits for nothing. A replacement's data (CreateReplacement) are committed
-  // whatever the durability of moves.
+  // whatever the durability of moves, and it is made ready to take its target's place by a rename
+  // alone.
   [[nodiscard]] virtual DosStatus CommitDataForMove(FileHandle handle) = 0;
 
   // Starts to watch the file open for reading for other programs that open it to write (a read

@@ -163,6 +163,21 @@ std::array<timespec, 2> CopyTimes(const PendingCopy& pending, std::time_t stamp)
   return {pending.source.st_atim, timespec{stamp, 0}};
 }
 
+DosStatus NamePendingCopy(DeviceErrorNotification& deviceErrors, int fd, PendingCopy& pending,
+                          const UniqueName& uniqueName) {
+  if (!pending.temporaryName.empty()) return {};
+  if (::flock(fd, LOCK_EX) != 0) return std::unexpected(Failure(deviceErrors, errno, HostCall::Other));
+  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+    std::string name = LeftoverCandidate(uniqueName);
+    if (LinkUnnamed(fd, pending, name) == 0) {
+      pending.temporaryName = std::move(name);
+      return {};
+    }
+    if (errno != EEXIST) return std::unexpected(Failure(deviceErrors, errno, HostCall::Create));
+  }
+  return std::unexpected(DosError::AccessDenied);
+}
+
 DosStatus PlacePendingCopy(DeviceErrorNotification& deviceErrors, int fd, PendingCopy& pending, bool durable,
                            const UniqueName& uniqueName) {
   struct stat& copy = pending.placedStatus;
@@ -187,17 +202,8 @@ DosStatus PlacePendingCopy(DeviceErrorNotification& deviceErrors, int fd, Pendin
       pending.placed = true;
     } else if (errno != EEXIST) {
       return std::unexpected(Failure(deviceErrors, errno, HostCall::Create));
-    } else if (::flock(fd, LOCK_EX) != 0) {
-      return std::unexpected(Failure(deviceErrors, errno, HostCall::Other));
-    }
-    for (int attempt = 0; !pending.placed && pending.temporaryName.empty(); ++attempt) {
-      if (attempt == kNameAttempts) return std::unexpected(DosError::AccessDenied);
-      std::string name = LeftoverCandidate(uniqueName);
-      if (LinkUnnamed(fd, pending, name) == 0) {
-        pending.temporaryName = std::move(name);
-      } else if (errno != EEXIST) {
-        return std::unexpected(Failure(deviceErrors, errno, HostCall::Create));
-      }
+    } else if (const DosStatus named = NamePendingCopy(deviceErrors, fd, pending, uniqueName); !named) {
+      return named;
     }
   }
   if (!pending.placed) {

@@ -76,6 +76,11 @@ using UniqueName = std::function<std::string()>;
 [[nodiscard]] DosStatus PlacePendingCopy(DeviceErrorNotification& deviceErrors, int fd, PendingCopy& pending,
                                          bool durable, const UniqueName& uniqueName);
 
+// Gives the unnamed copy open at fd a leftover name of its own, locked as long as it is open, so
+// that placing it over a name that is taken needs only the rename; a copy that has one keeps it.
+[[nodiscard]] DosStatus NamePendingCopy(DeviceErrorNotification& deviceErrors, int fd, PendingCopy& pending,
+                                        const UniqueName& uniqueName);
+
 // Removes the leftover name of a copy that was never placed.
 void DiscardPendingCopy(const PendingCopy& pending);
 

@@ -387,12 +387,21 @@ DosResult<std::uint32_t> HostFiles::SeekFile(FileHandle handle, std::int32_t off
 }
 
 DosStatus HostFiles::CommitDataForMove(FileHandle handle) {
-  const OpenedFile* file = files_.Find(handle);
+  OpenedFile* file = files_.Find(handle);
   if (file == nullptr) return std::unexpected(DosError::InvalidHandle);
   const bool replacement = file->pendingCopy && file->pendingCopy->alwaysDurable;
   if (moveDurability_ == MoveDurability::Ordinary && !replacement) return {};
   if (::fdatasync(file->fd) != 0) return std::unexpected(HostError(errno, HostCall::Write));
-  return {};
+  if (!replacement) return {};
+  // A replacement takes its leftover name now, so that putting it in place takes the rename
+  // alone: what lies between its target's last read and its taking the name is the least.
+  PendingCopy& pending = *file->pendingCopy;
+  if (!pending.temporaryName.empty()) return {};
+  HostDirectory directory{pending.directoryPath, {}, pending.directoryFd};
+  (void)index_.Held().LookAgain(directory);
+  const DosStatus named = NamePendingCopy(deviceErrors_, file->fd, pending, [this] { return NextUniqueName(); });
+  if (!pending.temporaryName.empty()) NoteCopyChange(directory, pending.temporaryName, {});
+  return named;
 }
 
 DosResult<WriterWatch> HostFiles::WatchForWriters(FileHandle handle, WriterWait wait) {
