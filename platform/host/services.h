@@ -19,8 +19,8 @@ namespace kovalix {
 
 // The host's implementation of every group, built together: the files and the search share one
 // directory index and one device-error notification. The host has no expanded-memory manager, so
-// the name of its device "EMMXXXX0" names no file. The clock is the host's, or one a test hands in, so
-// that the files' waits run on it.
+// the name of its device "EMMXXXX0" names no file. The clock is the host's, or one a test hands
+// in, so that the files' waits run on it.
 struct HostDosServices {
   explicit HostDosServices(ClockServices* testClock = nullptr);
   HostDosServices(const HostDosServices&) = delete;
