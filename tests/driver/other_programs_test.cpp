@@ -388,10 +388,17 @@ TEST(OtherPrograms, ChangesToTheListingDuringARunAreKept) {
   }
 }
 
-// Whether the thread of this process waits in an open: the host shows the system call a blocked
-// thread waits in by its number first.
-bool WaitsInOpen(pid_t thread) {
-  std::ifstream call("/proc/self/task/" + std::to_string(thread) + "/syscall");
+// Whether the thread of this process sleeps in an open (as one does while a lease on the file is
+// broken for it): its state is sleeping, and the host shows the system call it waits in by its
+// number first. A thread on its way through an open is running, not asleep.
+bool SleepsInOpen(pid_t thread) {
+  const std::string task = "/proc/self/task/" + std::to_string(thread);
+  std::ifstream stat(task + "/stat");
+  std::string pid;
+  std::string name;
+  char state = 0;
+  if (!(stat >> pid >> name >> state) || state != 'S') return false;
+  std::ifstream call(task + "/syscall");
   long number = -1;
   return call >> number && number == SYS_openat;
 }
@@ -473,7 +480,7 @@ TEST(OtherPrograms, ALineAppendedWhileTheListingIsRewrittenIsCarriedOver) {
             }
             lateDone = true;
           });
-          while (!lateDone && (lateThread == 0 || !WaitsInOpen(lateThread))) std::this_thread::yield();
+          while (!lateDone && (lateThread == 0 || !SleepsInOpen(lateThread))) std::this_thread::yield();
           appended = true;
           return;
       }
