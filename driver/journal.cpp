@@ -49,6 +49,11 @@ class JournalLine {
     Key(key).append(octal);
     return *this;
   }
+  // Each user attribute of the file as a field of its own, "NAME=VALUE".
+  JournalLine& Attributes(std::string_view key, const JournaledFile& file) {
+    for (const auto& [name, value] : file.userAttributes) Text(key, name + "=" + value);
+    return *this;
+  }
   // A file the run works on, as the host has it: its path and identity, or "-" when it is not there.
   JournalLine& File(std::string_view key, const std::optional<JournaledFile>& file) {
     if (!file) {
@@ -99,12 +104,6 @@ std::vector<bool> KeptByRewrite(const ImportRun& run) {
   return kept;
 }
 
-// The bytes of the entry's line as the load found it, its line end included.
-std::string_view EntryLineBytes(const ImportRun& run, std::size_t row) {
-  const auto held = std::ranges::find(run.heldLines, row, &HeldLine::row);
-  return held != run.heldLines.end() ? HeldBytes(run.listingBytes, *held) : std::string_view();
-}
-
 constexpr std::string_view kRunEndingNames[] = {"complete", "usage-shown", "command-line-refused", "ended-by-report"};
 
 }  // namespace
@@ -127,9 +126,21 @@ std::string JournalValue(std::string_view bytes) {
   return shown;
 }
 
+void NameJournalRun(ImportRun& run) {
+  run.journalRun = std::to_string(run.choices.journal->ProcessId()) + "@" + Iso8601Text(run.dos.clock.GetLocalTime());
+}
+
+void JournalUndoStep(ImportRun& run, std::string_view event, std::string_view target, std::size_t row, bool announces) {
+  if (!Journaling(run)) return;
+  JournalLine line(run, event);
+  line.Text("run", target);
+  if (row != 0) line.Number("row", row);
+  Write(run, std::move(line), announces);
+}
+
 void JournalRunStart(ImportRun& run) {
   if (!Journaling(run)) return;
-  run.journalRun = std::to_string(run.choices.journal->ProcessId()) + "@" + Iso8601Text(run.dos.clock.GetLocalTime());
+  NameJournalRun(run);
   const RunArguments& arguments = run.arguments;
   JournalLine line(run, "begin");
   line.Text("arguments", run.choices.arguments)
@@ -154,7 +165,11 @@ void JournalCopy(ImportRun& run, std::size_t row, std::string_view source, const
   JournalLine line(run, "copy");
   line.Number("row", row).Text("name", entry.nameField);
   line.Text("found", entry.mark == EntryMark::InOutputDir ? "outputdir" : "inputdir");
-  line.Text("line", EntryLineBytes(run, row));
+  const auto held = std::ranges::find(run.heldLines, row, &HeldLine::row);
+  if (held != run.heldLines.end()) {
+    line.Number("listing-line", static_cast<std::uint64_t>(held - run.heldLines.begin()) + 1);
+    line.Text("line", HeldBytes(run.listingBytes, *held));
+  }
   line.Text("source", facts ? facts->path : std::string()).Identity("source-id", snapshot.identity);
   line.Number("size", snapshot.size).Mode("mode", snapshot.mode);
   if (facts) line.Number("owner", facts->owner).Number("group", facts->group).Time("atime", facts->access);
@@ -162,18 +177,35 @@ void JournalCopy(ImportRun& run, std::size_t row, std::string_view source, const
       .Time("ctime", HostTime{snapshot.changeSeconds, snapshot.changeNanoseconds})
       .Identity("source-dir-id", snapshot.directory)
       .Text("source-name", snapshot.hostName);
+  if (facts) line.Attributes("xattr", *facts);
   if (const auto path = run.choices.journal->HostPathOf(destination)) line.Text("copy", *path);
-  if (replaced) {
-    line.Identity("replaces", replaced->identity);
-  } else {
-    line.Text("replaces", "-");
+  if (!replaced) {
+    Write(run, std::move(line.Text("replaces", "-")), true);
+    return;
   }
-  Write(run, std::move(line), true);
+  // The file the copy takes the place of is kept beside the journal, for an undo to give back.
+  line.Identity("replaces", replaced->identity).Mode("replaced-mode", replaced->mode);
+  line.Number("replaced-owner", replaced->owner).Number("replaced-group", replaced->group);
+  line.Time("replaced-atime", replaced->access).Time("replaced-mtime", replaced->modification);
+  line.Attributes("replaced-xattr", *replaced);
+  const auto kept = run.choices.journal->KeepFile(destination, run.journalRun + "." + std::to_string(row));
+  if (!kept) {
+    run.journalFailure = "cannot keep " + replaced->path + ": " + kept.error();
+    run.choices.journal = nullptr;
+    throw kJournalWriteFailed;
+  }
+  Write(run, std::move(line.Text("kept", *kept)), true);
 }
 
-void JournalCopied(ImportRun& run, std::size_t row, const HostFileIdentity& copy) {
+void JournalCopied(ImportRun& run, std::size_t row, const HostFileIdentity& copy, std::string_view destination) {
   if (!Journaling(run)) return;
-  Write(run, std::move(JournalLine(run, "copied").Number("row", row).Identity("copy-id", copy)), false);
+  JournalLine line(run, "copied");
+  line.Number("row", row).Identity("copy-id", copy);
+  // Its change time as placed: a copy changed in any way since is no longer the run's.
+  if (const auto placed = Described(run, destination); placed && placed->identity == copy) {
+    line.Time("copy-ctime", placed->change);
+  }
+  Write(run, std::move(line), false);
 }
 
 void JournalNotCopied(ImportRun& run, std::size_t row, int copyResult) {

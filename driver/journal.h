@@ -27,14 +27,17 @@ inline constexpr std::string_view kJournalFormat = "1";
 // creates or changes anything.
 void JournalRunStart(ImportRun& run);
 
-// "copy", before the entry's copy: its row and name, its source (host path, identity, size, mode,
-// owner, access, modification and change times, the directory and the name the run's delete
-// checks), the copy's host path and the file there that it replaces ("-" for none).
+// "copy", before the entry's copy: its row and name, where the survey found it, its line in
+// FILES.BBS (its number and bytes), its source (host path, identity, size, mode, owner, access,
+// modification and change times, user attributes, the directory and the name the run's delete
+// checks), the copy's host path and the file there that it replaces ("-" for none), with that
+// file's mode, owner, times and user attributes and where it is kept beside the journal.
 void JournalCopy(ImportRun& run, std::size_t row, std::string_view source, const FileSnapshot& snapshot,
                  std::string_view destination);
 
-// "copied" with the identity of the copy in place, or "not-copied" with the copy's result.
-void JournalCopied(ImportRun& run, std::size_t row, const HostFileIdentity& copy);
+// "copied" with the identity and change time of the copy in place at destination, or
+// "not-copied" with the copy's result.
+void JournalCopied(ImportRun& run, std::size_t row, const HostFileIdentity& copy, std::string_view destination);
 void JournalNotCopied(ImportRun& run, std::size_t row, int copyResult);
 
 // "record", before the entry's master record is appended: the master file's identity and size
@@ -59,6 +62,14 @@ void JournalRewritten(ImportRun& run, bool rewritten);
 // and "finished" once it has, with the count of its entries that it finished or left.
 void JournalFinish(ImportRun& run, std::string_view stopped);
 void JournalFinished(ImportRun& run, std::string_view stopped, std::size_t entries);
+
+// Names the run as its journal lines will (PID@TIME), for an undo, which has no "begin" line.
+void NameJournalRun(ImportRun& run);
+
+// One line of an undo of the run the journal names target: "undo" before it begins, a line for
+// each entry it takes back or leaves (with its row), "records-out" and "listing-back" once those
+// are done, and "undone" once it is over. A line that announces is synced with --sync.
+void JournalUndoStep(ImportRun& run, std::string_view event, std::string_view target, std::size_t row, bool announces);
 
 // "end", with how the run ended and its exit status: the run is over, and nothing of it is left
 // for a later run to finish.

@@ -66,6 +66,82 @@ std::optional<JournalEvent> ReadJournalLine(std::string_view line) {
   return event;
 }
 
+std::vector<JournaledRun> JournaledRuns(const std::vector<JournalEvent>& events) {
+  std::map<std::string, std::size_t> index;
+  std::vector<JournaledRun> runs;
+  // Lines that end another run, by the run they name.
+  std::map<std::string, std::vector<const JournalEvent*>> about;
+  for (const JournalEvent& event : events) {
+    if (event.event == "finished" || event.event == "undone") {
+      if (const std::string* other = event.Find("run")) about[*other].push_back(&event);
+    }
+    if (event.event == "begin") {
+      if (index.contains(event.run)) continue;
+      index[event.run] = runs.size();
+      runs.emplace_back().begin = &event;
+      continue;
+    }
+    const auto found = index.find(event.run);
+    if (found == index.end()) continue;
+    JournaledRun& run = runs[found->second];
+    if (event.event == "rewrite") run.rewrite = &event;
+    if (event.event == "rewritten") run.rewritten = &event;
+    if (event.event == "listing-left") run.listingLeft = true;
+    if (event.event == "end") run.ended = true;
+    const auto row = JournalNumber(event.Find("row"));
+    if (!row) continue;
+    if (!run.entries.contains(*row)) run.rows.push_back(*row);
+    JournaledEntry& entry = run.entries[*row];
+    if (event.event == "copy") entry.copy = &event;
+    if (event.event == "copied") entry.copied = &event;
+    if (event.event == "not-copied") entry.notCopied = true;
+    if (event.event == "record") entry.record = &event;
+    if (event.event == "recorded") entry.recorded = &event;
+    if (event.event == "deleted") entry.deleted = true;
+  }
+  for (const auto& [id, lines] : about) {
+    const auto found = index.find(id);
+    if (found == index.end()) continue;
+    for (const JournalEvent* line : lines) {
+      if (line->event == "finished") runs[found->second].finished = true;
+      if (line->event == "undone") runs[found->second].undone = true;
+    }
+  }
+  return runs;
+}
+
+std::optional<std::uint64_t> JournalNumber(const std::string* text, int base) {
+  if (text == nullptr || text->empty()) return std::nullopt;
+  std::uint64_t value = 0;
+  const auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), value, base);
+  if (error != std::errc() || end != text->data() + text->size()) return std::nullopt;
+  return value;
+}
+
+std::optional<HostFileIdentity> JournalIdentity(const std::string* text) {
+  if (text == nullptr) return std::nullopt;
+  const std::size_t colon = text->find(':');
+  if (colon == std::string::npos) return std::nullopt;
+  const std::string device = text->substr(0, colon);
+  const std::string inode = text->substr(colon + 1);
+  const auto deviceNumber = JournalNumber(&device);
+  const auto inodeNumber = JournalNumber(&inode);
+  if (!deviceNumber || !inodeNumber) return std::nullopt;
+  return HostFileIdentity{*deviceNumber, *inodeNumber};
+}
+
+std::optional<HostTime> JournalTime(const std::string* text) {
+  if (text == nullptr) return std::nullopt;
+  const std::size_t point = text->find('.');
+  if (point == std::string::npos) return std::nullopt;
+  const std::string whole = text->substr(0, point);
+  const std::string fraction = text->substr(point + 1);
+  const auto seconds = JournalNumber(&whole);
+  const auto nanoseconds = JournalNumber(&fraction);
+  if (!seconds || !nanoseconds) return std::nullopt;
+  return HostTime{static_cast<std::int64_t>(*seconds), static_cast<std::int64_t>(*nanoseconds)};
+}
+
 std::vector<JournalEvent> ReadJournalLines(std::string_view bytes) {
   std::vector<JournalEvent> events;
   for (std::size_t start = 0; start < bytes.size();) {

@@ -3,11 +3,15 @@
 // The journal's lines read back (see driver/journal.h for their format): each line's run, event
 // and fields, the values as the bytes they stand for.
 
+#include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "platform/dos/journal_services.h"
 
 namespace kovalix {
 
@@ -19,6 +23,40 @@ struct JournalEvent {
   // The value of the key's first field; null when the line has none.
   [[nodiscard]] const std::string* Find(std::string_view key) const;
 };
+
+// The lines of one entry of a journaled run: each step announced, and whether it was done.
+struct JournaledEntry {
+  const JournalEvent* copy = nullptr;
+  const JournalEvent* copied = nullptr;
+  const JournalEvent* record = nullptr;
+  const JournalEvent* recorded = nullptr;
+  bool notCopied = false;
+  bool deleted = false;
+};
+
+// One run of the journal: its first line, its entries' lines by row in the order it took them,
+// its rewrite, and whether it ended, was finished by a later run, or was taken back.
+struct JournaledRun {
+  const JournalEvent* begin = nullptr;
+  const JournalEvent* rewrite = nullptr;
+  const JournalEvent* rewritten = nullptr;
+  bool listingLeft = false;
+  bool ended = false;
+  bool finished = false;
+  bool undone = false;
+  std::vector<std::size_t> rows;
+  std::map<std::size_t, JournaledEntry> entries;
+};
+
+// The runs of the journal's lines that began in it, in the order they began. The lines stay the
+// events' own: the runs point into them.
+[[nodiscard]] std::vector<JournaledRun> JournaledRuns(const std::vector<JournalEvent>& events);
+
+// The number, identity ("DEVICE:INODE") or time ("SECONDS.NANOSECONDS") a field holds; none when
+// the line has no such field or it holds something else.
+[[nodiscard]] std::optional<std::uint64_t> JournalNumber(const std::string* text, int base = 10);
+[[nodiscard]] std::optional<HostFileIdentity> JournalIdentity(const std::string* text);
+[[nodiscard]] std::optional<HostTime> JournalTime(const std::string* text);
 
 // The bytes a journal value stands for; none when it is no value a journal writes.
 [[nodiscard]] std::optional<std::string> ReadJournalValue(std::string_view value);

@@ -1,6 +1,10 @@
 // The kovalix program: reads the Linux tool's options, then runs the import, or plans it with
 // --dry-run, on the host, with its log and journal.
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <utility>
@@ -13,12 +17,17 @@
 #include "driver/run_error.h"
 #include "driver/run_import.h"
 #include "driver/tool_options.h"
+#include "driver/run_log.h"
 #include "driver/tool_texts.h"
+#include "driver/undo.h"
 #include "platform/host/journal.h"
 #include "platform/host/run_log.h"
 #include "platform/host/services.h"
 #include "platform/host/tool_file_clash.h"
+#include "platform/host/undo.h"
 #include "platform/planning/journal.h"
+#include "platform/planning/services.h"
+#include "platform/planning/undo.h"
 
 namespace {
 
@@ -72,6 +81,59 @@ std::optional<std::string_view> LogRefusal(kovalix::ToolFileClash clash) {
 
 constexpr std::string_view kListedFile = "a file that FILES.BBS lists in INPUTDIR";
 
+// --undo FILE: the last run in the journal taken back, or with --dry-run the plan of that.
+int Undo(const kovalix::ToolOptions& options, bool dosArguments, std::string arguments) {
+  const std::string& path = *options.undoFile;
+  if (dosArguments) return WriteToolText(stderr, kovalix::UndoUsageText("takes no DOS arguments: the journal has the run's"), kovalix::kUsageErrorStatus);
+  if (options.journalFile || options.keepLines || options.settleSeconds || options.wait) {
+    return WriteToolText(stderr, kovalix::UndoUsageText("combines only with --exit-status, --log, --sync and --dry-run"),
+                         kovalix::kUsageErrorStatus);
+  }
+  struct stat status{};
+  if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
+    return WriteToolText(stderr, kovalix::UndoJournalFailureText(path, S_ISREG(status.st_mode) || errno != 0 ? std::strerror(errno) : "not a regular file"),
+                         kovalix::kUsageErrorStatus);
+  }
+  kovalix::HostDosServices host;
+  const kovalix::MoveDurability durability =
+      options.sync ? kovalix::MoveDurability::Synced : kovalix::MoveDurability::Ordinary;
+  if (options.dryRun) {
+    kovalix::PlanningDosServices planning(host);
+    kovalix::PlanningJournal journal(path);
+    kovalix::PlanningUndo undo;
+    kovalix::RunChoices choices;
+    choices.exitStatus = options.exitStatus;
+    choices.journal = &journal;
+    kovalix::ImportRun run(planning.Services(), std::move(choices));
+    const kovalix::UndoResult result = kovalix::UndoLastRun(run, undo);
+    return WriteToolText(stdout, "Plan of an undo from the journal " + path + "; nothing is changed.\n\n" + result.plan,
+                         result.exitStatus);
+  }
+  auto journal = kovalix::HostJournal::Open(path, host.files, durability);
+  if (!journal) return WriteToolText(stderr, kovalix::UndoJournalFailureText(path, journal.error()), kovalix::kUsageErrorStatus);
+  std::optional<kovalix::HostRunLog> log;
+  if (options.logFile) {
+    auto opened = kovalix::HostRunLog::Open(*options.logFile, host.clock, kovalix::WaitLimitsFor(options.wait).briefHold);
+    if (!opened) {
+      return WriteToolText(stderr, kovalix::LogOpenFailureText(*options.logFile, opened.error()), kovalix::kUsageErrorStatus);
+    }
+    log.emplace(std::move(*opened));
+  }
+  kovalix::HostUndo undo;
+  kovalix::RunChoices choices;
+  choices.exitStatus = options.exitStatus;
+  choices.log = log ? &*log : nullptr;
+  choices.journal = &*journal;
+  choices.arguments = std::move(arguments);
+  kovalix::ImportRun run(host.Services(), std::move(choices));
+  kovalix::LogRunStart(run);
+  const kovalix::UndoResult result = kovalix::UndoLastRun(run, undo);
+  kovalix::LogEventText(run, "end: exit status " + std::to_string(result.exitStatus));
+  if (run.journalFailure) WriteToolText(stderr, kovalix::JournalWriteFailureText(path, *run.journalFailure), 0);
+  if (run.logFailure) WriteToolText(stderr, kovalix::LogWriteFailureText(*options.logFile, *run.logFailure), 0);
+  return result.exitStatus;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -80,6 +142,7 @@ int main(int argc, char** argv) {
   const kovalix::ToolOptions& options = reading->options;
   if (options.help) return WriteToolText(stdout, kovalix::HelpText(), 0);
   if (options.version) return WriteToolText(stdout, kovalix::VersionText(), 0);
+  if (options.undoFile) return Undo(options, reading->firstDosArgument < argc, kovalix::BuildCommandTail(argc, argv));
   kovalix::HostDosServices host;
   const kovalix::WaitLimits waits = kovalix::WaitLimitsFor(options.wait);
   // The tail is built from the arguments after the options, as if they were the only ones.

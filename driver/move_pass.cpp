@@ -203,7 +203,7 @@ void MoveEntry(ImportRun& run, std::size_t descriptionWidth, std::size_t row, Li
   }
   if (const auto placed = run.dos.files.IdentifyPath(destination)) {
     run.placedCopies.insert_or_assign(*placed, copied->identity);
-    JournalCopied(run, row, *placed);
+    JournalCopied(run, row, *placed, destination);
   }
 
   // From here on a run error ends the run on this entry, and its outcome says so until the entry

@@ -142,7 +142,7 @@ void LogWorkWithoutLeases(ImportRun& run, const EntryOutcome& outcome) {
                     " (not the run's user's own file, or a file system that keeps none); " + rest);
 }
 
-void LogFinishedEntry(ImportRun& run, std::string_view event) { LogEvent(run, event); }
+void LogEventText(ImportRun& run, std::string_view event) { LogEvent(run, event); }
 
 void LogRunError(ImportRun& run, ActiveReport report, const RunError& error) {
   if (report == ActiveReport::None) {

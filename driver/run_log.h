@@ -41,8 +41,8 @@ void LogUnlistedUpload(ImportRun& run, const std::string& name);
 // how long sources must then have been at rest.
 void LogWorkWithoutLeases(ImportRun& run, const EntryOutcome& outcome);
 
-// What finishing a stopped run did with one of its entries, in the words given.
-void LogFinishedEntry(ImportRun& run, std::string_view event);
+// An event in the words given: what finishing a stopped run, or an undo, did.
+void LogEventText(ImportRun& run, std::string_view event);
 
 // The report that answered a run error: a fatal report's number, text and place, or the standard
 // error report's words.

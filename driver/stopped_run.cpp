@@ -4,10 +4,7 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
-#include <map>
 #include <optional>
-#include <set>
 #include <string_view>
 
 #include "driver/console_control.h"
@@ -24,69 +21,20 @@
 namespace kovalix {
 namespace {
 
-// The lines of one entry of a stopped run.
-struct EntrySteps {
-  const JournalEvent* copy = nullptr;
-  const JournalEvent* copied = nullptr;
-  const JournalEvent* record = nullptr;
-  bool notCopied = false;
-  bool recorded = false;
-};
-
-// One stopped run: its first line and its entries' lines by row, in the order it took them.
-struct StoppedRun {
-  const JournalEvent* begin = nullptr;
-  bool rewritten = false;            // its new listing is in place
-  const JournalEvent* rewrite = nullptr;
-  std::vector<std::size_t> rows;     // in the order of their first line
-  std::map<std::size_t, EntrySteps> entries;
-};
-
-std::optional<std::uint64_t> Number(std::string_view text, int base = 10) {
-  std::uint64_t value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
-  if (error != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
-  return value;
-}
-
-std::optional<HostFileIdentity> Identity(const std::string* text) {
-  if (text == nullptr) return std::nullopt;
-  const std::size_t colon = text->find(':');
-  if (colon == std::string::npos) return std::nullopt;
-  const auto device = Number(std::string_view(*text).substr(0, colon));
-  const auto inode = Number(std::string_view(*text).substr(colon + 1));
-  if (!device || !inode) return std::nullopt;
-  return HostFileIdentity{*device, *inode};
-}
-
-// A time as the journal writes it, SECONDS.NANOSECONDS.
-std::optional<HostTime> Time(const std::string* text) {
-  if (text == nullptr) return std::nullopt;
-  const std::size_t point = text->find('.');
-  if (point == std::string::npos) return std::nullopt;
-  const auto seconds = Number(std::string_view(*text).substr(0, point));
-  const auto nanoseconds = Number(std::string_view(*text).substr(point + 1));
-  if (!seconds || !nanoseconds) return std::nullopt;
-  return HostTime{static_cast<std::int64_t>(*seconds), static_cast<std::int64_t>(*nanoseconds)};
-}
-
 std::string IdentityText(const HostFileIdentity& identity) {
   return std::to_string(identity.device) + ":" + std::to_string(identity.inode);
 }
 
 // The source as the stopped run's copy found it, for the delete rule: none when its line lacks a field.
 std::optional<FileSnapshot> SourceSnapshot(const JournalEvent& copy) {
-  const auto identity = Identity(copy.Find("source-id"));
-  const auto directory = Identity(copy.Find("source-dir-id"));
-  const std::string* size = copy.Find("size");
-  const std::string* mode = copy.Find("mode");
-  const auto change = Time(copy.Find("ctime"));
-  const auto dataChange = Time(copy.Find("mtime"));
+  const auto identity = JournalIdentity(copy.Find("source-id"));
+  const auto directory = JournalIdentity(copy.Find("source-dir-id"));
+  const auto bytes = JournalNumber(copy.Find("size"));
+  const auto bits = JournalNumber(copy.Find("mode"), 8);
+  const auto change = JournalTime(copy.Find("ctime"));
+  const auto dataChange = JournalTime(copy.Find("mtime"));
   const std::string* name = copy.Find("source-name");
-  if (!identity || !directory || !size || !mode || !change || !dataChange || !name) return std::nullopt;
-  const auto bytes = Number(*size);
-  const auto bits = Number(*mode, 8);
-  if (!bytes || !bits) return std::nullopt;
+  if (!identity || !directory || !bytes || !bits || !change || !dataChange || !name) return std::nullopt;
   return FileSnapshot{.identity = *identity,
                       .size = *bytes,
                       .changeSeconds = change->seconds,
@@ -100,44 +48,14 @@ std::optional<FileSnapshot> SourceSnapshot(const JournalEvent& copy) {
 
 // The runs of the journal that began on these directories, that are not this run, and that
 // neither ended nor were finished by a later run, oldest first.
-std::vector<StoppedRun> StoppedRunsIn(const std::vector<JournalEvent>& events, const ImportRun& run,
-                                      const std::string& inputDir, const std::string& outputDir) {
-  std::map<std::string, StoppedRun> runs;
-  std::vector<std::string> order;
-  std::set<std::string> over;
-  for (const JournalEvent& event : events) {
-    if (event.event == "end") over.insert(event.run);
-    if (event.event == "finished") {
-      if (const std::string* finished = event.Find("run")) over.insert(*finished);
-    }
-    if (event.event == "begin") {
-      if (event.run == run.journalRun || runs.contains(event.run)) continue;
-      const std::string* in = event.Find("inputdir-id");
-      const std::string* out = event.Find("outputdir-id");
-      if (in == nullptr || out == nullptr || *in != inputDir || *out != outputDir) continue;
-      runs[event.run].begin = &event;
-      order.push_back(event.run);
-      continue;
-    }
-    const auto found = runs.find(event.run);
-    if (found == runs.end()) continue;
-    StoppedRun& stopped = found->second;
-    if (event.event == "rewrite") stopped.rewrite = &event;
-    if (event.event == "rewritten" || event.event == "listing-left") stopped.rewritten = true;
-    const std::string* rowText = event.Find("row");
-    const auto row = rowText != nullptr ? Number(*rowText) : std::nullopt;
-    if (!row) continue;
-    if (!stopped.entries.contains(*row)) stopped.rows.push_back(*row);
-    EntrySteps& steps = stopped.entries[*row];
-    if (event.event == "copy") steps.copy = &event;
-    if (event.event == "copied") steps.copied = &event;
-    if (event.event == "not-copied") steps.notCopied = true;
-    if (event.event == "record") steps.record = &event;
-    if (event.event == "recorded") steps.recorded = true;
-  }
-  std::vector<StoppedRun> stopped;
-  for (const std::string& id : order) {
-    if (!over.contains(id)) stopped.push_back(std::move(runs[id]));
+std::vector<JournaledRun> StoppedRunsIn(const std::vector<JournalEvent>& events, const ImportRun& run,
+                                        const std::string& inputDir, const std::string& outputDir) {
+  std::vector<JournaledRun> stopped;
+  for (JournaledRun& journaled : JournaledRuns(events)) {
+    if (journaled.ended || journaled.finished || journaled.begin->run == run.journalRun) continue;
+    const std::string* in = journaled.begin->Find("inputdir-id");
+    const std::string* out = journaled.begin->Find("outputdir-id");
+    if (in != nullptr && out != nullptr && *in == inputDir && *out == outputDir) stopped.push_back(std::move(journaled));
   }
   return stopped;
 }
@@ -169,12 +87,11 @@ bool SameBytes(ImportRun& run, std::string_view a, std::string_view b) {
 
 // Whether the record is in the master directory file at or after the offset the stopped run's
 // "record" line gives: the append is whole or not there at all.
-bool RecordIsThere(ImportRun& run, const StoppedRun& stopped, const JournalEvent& record) {
+bool RecordIsThere(ImportRun& run, const JournaledRun& stopped, const JournalEvent& record) {
   const std::string* bytes = record.Find("bytes");
-  const auto master = Identity(record.Find("master-id"));
-  const std::string* sizeText = record.Find("master-size");
+  const auto master = JournalIdentity(record.Find("master-id"));
   if (bytes == nullptr || !master) return false;
-  const std::uint64_t from = sizeText != nullptr ? Number(*sizeText).value_or(0) : 0;
+  const std::uint64_t from = JournalNumber(record.Find("master-size")).value_or(0);
   // The record may have gone over a Ctrl-Z at most 128 bytes before the end it found.
   const std::uint64_t start = from > 128 ? from - 128 : 0;
   std::string held;
@@ -210,7 +127,7 @@ std::size_t RowHolding(const ImportRun& run, std::string_view line, std::size_t 
 
 // What the steps of one entry leave to do, done; none when they leave nothing (the entry is this
 // run's, as if the stopped run had never begun it).
-std::optional<FinishFate> FinishEntry(ImportRun& run, const StoppedRun& stopped, const EntrySteps& steps) {
+std::optional<FinishFate> FinishEntry(ImportRun& run, const JournaledRun& stopped, const JournaledEntry& steps) {
   const JournalEvent& copy = *steps.copy;
   const std::string nameField = *copy.Find("name");
   const std::string source = EntryPath(run.arguments.INPUTDIR, nameField);
@@ -225,12 +142,17 @@ std::optional<FinishFate> FinishEntry(ImportRun& run, const StoppedRun& stopped,
   const auto now = run.dos.files.IdentifyPath(destination);
   bool copyThere = false;
   if (steps.copied != nullptr) {
-    copyThere = now && IdentityText(*now) == *steps.copied->Find("copy-id");
+    const std::string* id = steps.copied->Find("copy-id");
+    const auto placedChange = JournalTime(steps.copied->Find("copy-ctime"));
+    const auto placed = run.dos.files.TakeFileSnapshot(destination);
+    copyThere = now && id != nullptr && IdentityText(*now) == *id &&
+                (!placedChange || (placed && placed->changeSeconds == placedChange->seconds &&
+                                   placed->changeNanoseconds == placedChange->nanoseconds));
   } else if (now && !replacedAFile && copied) {
     const auto sourceNow = run.dos.files.TakeFileSnapshot(source);
     copyThere = sourceNow && *sourceNow == *copied && SameBytes(run, source, destination);
   }
-  const bool recorded = steps.recorded || (steps.record != nullptr && RecordIsThere(run, stopped, *steps.record));
+  const bool recorded = steps.recorded != nullptr || (steps.record != nullptr && RecordIsThere(run, stopped, *steps.record));
 
   if (!recorded) {
     // A copy that replaced a file in OUTPUTDIR stands in its place: this run copies over it again.
@@ -250,10 +172,10 @@ std::optional<FinishFate> FinishEntry(ImportRun& run, const StoppedRun& stopped,
 }
 
 // Whether the stopped run's lines may still be in FILES.BBS: its new listing was never put in place.
-bool ListingStillOld(ImportRun& run, const StoppedRun& stopped) {
-  if (stopped.rewritten) return false;
+bool ListingStillOld(ImportRun& run, const JournaledRun& stopped) {
+  if (stopped.rewritten != nullptr || stopped.listingLeft) return false;
   if (stopped.rewrite == nullptr) return true;
-  const auto loaded = Identity(stopped.rewrite->Find("listing-id"));
+  const auto loaded = JournalIdentity(stopped.rewrite->Find("listing-id"));
   return loaded && *loaded == run.listingIdentity;
 }
 
@@ -281,7 +203,7 @@ std::string_view LogWords(FinishFate fate) {
 
 std::string NameOf(const std::string& nameField) { return ShownBytes(nameField.substr(0, nameField.find_last_not_of(' ') + 1)); }
 
-void FinishRun(ImportRun& run, const StoppedRun& stopped) {
+void FinishRun(ImportRun& run, const JournaledRun& stopped) {
   const std::string& id = stopped.begin->run;
   JournalFinish(run, id);
   const std::string started = id.substr(id.find('@') + 1);
@@ -289,7 +211,7 @@ void FinishRun(ImportRun& run, const StoppedRun& stopped) {
   const bool linesThere = ListingStillOld(run, stopped);
   std::size_t count = 0;
   for (const std::size_t row : stopped.rows) {
-    const EntrySteps& steps = stopped.entries.at(row);
+    const JournaledEntry& steps = stopped.entries.at(row);
     if (steps.copy == nullptr || steps.notCopied || steps.copy->Find("name") == nullptr) continue;
     const std::optional<FinishFate> finished = FinishEntry(run, stopped, steps);
     if (!finished) continue;
@@ -307,7 +229,7 @@ void FinishRun(ImportRun& run, const StoppedRun& stopped) {
     const std::string& nameField = *steps.copy->Find("name");
     if (fate == FinishFate::LeftChanged) SoundBell(run.dos.console);
     WriteConsoleText(run.dos.console, "Finished: " + nameField + std::string(ConsoleWords(fate)) + "\r\n");
-    LogFinishedEntry(run, "finished " + NameOf(nameField) + " of the run " + id + ": " + std::string(LogWords(fate)));
+    LogEventText(run, "finished " + NameOf(nameField) + " of the run " + id + ": " + std::string(LogWords(fate)));
     run.finished.push_back(FinishedEntry{id, nameField, fate});
     ++count;
   }
@@ -328,7 +250,7 @@ void FinishStoppedRuns(ImportRun& run) {
   const auto inputDir = run.dos.files.IdentifyPath(run.arguments.INPUTDIR);
   const auto outputDir = run.dos.files.IdentifyPath(run.arguments.OUTPUTDIR);
   if (!inputDir || !outputDir) return;
-  for (const StoppedRun& stopped : StoppedRunsIn(events, run, IdentityText(*inputDir), IdentityText(*outputDir))) {
+  for (const JournaledRun& stopped : StoppedRunsIn(events, run, IdentityText(*inputDir), IdentityText(*outputDir))) {
     FinishRun(run, stopped);
   }
 }

@@ -21,6 +21,11 @@ bool TakeJournalFile(ToolOptions& options, std::string_view value) {
   return true;
 }
 
+bool TakeUndoFile(ToolOptions& options, std::string_view value) {
+  options.undoFile = std::string(value);
+  return true;
+}
+
 // Seconds as digits with a decimal point or without (5, 0.5, .25), to the nanosecond; at most
 // nine digits before the point.
 std::optional<std::chrono::nanoseconds> ReadSeconds(std::string_view text) {
@@ -66,6 +71,7 @@ constexpr ToolOptionWord kToolOptionWords[] = {
     {"--wait", '\0', nullptr, "wait up to SECONDS for a run that holds the directories", "SECONDS", TakeWait},
     {"--settle", '\0', nullptr, "take only sources unchanged for SECONDS", "SECONDS", TakeSettle},
     {"--journal", '\0', nullptr, "journal each step in FILE, to finish a stopped run", "FILE", TakeJournalFile},
+    {"--undo", '\0', nullptr, "take back the last run in the journal FILE", "FILE", TakeUndoFile},
     {"--version", 'V', &ToolOptions::version, "show the version and exit"},
 };
 

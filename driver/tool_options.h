@@ -25,6 +25,8 @@ struct ToolOptions {
   // How long a run waits for another run to let go of INPUTDIR and OUTPUTDIR (--wait SECONDS).
   std::optional<std::chrono::nanoseconds> wait;
   std::optional<std::string> journalFile;
+  // The journal whose last run is to be taken back (--undo FILE): no run is started then.
+  std::optional<std::string> undoFile;
   // How long a source must have been at rest to be taken (--settle SECONDS).
   std::optional<std::uint32_t> settleSeconds;
 };

@@ -111,6 +111,14 @@ std::string JournalRefusalText(std::string_view path, std::string_view what) {
          "; keep it outside INPUTDIR and OUTPUTDIR, apart from the run's files\n";
 }
 
+std::string UndoUsageText(std::string_view what) {
+  return "kovalix: --undo " + std::string(what) + "; try 'kovalix --help'\n";
+}
+
+std::string UndoJournalFailureText(std::string_view path, std::string_view reason) {
+  return "kovalix: cannot take back from the journal '" + std::string(path) + "': " + std::string(reason) + "\n";
+}
+
 std::string JournalWriteFailureText(std::string_view path, std::string_view reason) {
   return "kovalix: cannot write to the journal '" + std::string(path) + "': " + std::string(reason) +
          "; the run stopped before its next step\n";

@@ -35,6 +35,11 @@ namespace kovalix {
 [[nodiscard]] std::string JournalOpenFailureText(std::string_view path, std::string_view reason);
 [[nodiscard]] std::string JournalRefusalText(std::string_view path, std::string_view what);
 
+// The one line on standard error for --undo given DOS arguments, or another option it does not
+// take, or a journal to take back from that is missing or cannot be read.
+[[nodiscard]] std::string UndoUsageText(std::string_view what);
+[[nodiscard]] std::string UndoJournalFailureText(std::string_view path, std::string_view reason);
+
 // The one line on standard error after a run that stopped because its journal could not be
 // written to.
 [[nodiscard]] std::string JournalWriteFailureText(std::string_view path, std::string_view reason);

@@ -9,6 +9,8 @@
 #include <expected>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/dos/dos_types.h"
 
@@ -33,6 +35,8 @@ struct JournaledFile {
   HostTime access;
   HostTime modification;
   HostTime change;
+  // Its attributes of the user namespace, each name with its value.
+  std::vector<std::pair<std::string, std::string>> userAttributes;
 };
 
 // Where an append through a handle went: the offset it began at, and the bytes of the file that
@@ -67,6 +71,12 @@ class JournalServices {
   // Where the last append through the open handle (FileServices::AppendWhole) went, once it was
   // whole. InvalidFunction when the handle has made none.
   [[nodiscard]] virtual DosResult<AppendPlace> LastAppend(FileHandle handle) = 0;
+
+  // Keeps the ordinary file that the DOS path names beside the journal under the name given (a
+  // hard link to it, or a copy with its mode, owner, times and user attributes where no link can
+  // be made), so that an undo can give it back once another file has taken its place. Gives the
+  // host path it is kept at, or the host's words for why it cannot be kept.
+  [[nodiscard]] virtual std::expected<std::string, std::string> KeepFile(std::string_view path, std::string_view name) = 0;
 
   // The number of this process on the host, which tells one run's lines from another's.
   [[nodiscard]] virtual std::uint32_t ProcessId() = 0;

@@ -8,6 +8,7 @@
 
 #include "platform/host/files.h"
 #include "platform/host/path_resolution.h"
+#include "platform/host/user_attributes.h"
 
 namespace kovalix {
 namespace {
@@ -48,7 +49,8 @@ DosResult<JournaledFile> HostFiles::DescribeFile(std::string_view text) {
                        .group = status.st_gid,
                        .access = TimeOf(status.st_atim),
                        .modification = TimeOf(status.st_mtim),
-                       .change = TimeOf(status.st_ctim)};
+                       .change = TimeOf(status.st_ctim),
+                       .userAttributes = UserAttributesOf(entry->directory.Through(entry->name))};
 }
 
 DosResult<AppendPlace> HostFiles::LastAppend(FileHandle handle) {

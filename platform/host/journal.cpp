@@ -11,6 +11,8 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/host/user_attributes.h"
+
 namespace kovalix {
 
 std::expected<HostJournal, std::string> HostJournal::Open(const std::string& path, HostFiles& files,
@@ -32,11 +34,14 @@ std::expected<HostJournal, std::string> HostJournal::Open(const std::string& pat
     ::close(descriptor);
     return std::unexpected(std::string(std::strerror(error)));
   }
-  return HostJournal(descriptor, files, durability);
+  return HostJournal(descriptor, path, files, durability);
 }
 
 HostJournal::HostJournal(HostJournal&& other) noexcept
-    : descriptor_(std::exchange(other.descriptor_, -1)), files_(other.files_), durability_(other.durability_) {}
+    : descriptor_(std::exchange(other.descriptor_, -1)),
+      path_(std::move(other.path_)),
+      files_(other.files_),
+      durability_(other.durability_) {}
 
 HostJournal::~HostJournal() {
   if (descriptor_ >= 0) ::close(descriptor_);
@@ -87,6 +92,56 @@ DosResult<JournaledFile> HostJournal::DescribeFile(std::string_view path) { retu
 DosResult<std::string> HostJournal::HostPathOf(std::string_view path) { return files_.HostPathOf(path); }
 
 DosResult<AppendPlace> HostJournal::LastAppend(FileHandle handle) { return files_.LastAppend(handle); }
+
+std::expected<std::string, std::string> HostJournal::KeepFile(std::string_view path, std::string_view name) {
+  const auto failed = [](int error) { return std::unexpected(std::string(std::strerror(error))); };
+  const auto source = files_.HostPathOf(path);
+  if (!source) return std::unexpected(std::string("the file cannot be found"));
+  const std::string directory = path_ + ".kept";
+  if (::mkdir(directory.c_str(), 0700) != 0 && errno != EEXIST) return failed(errno);
+  const std::string kept = directory + "/" + std::string(name);
+  (void)::unlink(kept.c_str());
+  if (::link(source->c_str(), kept.c_str()) == 0) return kept;
+  // Another file system, or one without links: a copy of its own, as the file is.
+  const int from = ::open(source->c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (from < 0) return failed(errno);
+  const int to = ::open(kept.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (to < 0) {
+    const int error = errno;
+    ::close(from);
+    return failed(error);
+  }
+  std::array<char, 65536> chunk{};
+  int error = 0;
+  for (;;) {
+    const ssize_t count = ::read(from, chunk.data(), chunk.size());
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) {
+      if (count < 0) error = errno;
+      break;
+    }
+    if (::write(to, chunk.data(), static_cast<std::size_t>(count)) != count) {
+      error = errno != 0 ? errno : ENOSPC;
+      break;
+    }
+  }
+  struct stat status{};
+  if (error == 0 && ::fstat(from, &status) == 0) {
+    (void)::fchown(to, status.st_uid, status.st_gid);
+    (void)::fchmod(to, status.st_mode & 07777);
+    const timespec times[2] = {status.st_atim, status.st_mtim};
+    (void)::futimens(to, times);
+  }
+  if (error == 0 && ::fsync(to) != 0) error = errno;
+  ::close(from);
+  ::close(to);
+  if (error != 0) {
+    (void)::unlink(kept.c_str());
+    return failed(error);
+  }
+  SetUserAttributes(kept, UserAttributesOf(*source));
+  return kept;
+}
 
 std::uint32_t HostJournal::ProcessId() { return static_cast<std::uint32_t>(::getpid()); }
 

@@ -30,13 +30,16 @@ class HostJournal final : public JournalServices {
   [[nodiscard]] DosResult<JournaledFile> DescribeFile(std::string_view path) override;
   [[nodiscard]] DosResult<std::string> HostPathOf(std::string_view path) override;
   [[nodiscard]] DosResult<AppendPlace> LastAppend(FileHandle handle) override;
+  // In the directory FILE.kept beside the journal, made for its owner alone when missing.
+  [[nodiscard]] std::expected<std::string, std::string> KeepFile(std::string_view path, std::string_view name) override;
   [[nodiscard]] std::uint32_t ProcessId() override;
 
  private:
-  HostJournal(int descriptor, HostFiles& files, MoveDurability durability)
-      : descriptor_(descriptor), files_(files), durability_(durability) {}
+  HostJournal(int descriptor, std::string path, HostFiles& files, MoveDurability durability)
+      : descriptor_(descriptor), path_(std::move(path)), files_(files), durability_(durability) {}
 
   int descriptor_;
+  std::string path_;
   HostFiles& files_;
   MoveDurability durability_;
 };

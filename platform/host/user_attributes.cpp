@@ -3,6 +3,7 @@
 
 #include <sys/xattr.h>
 
+#include <algorithm>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -28,7 +29,40 @@ template <class Read>
   return bytes;
 }
 
+// The names the file at the path lists, NUL-separated as the host gives them, user ones alone.
+std::vector<std::string> UserNamesOf(const std::string& path) {
+  std::vector<std::string> user;
+  const auto names = ReadSized([&](char* list, std::size_t room) { return ::llistxattr(path.c_str(), list, room); });
+  if (!names) return user;
+  for (std::size_t at = 0; at < names->size();) {
+    const std::string_view name(names->data() + at);
+    at += name.size() + 1;
+    if (name.starts_with(kUserNamespace)) user.emplace_back(name);
+  }
+  return user;
+}
+
 }  // namespace
+
+std::vector<std::pair<std::string, std::string>> UserAttributesOf(const std::string& path) {
+  std::vector<std::pair<std::string, std::string>> attributes;
+  for (const std::string& name : UserNamesOf(path)) {
+    const auto value =
+        ReadSized([&](char* data, std::size_t room) { return ::lgetxattr(path.c_str(), name.c_str(), data, room); });
+    if (value) attributes.emplace_back(name, std::string(value->begin(), value->end()));
+  }
+  return attributes;
+}
+
+void SetUserAttributes(const std::string& path, const std::vector<std::pair<std::string, std::string>>& attributes) {
+  for (const std::string& name : UserNamesOf(path)) {
+    const bool kept = std::ranges::any_of(attributes, [&](const auto& attribute) { return attribute.first == name; });
+    if (!kept) (void)::lremovexattr(path.c_str(), name.c_str());
+  }
+  for (const auto& [name, value] : attributes) {
+    (void)::lsetxattr(path.c_str(), name.c_str(), value.data(), value.size(), 0);
+  }
+}
 
 void CopyUserAttributes(int source, int copy) {
   const auto names = ReadSized([source](char* list, std::size_t room) { return ::flistxattr(source, list, room); });

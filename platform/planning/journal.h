@@ -27,6 +27,10 @@ class PlanningJournal final : public JournalServices {
   [[nodiscard]] DosResult<AppendPlace> LastAppend(FileHandle) override {
     return std::unexpected(DosError::InvalidFunction);
   }
+  // A plan keeps nothing.
+  [[nodiscard]] std::expected<std::string, std::string> KeepFile(std::string_view, std::string_view name) override {
+    return path_ + ".kept/" + std::string(name);
+  }
   [[nodiscard]] std::uint32_t ProcessId() override;
 
  private:

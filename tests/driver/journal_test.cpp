@@ -235,6 +235,9 @@ class JournalFailingAt final : public JournalServices {
   DosResult<JournaledFile> DescribeFile(std::string_view path) override { return target_.DescribeFile(path); }
   DosResult<std::string> HostPathOf(std::string_view path) override { return target_.HostPathOf(path); }
   DosResult<AppendPlace> LastAppend(FileHandle handle) override { return target_.LastAppend(handle); }
+  std::expected<std::string, std::string> KeepFile(std::string_view path, std::string_view name) override {
+    return target_.KeepFile(path, name);
+  }
   std::uint32_t ProcessId() override { return target_.ProcessId(); }
 
  private:

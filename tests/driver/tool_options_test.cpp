@@ -196,6 +196,7 @@ TEST(ToolOptions, HelpShowsTheLinuxUsageOnStandardOutput) {
       "      --wait SECONDS wait up to SECONDS for a run that holds the directories\n"
       "      --settle SECONDS take only sources unchanged for SECONDS\n"
       "      --journal FILE journal each step in FILE, to finish a stopped run\n"
+      "      --undo FILE    take back the last run in the journal FILE\n"
       "  -V, --version      show the version and exit\n"
       "\n"
       "A path that begins with a drive letter, X:, is looked up under the host\n"

@@ -1,0 +1,340 @@
+// Takes a journaled run back: its entries one by one, each checked against the host first, then
+// its records, its listing and a master file it made, each step journaled.
+#include "driver/undo.h"
+
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <set>
+#include <string_view>
+#include <vector>
+
+#include "driver/console_control.h"
+#include "driver/exit_status.h"
+#include "driver/journal.h"
+#include "driver/journal_reading.h"
+#include "driver/listing_lines.h"
+#include "driver/run_error.h"
+#include "driver/run_log.h"
+#include "driver/shown_bytes.h"
+#include "fileutil/console_text.h"
+
+namespace kovalix {
+namespace {
+
+std::string Field(const JournalEvent& event, std::string_view key) {
+  const std::string* value = event.Find(key);
+  return value != nullptr ? *value : std::string();
+}
+
+std::string NameOf(const std::string& nameField) {
+  return ShownBytes(nameField.substr(0, nameField.find_last_not_of(' ') + 1));
+}
+
+// A file as the journal's line describes it under the prefix ("" for the source, "replaced-"
+// for the file the copy replaced), for MoveBack.
+JournaledFile FileOf(const JournalEvent& copy, const std::string& prefix) {
+  JournaledFile file;
+  file.identity = JournalIdentity(copy.Find(prefix.empty() ? "source-id" : "replaces")).value_or(HostFileIdentity{});
+  file.size = JournalNumber(copy.Find("size")).value_or(0);
+  file.mode = static_cast<std::uint32_t>(JournalNumber(copy.Find(prefix + "mode"), 8).value_or(0644));
+  file.owner = static_cast<std::uint32_t>(JournalNumber(copy.Find(prefix + "owner")).value_or(0));
+  file.group = static_cast<std::uint32_t>(JournalNumber(copy.Find(prefix + "group")).value_or(0));
+  file.access = JournalTime(copy.Find(prefix + "atime")).value_or(HostTime{});
+  file.modification = JournalTime(copy.Find(prefix + "mtime")).value_or(HostTime{});
+  for (const auto& [key, value] : copy.fields) {
+    if (key != prefix + "xattr") continue;
+    const std::size_t equals = value.find('=');
+    if (equals != std::string::npos) file.userAttributes.emplace_back(value.substr(0, equals), value.substr(equals + 1));
+  }
+  return file;
+}
+
+// One dropped line of the run's rewrite: its number in the listing, its offset and its bytes.
+struct DroppedLine {
+  std::size_t number = 0;
+  std::size_t offset = 0;
+  std::string bytes;
+};
+
+std::vector<DroppedLine> DroppedLines(const JournalEvent& rewrite) {
+  std::vector<DroppedLine> dropped;
+  for (const auto& [key, value] : rewrite.fields) {
+    if (key != "dropped") continue;
+    const std::size_t first = value.find(':');
+    const std::size_t second = first == std::string::npos ? first : value.find(':', first + 1);
+    if (second == std::string::npos) continue;
+    const std::string number = value.substr(0, first);
+    const std::string offset = value.substr(first + 1, second - first - 1);
+    const auto n = JournalNumber(&number);
+    const auto o = JournalNumber(&offset);
+    if (n && o) dropped.push_back(DroppedLine{*n, *o, value.substr(second + 1)});
+  }
+  return dropped;
+}
+
+// Splits bytes into lines, each with its LF (a last line may have none).
+std::vector<std::string> LinesOf(std::string_view bytes) {
+  std::vector<std::string> lines;
+  for (std::size_t start = 0; start < bytes.size();) {
+    const std::size_t end = bytes.find('\n', start);
+    const std::size_t next = end == std::string_view::npos ? bytes.size() : end + 1;
+    lines.emplace_back(bytes.substr(start, next - start));
+    start = next;
+  }
+  return lines;
+}
+
+// FILES.BBS as it was before the run, given the listing now: the lines appended since carried
+// over, or, where it was changed otherwise, each dropped line put back after the line before it
+// where that one still stands as the rewrite wrote it (else at the end). The lines of entries left
+// (and the continuation lines that left with them) stay out.
+std::string RestoredListing(const JournalEvent& rewrite, std::string_view now, const std::set<std::size_t>& leftLines) {
+  const std::string replaced = Field(rewrite, "replaced");
+  const std::string written = Field(rewrite, "lines");
+  std::vector<DroppedLine> dropped = DroppedLines(rewrite);
+  std::ranges::sort(dropped, {}, &DroppedLine::number);
+  // The lines that stay out: a left entry's, and the continuation lines dropped right after it.
+  std::set<std::size_t> out;
+  for (std::size_t i = 0; i < dropped.size(); ++i) {
+    if (!leftLines.contains(dropped[i].number)) continue;
+    out.insert(dropped[i].number);
+    for (std::size_t j = i + 1; j < dropped.size() && dropped[j].number == dropped[j - 1].number + 1 &&
+                                IsContinuationLine(dropped[j].bytes);
+         ++j) {
+      out.insert(dropped[j].number);
+    }
+  }
+  if (now.starts_with(written)) {
+    std::string restored;
+    std::size_t at = 0;
+    for (const DroppedLine& line : dropped) {
+      if (!out.contains(line.number)) continue;
+      restored += replaced.substr(at, line.offset - at);
+      at = line.offset + line.bytes.size();
+    }
+    return restored + replaced.substr(std::min(at, replaced.size())) + std::string(now.substr(written.size()));
+  }
+  std::vector<std::string> lines = LinesOf(now);
+  const std::vector<std::string> writtenLines = LinesOf(written);
+  // Where each line put back now stands, by its number.
+  std::map<std::size_t, std::size_t> placed;
+  std::size_t droppedBefore = 0;
+  for (const DroppedLine& line : dropped) {
+    const std::size_t keptBefore = line.number - 1 - droppedBefore;
+    ++droppedBefore;
+    if (out.contains(line.number)) continue;
+    std::size_t at = lines.size();
+    if (line.number == 1) {
+      at = 0;
+    } else if (const auto previous = placed.find(line.number - 1); previous != placed.end()) {
+      at = previous->second + 1;
+    } else if (keptBefore > 0 && keptBefore <= writtenLines.size()) {
+      const auto found = std::ranges::find(lines, writtenLines[keptBefore - 1]);
+      if (found != lines.end()) at = static_cast<std::size_t>(found - lines.begin()) + 1;
+    }
+    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), line.bytes);
+    for (auto& [number, index] : placed) {
+      if (index >= at) ++index;
+    }
+    placed[line.number] = at;
+  }
+  std::string restored;
+  for (const std::string& line : lines) restored += line;
+  return restored;
+}
+
+// The undo's lines as it goes: each to the console, and to the plan.
+class UndoText {
+ public:
+  explicit UndoText(ImportRun& run) : run_(run) {}
+
+  void Say(std::string_view message, bool bell = false) {
+    if (bell) SoundBell(run_.dos.console);
+    WriteConsoleText(run_.dos.console, std::string(message) + "\r\n");
+    plan_ += std::string(message) + "\n";
+  }
+  void Left(const std::string& nameField, std::string_view why) {
+    Say("Left: " + nameField + ", " + std::string(why) + ", Not Undone!", true);
+    LogEventText(run_, "left " + NameOf(nameField) + ": " + std::string(why));
+    left_ = true;
+  }
+  [[nodiscard]] bool AnyLeft() const { return left_; }
+  [[nodiscard]] std::string Plan() && { return std::move(plan_); }
+
+ private:
+  ImportRun& run_;
+  std::string plan_;
+  bool left_ = false;
+};
+
+// The steps an earlier undo of the same run, stopped on the way, had done already.
+struct DoneBefore {
+  std::set<std::size_t> rows;
+  bool recordsOut = false;
+  bool listingBack = false;
+};
+
+DoneBefore StepsDoneBefore(const std::vector<JournalEvent>& events, const std::string& target) {
+  DoneBefore done;
+  for (const JournalEvent& event : events) {
+    if (Field(event, "run") != target) continue;
+    if (event.event == "taken-back") {
+      if (const auto row = JournalNumber(event.Find("row"))) done.rows.insert(*row);
+    }
+    if (event.event == "records-out") done.recordsOut = true;
+    if (event.event == "listing-back") done.listingBack = true;
+  }
+  return done;
+}
+
+}  // namespace
+
+UndoResult UndoLastRun(ImportRun& run, UndoServices& undo) {
+  UndoText text(run);
+  const auto ended = [&](bool failed) {
+    const int status = failed ? kRunEndedByReportStatus : text.AnyLeft() ? kEntryLeftStatus : kEveryEntryMovedStatus;
+    return UndoResult{run.choices.exitStatus ? status : 0, std::move(text).Plan()};
+  };
+  const auto bytes = run.choices.journal->ReadJournal();
+  if (!bytes) {
+    run.journalFailure = bytes.error();
+    return ended(true);
+  }
+  const std::vector<JournalEvent> events = ReadJournalLines(*bytes);
+  const std::vector<JournaledRun> runs = JournaledRuns(events);
+  const auto last = std::ranges::find_if(runs.rbegin(), runs.rend(), [](const JournaledRun& r) { return !r.undone; });
+  if (last == runs.rend()) {
+    text.Say("Nothing Left To Undo.");
+    LogEventText(run, "undo: nothing left to take back");
+    return ended(false);
+  }
+  const JournaledRun& target = *last;
+  const std::string& id = target.begin->run;
+  const DoneBefore done = StepsDoneBefore(events, id);
+  try {
+    NameJournalRun(run);
+    JournalUndoStep(run, "undo", id, 0, true);
+    text.Say("Undoing The Run Of " + id.substr(id.find('@') + 1));
+    LogEventText(run, "undo of the run " + id);
+
+    const std::string masterPath = Field(*target.begin, "master");
+    const std::optional<std::string> masterBytes = undo.ReadWhole(masterPath);
+    std::optional<HostFileIdentity> masterIdentity;
+    std::vector<RecordToRemove> records;
+    std::set<std::size_t> leftLines;
+    for (const std::size_t row : target.rows) {
+      const JournaledEntry& entry = target.entries.at(row);
+      if (entry.copy == nullptr || entry.copied == nullptr) continue;
+      const JournalEvent& copy = *entry.copy;
+      const std::string nameField = Field(copy, "name");
+      const auto copyId = JournalIdentity(entry.copied->Find("copy-id"));
+      const std::string copyPath = Field(copy, "copy");
+      const std::string sourcePath = Field(copy, "source");
+      const bool replacedAFile = Field(copy, "replaces") != "-";
+      const auto leave = [&](std::string_view why) {
+        text.Left(nameField, why);
+        if (const auto line = JournalNumber(copy.Find("listing-line"))) leftLines.insert(*line);
+      };
+      // Its record, where it was written.
+      std::optional<RecordToRemove> record;
+      if (entry.record != nullptr && entry.recorded != nullptr) {
+        record = RecordToRemove{JournalNumber(entry.recorded->Find("offset")).value_or(0), Field(*entry.record, "bytes"),
+                                Field(*entry.recorded, "over")};
+        masterIdentity = JournalIdentity(entry.record->Find("master-id"));
+      }
+      if (done.rows.contains(row)) {
+        if (record) records.push_back(*record);
+        continue;
+      }
+      const std::optional<JournaledFile> now = undo.Describe(copyPath);
+      const auto copyChange = JournalTime(entry.copied->Find("copy-ctime"));
+      const bool copyThere = now && copyId && now->identity == *copyId && (!copyChange || now->change == *copyChange);
+      if (!copyThere) {
+        // An undo stopped after it gave this file back finds it in INPUTDIR under its own name.
+        const std::optional<JournaledFile> back = undo.Describe(sourcePath);
+        if (back && copyId && back->identity == *copyId && !replacedAFile) {
+          if (record) records.push_back(*record);
+          continue;
+        }
+        leave("Copy Changed Or Gone Since");
+        continue;
+      }
+      if (record && !done.recordsOut &&
+          (!masterBytes || masterBytes->compare(record->offset, record->bytes.size(), record->bytes) != 0)) {
+        leave("Record Gone From The Master File");
+        continue;
+      }
+      std::string what;
+      // A source the run kept was read by the copy: its access time comes back too.
+      const auto restoreSourceTimes = [&] { (void)undo.RestoreTimes(sourcePath, FileOf(copy, "")); };
+      if (replacedAFile) {
+        const std::string kept = Field(copy, "kept");
+        if (kept.empty() || !undo.Describe(kept)) {
+          leave("Replaced File Not Kept");
+          continue;
+        }
+        auto removed = undo.Remove(copyPath, *copyId);
+        if (removed) removed = undo.MoveBack(kept, copyPath, FileOf(copy, "replaced-"));
+        if (!removed) {
+          leave("Not Given Back (" + removed.error() + ")");
+          continue;
+        }
+        what = ", Replaced File Back";
+        restoreSourceTimes();
+      } else if (undo.Describe(sourcePath)) {
+        // The source was kept: only the copy goes.
+        if (const auto removed = undo.Remove(copyPath, *copyId); !removed) {
+          leave("Copy Not Removed (" + removed.error() + ")");
+          continue;
+        }
+        what = ", Copy Removed";
+        restoreSourceTimes();
+      } else if (const auto moved = undo.MoveBack(copyPath, sourcePath, FileOf(copy, "")); !moved) {
+        leave("Not Moved Back (" + moved.error() + ")");
+        continue;
+      }
+      if (record) records.push_back(*record);
+      JournalUndoStep(run, "taken-back", id, row, false);
+      text.Say((what.empty() ? "Moved Back: " : "Undone: ") + nameField + what + ".");
+      LogEventText(run, "undone " + NameOf(nameField) + (what.empty() ? ": moved back to INPUTDIR" : ":" + what));
+    }
+
+    if (!records.empty() && !done.recordsOut && masterIdentity) {
+      JournalUndoStep(run, "take-out-records", id, 0, true);
+      const auto out = undo.TakeOutRecords(masterPath, *masterIdentity, records);
+      if (!out) {
+        text.Left("the master file", "Records Not Taken Out (" + out.error() + ")");
+      } else {
+        JournalUndoStep(run, "records-out", id, 0, false);
+        const auto count = std::ranges::count(*out, true);
+        text.Say(std::to_string(count) + (count == 1 ? " Record" : " Records") + " Taken Out Of The Master File.");
+      }
+    }
+    // A master file the run made, that holds nothing else now, goes.
+    if (Field(*target.begin, "master-id") == "-" && masterIdentity) {
+      if (const auto master = undo.Describe(masterPath); master && master->size == 0) {
+        if (undo.Remove(masterPath, master->identity)) text.Say("Master File Removed, As The Run Had Made It.");
+      }
+    }
+    if (target.rewrite != nullptr && target.rewritten != nullptr && !done.listingBack) {
+      const std::string listingPath = Field(*target.begin, "listing");
+      const std::optional<std::string> now = undo.ReadWhole(listingPath);
+      JournalUndoStep(run, "put-back-listing", id, 0, true);
+      const auto put = undo.ReplaceWhole(listingPath, RestoredListing(*target.rewrite, now.value_or(""), leftLines));
+      if (!put) {
+        text.Left("FILES.BBS", "Not Put Back (" + put.error() + ")");
+      } else {
+        JournalUndoStep(run, "listing-back", id, 0, false);
+        text.Say("FILES.BBS Put Back As It Was.");
+      }
+    }
+    JournalUndoStep(run, "undone", id, 0, false);
+    LogEventText(run, text.AnyLeft() ? "undo over: some entries left" : "undo over: everything taken back");
+  } catch (const RunError&) {
+    return ended(true);
+  }
+  return ended(false);
+}
+
+}  // namespace kovalix

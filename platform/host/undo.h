@@ -1,0 +1,23 @@
+#pragma once
+
+// An undo's work on a POSIX host.
+
+#include "platform/dos/undo_services.h"
+
+namespace kovalix {
+
+class HostUndo final : public UndoServices {
+ public:
+  [[nodiscard]] std::optional<JournaledFile> Describe(const std::string& path) override;
+  [[nodiscard]] std::optional<std::string> ReadWhole(const std::string& path) override;
+  [[nodiscard]] std::expected<void, std::string> MoveBack(const std::string& from, const std::string& to,
+                                                          const JournaledFile& as) override;
+  [[nodiscard]] std::expected<void, std::string> RestoreTimes(const std::string& path, const JournaledFile& as) override;
+  [[nodiscard]] std::expected<void, std::string> Remove(const std::string& path,
+                                                        const HostFileIdentity& identity) override;
+  [[nodiscard]] std::expected<std::vector<bool>, std::string> TakeOutRecords(
+      const std::string& path, const HostFileIdentity& identity, std::span<const RecordToRemove> records) override;
+  [[nodiscard]] std::expected<void, std::string> ReplaceWhole(const std::string& path, const std::string& bytes) override;
+};
+
+}  // namespace kovalix

@@ -1,0 +1,35 @@
+#pragma once
+
+// The dry run's undo (--dry-run --undo FILE): it looks at the host as the undo would, and changes
+// nothing; what it would take out of a master file it works out from the file's bytes.
+
+#include "platform/dos/undo_services.h"
+#include "platform/host/undo.h"
+
+namespace kovalix {
+
+class PlanningUndo final : public UndoServices {
+ public:
+  [[nodiscard]] std::optional<JournaledFile> Describe(const std::string& path) override { return host_.Describe(path); }
+  [[nodiscard]] std::optional<std::string> ReadWhole(const std::string& path) override { return host_.ReadWhole(path); }
+  [[nodiscard]] std::expected<void, std::string> MoveBack(const std::string&, const std::string&,
+                                                          const JournaledFile&) override {
+    return {};
+  }
+  [[nodiscard]] std::expected<void, std::string> RestoreTimes(const std::string&, const JournaledFile&) override {
+    return {};
+  }
+  [[nodiscard]] std::expected<void, std::string> Remove(const std::string&, const HostFileIdentity&) override {
+    return {};
+  }
+  [[nodiscard]] std::expected<std::vector<bool>, std::string> TakeOutRecords(
+      const std::string& path, const HostFileIdentity& identity, std::span<const RecordToRemove> records) override;
+  [[nodiscard]] std::expected<void, std::string> ReplaceWhole(const std::string&, const std::string&) override {
+    return {};
+  }
+
+ private:
+  HostUndo host_;
+};
+
+}  // namespace kovalix

@@ -1,0 +1,191 @@
+// --undo FILE through the real binary: a run and its undo leave the tree as it was, records other
+// programs appended meanwhile stay, an entry changed since is left whole and counted, each undo
+// takes back the run before the last, and the dry run and the usage errors change nothing.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/support/import_tree.h"
+#include "tests/support/test_support.h"
+#include "tests/support/test_users.h"
+#include "tests/support/tree_snapshot.h"
+
+namespace kovalix {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ReadFileBytes;
+using testing::WriteFileBytes;
+
+// What an undo gives back of every file below the root: bytes, mode, owner, user attributes and
+// both times; of the directories, FILES.BBS and the master file, whose times are the undo's own,
+// all but the times. Inode numbers and change times are left out.
+std::map<std::string, std::string> Facts(const fs::path& root, const std::vector<fs::path>& ownTimes) {
+  std::map<std::string, std::string> facts;
+  for (const auto& item : fs::recursive_directory_iterator(root)) {
+    struct stat status{};
+    ::lstat(item.path().c_str(), &status);
+    std::string line = std::to_string(status.st_mode) + " " + std::to_string(status.st_uid) + ":" +
+                       std::to_string(status.st_gid);
+    const bool timesKept = !S_ISDIR(status.st_mode) &&
+                           std::ranges::find(ownTimes, item.path()) == ownTimes.end();
+    if (timesKept) {
+      line += " a" + std::to_string(status.st_atim.tv_sec) + "." + std::to_string(status.st_atim.tv_nsec) + " m" +
+              std::to_string(status.st_mtim.tv_sec) + "." + std::to_string(status.st_mtim.tv_nsec);
+    }
+    if (S_ISREG(status.st_mode)) {
+      // Read without touching its access time, which is one of the facts.
+      std::string bytes(static_cast<std::size_t>(status.st_size), '\0');
+      const int fd = ::open(item.path().c_str(), O_RDONLY | O_NOATIME);
+      if (fd >= 0) {
+        (void)::read(fd, bytes.data(), bytes.size());
+        ::close(fd);
+      }
+      line += " [" + bytes + "]";
+      char names[1024];
+      const ssize_t size = ::llistxattr(item.path().c_str(), names, sizeof names);
+      for (ssize_t at = 0; at < size; at += static_cast<ssize_t>(std::strlen(names + at)) + 1) {
+        char value[256];
+        const ssize_t got = ::lgetxattr(item.path().c_str(), names + at, value, sizeof value);
+        line += std::string(" ") + (names + at) + "=" + std::string(value, got > 0 ? static_cast<std::size_t>(got) : 0);
+      }
+    }
+    facts[fs::relative(item.path(), root).string()] = line;
+  }
+  return facts;
+}
+
+std::size_t Count(const std::string& text, const std::string& word) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) ++count;
+  return count;
+}
+
+class Undo : public ::testing::Test {
+ protected:
+  // A listing with a header, a file to move (the uploader's, with a user attribute and times to
+  // the nanosecond), one OUTPUTDIR already holds, one in neither directory; a master file that
+  // ends with a Ctrl-Z.
+  void SetUp() override {
+    WriteFileBytes(tree_.Listing(), kListing);
+    WriteFileBytes(tree_.in / "a.zip", "the bytes of a");
+    WriteFileBytes(tree_.in / "b.zip", "b, new");
+    WriteFileBytes(tree_.out / "b.zip", "b, as OUTPUTDIR held it");
+    WriteFileBytes(tree_.master, kMasterBefore);
+    const std::string a = (tree_.in / "a.zip").string();
+    ASSERT_EQ(::setxattr(a.c_str(), "user.origin", "mailer", 6, 0), 0);
+    ::chmod(a.c_str(), 0640);
+    if (const auto uploader = testing::UploaderUser()) {
+      ASSERT_EQ(::chown(a.c_str(), uploader->uid, uploader->gid), 0);
+    }
+    const timespec times[2] = {{1600000000, 123456789}, {1600000100, 987654321}};
+    ::utimensat(AT_FDCWD, a.c_str(), times, 0);
+    const std::string b = (tree_.out / "b.zip").string();
+    const timespec old[2] = {{1500000000, 5}, {1500000000, 7}};
+    ::utimensat(AT_FDCWD, b.c_str(), old, 0);
+  }
+
+  std::vector<std::string> Arguments(std::vector<std::string> options) const {
+    for (const std::string& argument : tree_.Arguments(tree_.master.string())) options.push_back(argument);
+    return options;
+  }
+  std::map<std::string, std::string> TreeFacts() const { return Facts(tree_.root.path(), {tree_.Listing(), tree_.master}); }
+  testing::ProgramRun Run() const { return testing::RunKovalix(Arguments({"--journal", journal_.string()})); }
+  testing::ProgramRun UndoRun(std::vector<std::string> options = {}) const {
+    options.insert(options.end(), {"--exit-status", "--undo", journal_.string()});
+    return testing::RunKovalix(options);
+  }
+
+  const std::string kListing = "-- uploads\r\nA.ZIP        One\r\nB.ZIP        Two\r\nGONE.ZIP     Neither\r\n";
+  const std::string kMasterBefore = std::string("EARLIER.ZIP      12  01-01-27  BEFORE\r\n") + '\x1A';
+  testing::ImportTree tree_;
+  // Beside the tree, not in it, so that the tree's facts leave it out.
+  testing::TempDir journalDir_;
+  const fs::path journal_ = journalDir_.path() / "kovalix.journal";
+};
+
+TEST_F(Undo, ARunAndItsUndoLeaveTheTreeAsItWas) {
+  const auto before = TreeFacts();
+  ASSERT_EQ(Run().exitCode, 0);
+  ASSERT_FALSE(fs::exists(tree_.in / "a.zip"));
+  const auto undo = UndoRun();
+  EXPECT_EQ(undo.exitCode, 0) << undo.standardOutput;
+  EXPECT_EQ(TreeFacts(), before);
+  EXPECT_EQ(ReadFileBytes(tree_.master), kMasterBefore);
+  EXPECT_EQ(ReadFileBytes(tree_.Listing()), kListing);
+  EXPECT_TRUE(fs::is_empty(journal_.string() + ".kept")) << "the file kept for the undo goes with it";
+}
+
+TEST_F(Undo, RecordsOtherProgramsAppendedMeanwhileStay) {
+  ASSERT_EQ(Run().exitCode, 0);
+  const std::string other = "OTHER.ZIP         3  01-04-27  ANOTHER AREA'S                              005\r\n";
+  WriteFileBytes(tree_.master, ReadFileBytes(tree_.master) + other);
+  EXPECT_EQ(UndoRun().exitCode, 0);
+  EXPECT_EQ(ReadFileBytes(tree_.master), kMasterBefore.substr(0, kMasterBefore.size() - 1) + other);
+}
+
+TEST_F(Undo, AnEntryWhoseCopyChangedIsLeftWholeAndCounted) {
+  ASSERT_EQ(Run().exitCode, 0);
+  fs::remove(tree_.out / "A.ZIP");
+  WriteFileBytes(tree_.out / "A.ZIP", "edited by hand");
+  const auto undo = UndoRun();
+  EXPECT_EQ(undo.exitCode, 1);
+  EXPECT_NE(undo.standardOutput.find("\aLeft: A.ZIP       , Copy Changed Or Gone Since, Not Undone!\r\n"),
+            std::string::npos)
+      << undo.standardOutput;
+  EXPECT_EQ(Count(ReadFileBytes(tree_.master), "A.ZIP "), 1u) << "its record stays";
+  EXPECT_EQ(ReadFileBytes(tree_.Listing()), "-- uploads\r\nB.ZIP        Two\r\nGONE.ZIP     Neither\r\n");
+  EXPECT_EQ(ReadFileBytes(tree_.out / "b.zip"), "b, as OUTPUTDIR held it") << "the rest is taken back";
+}
+
+TEST_F(Undo, EachUndoTakesBackTheRunBeforeUntilNoneIsLeft) {
+  ASSERT_EQ(Run().exitCode, 0);
+  WriteFileBytes(tree_.in / "gone.zip", "came later");
+  const std::string afterFirst = ReadFileBytes(tree_.Listing());
+  ASSERT_EQ(Run().exitCode, 0);
+  ASSERT_FALSE(fs::exists(tree_.in / "gone.zip"));
+  EXPECT_EQ(UndoRun().exitCode, 0);
+  EXPECT_EQ(ReadFileBytes(tree_.in / "gone.zip"), "came later");
+  EXPECT_EQ(ReadFileBytes(tree_.Listing()), afterFirst);
+  EXPECT_EQ(UndoRun().exitCode, 0);
+  EXPECT_EQ(ReadFileBytes(tree_.Listing()), kListing);
+  const auto none = UndoRun();
+  EXPECT_EQ(none.exitCode, 0);
+  EXPECT_EQ(none.standardOutput, "Nothing Left To Undo.\r\n");
+}
+
+TEST_F(Undo, ADryRunShowsThePlanAndUsageErrorsChangeNothing) {
+  ASSERT_EQ(Run().exitCode, 0);
+  const std::string tree = testing::TreeSnapshot(tree_.root.path());
+  const std::string journal = ReadFileBytes(journal_);
+  const auto plan = UndoRun({"--dry-run"});
+  EXPECT_EQ(plan.exitCode, 0);
+  EXPECT_NE(plan.standardOutput.find("Moved Back: A.ZIP       .\n"), std::string::npos) << plan.standardOutput;
+  const struct {
+    std::vector<std::string> arguments;
+    int status;
+  } refused[] = {
+      {{"--undo", journal_.string(), "in", "out", "m", "46", "004"}, 2},
+      {{"--undo", (journalDir_.path() / "missing").string()}, 2},
+      {{"--keep-lines", "--undo", journal_.string()}, 2},
+  };
+  for (const auto& c : refused) {
+    const auto run = testing::RunKovalix(c.arguments);
+    EXPECT_EQ(run.exitCode, c.status) << run.standardError;
+    EXPECT_TRUE(run.standardError.starts_with("kovalix: ")) << run.standardError;
+  }
+  EXPECT_EQ(testing::TreeSnapshot(tree_.root.path()), tree);
+  EXPECT_EQ(ReadFileBytes(journal_), journal);
+}
+
+}  // namespace
+}  // namespace kovalix
