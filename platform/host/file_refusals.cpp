@@ -89,12 +89,13 @@ DeleteBar DeleteBarOf(const HostDirectory& directory, const struct stat& named, 
       (errno == EACCES || errno == EPERM)) {
     return DeleteBar::DirectoryPermissions;
   }
+  // The user and the capabilities stay what they were for the whole run.
+  static const uid_t user = ::geteuid();
   static const bool mayRemoveOthers = HasCapability(CAP_FOWNER);
-  const uid_t user = ::geteuid();
-  if ((directory.status.st_mode & S_ISVTX) != 0 && named.st_uid != user && directory.status.st_uid != user &&
-      !mayRemoveOthers) {
-    return DeleteBar::StickyDirectory;
-  }
+  if (named.st_uid == user || mayRemoveOthers) return DeleteBar::None;
+  struct stat status{};
+  if (::fstatat(directory.fd, directory.Reach("").c_str(), &status, 0) != 0) return DeleteBar::None;
+  if ((status.st_mode & S_ISVTX) != 0 && status.st_uid != user) return DeleteBar::StickyDirectory;
   return DeleteBar::None;
 }
 

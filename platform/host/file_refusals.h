@@ -58,8 +58,8 @@ struct FileFacts {
 // found; a link, device, pipe or socket and a read-only file are refused (AccessDenied).
 [[nodiscard]] DosStatus DeleteRefusal(const struct stat& named, std::uint8_t attributes);
 
-// What would bar the program's user from deleting the ordinary file named in directory (whose
-// status the caller took) for a reason DOS never had: a directory it may not remove names from, or
+// What would bar the program's user from deleting the ordinary file named in directory (the file's
+// status the caller took; the directory's is taken where it matters) for a reason DOS never had: a directory it may not remove names from, or
 // a sticky one where neither the file nor the directory is its own (without CAP_FOWNER). A file
 // that DOS's own rules refuse to delete (DeleteRefusal) is left to them: nothing bars it here.
 [[nodiscard]] DeleteBar DeleteBarOf(const HostDirectory& directory, const struct stat& named, std::uint8_t attributes);

@@ -155,10 +155,9 @@ DosResult<FileHandle> HostFiles::OpenFile(std::string_view text, OpenAccess acce
 DosResult<FileHandle> HostFiles::OpenCopySource(std::string_view text, const FileSnapshot* snapshot) {
   // A source held for its move is read through the open file its lease is on.
   if (const SourceLease* lease = snapshot != nullptr ? heldLeases_.On(snapshot->identity) : nullptr) {
-    RegularFile file;
-    file.fd = ::fcntl(lease->Descriptor(), F_DUPFD_CLOEXEC, 0);
+    // No writer has had the file open since the lease was taken: its status then is its status.
+    RegularFile file{::fcntl(lease->Descriptor(), F_DUPFD_CLOEXEC, 0), lease->Status()};
     if (file.fd < 0) return std::unexpected(HostError(errno, HostCall::Open));
-    if (::fstat(file.fd, &file.status) != 0) return std::unexpected(CloseAfterRefusal(file.fd, HostError(errno, HostCall::Open)));
     return AddCopySource(file);
   }
   // The file of the snapshot, in the directory the run holds, while its entry still names it.
@@ -422,7 +421,7 @@ DosResult<WriterWatch> HostFiles::WatchForWriters(FileHandle handle, WriterWait 
       taken = SourceLease::Taken::NotOffered;
       return true;
     }
-    taken = SourceLease::Take(fd, HostFileIdentity{status.st_dev, status.st_ino}, writerWatch_);
+    taken = SourceLease::Take(fd, status, writerWatch_);
     if (taken != SourceLease::Taken::Held) ::close(fd);
     return taken != SourceLease::Taken::Busy;
   });

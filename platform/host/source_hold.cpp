@@ -31,7 +31,7 @@ SourceHold HoldHostSource(const HostDirectory& directory, const std::string& nam
     return SourceHold{SourceLeaseState::Unasked, bar};
   }
   std::unique_ptr<SourceLease> lease;
-  switch (SourceLease::Take(file->fd, HostFileIdentity{file->status.st_dev, file->status.st_ino}, lease)) {
+  switch (SourceLease::Take(file->fd, file->status, lease)) {
     case SourceLease::Taken::Held:
       return SourceHold{SourceLeaseState::Held, bar, leases.Keep(std::move(lease))};
     case SourceLease::Taken::Busy:

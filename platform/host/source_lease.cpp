@@ -38,12 +38,12 @@ void IgnoreBreakSignal() {
 
 }  // namespace
 
-SourceLease::Taken SourceLease::Take(int fd, HostFileIdentity file, std::unique_ptr<SourceLease>& taken) {
+SourceLease::Taken SourceLease::Take(int fd, const struct stat& status, std::unique_ptr<SourceLease>& taken) {
   IgnoreBreakSignal();
   if (::fcntl(fd, F_SETLEASE, F_RDLCK) != 0) {
     return errno == EAGAIN && !LeasesGrantedByServer(fd) ? Taken::Busy : Taken::NotOffered;
   }
-  taken.reset(new SourceLease(fd, file));
+  taken.reset(new SourceLease(fd, status));
   return Taken::Held;
 }
 

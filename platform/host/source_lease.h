@@ -3,6 +3,8 @@
 // The read lease that keeps a copy's source from other programs' writes while it is moved, and
 // the leases held for the moves under way, each as long as the hold that keeps it.
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -24,17 +26,19 @@ class SourceLease {
     NotOffered,  // no lease to be had: the copy goes on without one
   };
 
-  // Takes the lease on the file open read-only at fd, which the lease keeps and closes when it
+  // Takes the lease on the file open read-only at fd, whose status is that, which the lease keeps and closes when it
   // goes, letting go of the lease first; where it is not taken, fd stays the caller's. Not offered where the file is not the
   // program's user's own (without CAP_LEASE), or on a file system that keeps no leases or keeps
   // them for the server to grant (NFS, SMB).
-  [[nodiscard]] static Taken Take(int fd, HostFileIdentity file, std::unique_ptr<SourceLease>& taken);
+  [[nodiscard]] static Taken Take(int fd, const struct stat& status, std::unique_ptr<SourceLease>& taken);
 
   ~SourceLease();
   SourceLease(const SourceLease&) = delete;
   SourceLease& operator=(const SourceLease&) = delete;
 
-  [[nodiscard]] HostFileIdentity File() const { return file_; }
+  [[nodiscard]] HostFileIdentity File() const { return {status_.st_dev, status_.st_ino}; }
+  // The file's status as it was when the lease was taken, as fstat gave it for fd.
+  [[nodiscard]] const struct stat& Status() const { return status_; }
   // The descriptor the lease is on; the file's data are read through copies of it.
   [[nodiscard]] int Descriptor() const { return fd_; }
   // Whether the lease is held no more as it was taken: another program has opened the file for
@@ -44,10 +48,10 @@ class SourceLease {
   void Release();
 
  private:
-  SourceLease(int fd, HostFileIdentity file) : fd_(fd), file_(file) {}
+  SourceLease(int fd, const struct stat& status) : fd_(fd), status_(status) {}
 
   int fd_;
-  HostFileIdentity file_;
+  struct stat status_;
   bool held_ = true;
 };
 
