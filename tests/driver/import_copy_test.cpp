@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/fixed_texts.h"
+#include "tests/support/held_upload.h"
 #include "tests/support/import_tree.h"
 #include "tests/support/small_disk.h"
 #include "tests/support/test_support.h"
@@ -70,57 +71,12 @@ class CopyImport : public ::testing::Test {
   testing::ImportTree tree_;
 };
 
-// An uploader in a process of its own that holds its file open for writing while it arrives: it
-// has written the first part when it is started, and writes the rest once told to finish.
-class Uploader {
- public:
-  Uploader(const fs::path& path, const std::string& first, const std::string& rest) {
-    int ready[2];
-    int finish[2];
-    if (::pipe(ready) != 0 || ::pipe(finish) != 0) return;
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::close(ready[0]);
-      ::close(finish[1]);
-      const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-      bool written = fd >= 0 && ::write(fd, first.data(), first.size()) == static_cast<ssize_t>(first.size());
-      char byte = 0;
-      written = written && ::write(ready[1], &byte, 1) == 1 && ::read(finish[0], &byte, 1) == 0;
-      written = written && ::write(fd, rest.data(), rest.size()) == static_cast<ssize_t>(rest.size());
-      ::_exit(written ? 0 : 1);
-    }
-    ::close(ready[1]);
-    ::close(finish[0]);
-    char byte = 0;
-    started_ = pid_ > 0 && ::read(ready[0], &byte, 1) == 1;
-    ::close(ready[0]);
-    finish_ = finish[1];
-  }
-  ~Uploader() { (void)Finish(); }
-  Uploader(const Uploader&) = delete;
-  Uploader& operator=(const Uploader&) = delete;
-
-  [[nodiscard]] bool Started() const { return started_; }
-  // Lets the upload finish and waits for it; gives whether all of it was written.
-  [[nodiscard]] bool Finish() {
-    if (finish_ >= 0) ::close(std::exchange(finish_, -1));
-    int status = 0;
-    if (pid_ <= 0 || ::waitpid(std::exchange(pid_, -1), &status, 0) < 0) return false;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  }
-
- private:
-  pid_t pid_ = -1;
-  int finish_ = -1;
-  bool started_ = false;
-};
-
 // A source that another program holds open for writing is busy, as an upload still arriving
 // was under DOS: its copy fails as a sharing violation, the file and its line stay and the upload
 // goes on into it whole. The next run, once the upload is done, moves it.
 TEST_F(CopyImport, AnUploadStillBeingWrittenIsBusyAndMovedByALaterRun) {
   WriteFileBytes(in() / "done.zip", "a finished upload");
-  Uploader uploader(in() / "upload.zip", "the first part, ", "and the rest");
+  testing::HeldUpload uploader(in() / "upload.zip", "the first part, ", "and the rest");
   ASSERT_TRUE(uploader.Started());
   const std::string listing = "UPLOAD.ZIP   STILL ARRIVING\r\nDONE.ZIP     FINISHED\r\n";
   WriteFileBytes(tree_.Listing(), listing);

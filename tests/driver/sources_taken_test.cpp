@@ -19,6 +19,7 @@
 #include "tests/support/console_recorder.h"
 #include "tests/support/fixed_texts.h"
 #include "tests/support/forwarding_services.h"
+#include "tests/support/held_upload.h"
 #include "tests/support/import_tree.h"
 #include "tests/support/test_support.h"
 #include "tests/support/test_users.h"
@@ -65,51 +66,6 @@ bool AppendOnce(const fs::path& path, const std::string& bytes) {
   const bool written = fd >= 0 && ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
   return ::close(fd) == 0 && written;
 }
-
-// An uploader in a process of its own, as the user, that holds its file open for writing while
-// it arrives: it has written the first part when it is started, and writes the rest once told to.
-class HeldUpload {
- public:
-  HeldUpload(const TestUser& user, const fs::path& path, std::string first, std::string rest) {
-    int ready[2];
-    int finish[2];
-    if (::pipe2(ready, O_CLOEXEC) != 0 || ::pipe2(finish, O_CLOEXEC) != 0) return;
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::close(ready[0]);
-      ::close(finish[1]);
-      const int fd = testing::BecomeUser(user) ? ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644) : -1;
-      bool written = fd >= 0 && ::write(fd, first.data(), first.size()) == static_cast<ssize_t>(first.size());
-      char byte = 0;
-      written = written && ::write(ready[1], &byte, 1) == 1 && ::read(finish[0], &byte, 1) == 0;
-      written = written && ::write(fd, rest.data(), rest.size()) == static_cast<ssize_t>(rest.size());
-      ::_exit(written ? 0 : 1);
-    }
-    ::close(ready[1]);
-    ::close(finish[0]);
-    char byte = 0;
-    started_ = pid_ > 0 && ::read(ready[0], &byte, 1) == 1;
-    ::close(ready[0]);
-    finish_ = finish[1];
-  }
-  ~HeldUpload() { (void)Finish(); }
-  HeldUpload(const HeldUpload&) = delete;
-  HeldUpload& operator=(const HeldUpload&) = delete;
-
-  [[nodiscard]] bool Started() const { return started_; }
-  // Lets the upload finish and waits for it; gives whether all of it was written.
-  [[nodiscard]] bool Finish() {
-    if (finish_ >= 0) ::close(std::exchange(finish_, -1));
-    int status = 0;
-    if (pid_ <= 0 || ::waitpid(std::exchange(pid_, -1), &status, 0) < 0) return false;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  }
-
- private:
-  pid_t pid_ = -1;
-  int finish_ = -1;
-  bool started_ = false;
-};
 
 class SourcesTaken : public ::testing::Test {
  protected:
@@ -276,7 +232,7 @@ TEST_F(SourcesTaken, AnUploadReopenedBetweenItsPartsWaitsForARunWithoutLeases) {
 // upload goes on into it whole.
 TEST_F(SourcesTaken, AnUploadAnotherUserIsWritingIsLeftByARunWithoutLeases) {
   if (!ForBoardUsers()) GTEST_SKIP() << "no users to run the uploader and the run as";
-  HeldUpload upload(*uploader_, in() / "up.zip", std::string(2500, 'a'), std::string(12500, 'b'));
+  testing::HeldUpload upload(in() / "up.zip", std::string(2500, 'a'), std::string(12500, 'b'), &*uploader_);
   ASSERT_TRUE(upload.Started());
   WriteListing("UP.ZIP       STILL ARRIVING\r\n");
 
