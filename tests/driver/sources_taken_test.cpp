@@ -301,6 +301,26 @@ TEST_F(SourcesTaken, ASourceTheRunMayNotDeleteIsLeftBeforeItsCopy) {
   }
 }
 
+// A source read-only by its own bits keeps the DOS path in a sticky INPUTDIR too: copied, recorded,
+// then its delete is refused and ends the run, as on DOS.
+TEST_F(SourcesTaken, AReadOnlySourceInAStickyInputDirKeepsTheDosPath) {
+  if (!ForBoardUsers()) GTEST_SKIP() << "no users to run the uploader and the run as";
+  ASSERT_TRUE(AsUser(*uploader_, [this] { return AppendOnce(in() / "up.zip", "an upload"); }));
+  ASSERT_EQ(::chmod((in() / "up.zip").c_str(), 0444), 0);
+  WriteListing("UP.ZIP       READ-ONLY\r\n");
+  ASSERT_EQ(::chown(in().c_str(), 0, 0), 0);
+  ASSERT_EQ(::chmod(in().c_str(), 01777), 0);
+
+  testing::RunOptions asRunner;
+  asRunner.user = &*runner_;
+  const auto run = testing::AfterBanner(testing::RunKovalix(Arguments({"--settle", "0"}), asRunner));
+  EXPECT_EQ(run.standardOutput,
+            "Moving: UP.ZIP      , Errased.\r\n"
+            "Oops, Catastrophic Error!  Error # 75\r\n  In Writing To Master.Dir File.\r\n  Program Aborted.\r\n");
+  EXPECT_EQ(ReadFileBytes(out() / "UP.ZIP"), "an upload");
+  EXPECT_EQ(ReadFileBytes(in() / "up.zip"), "an upload");
+}
+
 // FILES.BBS listed in itself, with a file of that name in OUTPUTDIR: it is copied over that file,
 // and the lease its copy took ends with its entry, so the rewrite that follows may replace it.
 TEST_F(SourcesTaken, TheListingListedInItselfAndInOutputDirIsCopiedAndTheRunCompletes) {
