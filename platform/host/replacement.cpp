@@ -3,8 +3,6 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <cstdlib>
-#include <memory>
 
 #include "platform/dos/dos_path.h"
 #include "platform/host/access_acl.h"
@@ -12,6 +10,7 @@
 #include "platform/host/file_refusals.h"
 #include "platform/host/files.h"
 #include "platform/host/path_resolution.h"
+#include "platform/host/replaced_file.h"
 
 namespace kovalix {
 
@@ -23,27 +22,19 @@ DosResult<FileHandle> HostFiles::CreateReplacement(std::string_view text) {
   if (!entry->Exists()) return std::unexpected(DosError::FileNotFound);
   if (entry->name.empty()) return std::unexpected(DosError::AccessDenied);
 
-  // The file itself, wherever links lead: it is replaced in its own directory, and a link that
-  // leads to it goes on leading there.
-  // Reached through the directory the run holds, which may have been renamed since.
-  const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(entry->directory.Through(entry->name).c_str(), nullptr),
-                                                             &std::free);
-  if (resolved == nullptr) return std::unexpected(HostError(errno, HostCall::Create));
-  const std::string file = resolved.get();
-  struct stat target{};
-  if (::stat(file.c_str(), &target) != 0) return std::unexpected(HostError(errno, HostCall::Create));
-  if (auto refused = OpenRefusal(FactsOf(target), OpenAccess::Write); !refused) return std::unexpected(refused.error());
-  const std::size_t separator = file.find_last_of('/');
-  HostDirectory directory{separator == 0 ? "/" : file.substr(0, separator), {}};
-  if (::stat(directory.path.c_str(), &directory.status) != 0) return std::unexpected(HostError(errno, HostCall::Create));
-  RemoveLeftovers(directory);
+  auto replaced = FindReplacedFile(deviceErrors_, *entry);
+  if (!replaced) return std::unexpected(replaced.error());
+  if (auto refused = OpenRefusal(FactsOf(replaced->status), OpenAccess::Write); !refused) {
+    return std::unexpected(refused.error());
+  }
+  RemoveLeftovers(replaced->directory);
 
   PendingCopy pending;
-  pending.directoryPath = directory.path;
-  pending.name = file.substr(separator + 1);
-  pending.source = target;
+  pending.directoryPath = replaced->directory.path;
+  pending.name = replaced->name;
+  pending.source = replaced->status;
   // The new listing is no wider than the old one: it takes its access ACL, or none.
-  auto acl = ReadAccessAcl(file);
+  auto acl = ReadAccessAcl(replaced->path);
   if (!acl) return std::unexpected(HostError(acl.error(), HostCall::Create));
   pending.sourceAcl = std::move(*acl);
   pending.alwaysDurable = true;

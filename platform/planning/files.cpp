@@ -7,9 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <utility>
 
 #include "platform/dos/dos_names.h"
@@ -19,6 +17,7 @@
 #include "platform/host/attributes.h"
 #include "platform/host/errors.h"
 #include "platform/host/regular_file_open.h"
+#include "platform/host/replaced_file.h"
 #include "platform/host/run_locks.h"
 #include "platform/host/source_hold.h"
 #include "platform/dos/text_end.h"
@@ -290,16 +289,11 @@ DosResult<FileHandle> PlanningFiles::CreateReplacement(std::string_view text) {
   std::string name = entry->name;
   HostDirectory checked = entry->directory;
   if (entry->host) {
-    // The file itself, wherever links lead, is the one replaced, in its own directory.
-    const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(entry->host->Path().c_str(), nullptr),
-                                                               &std::free);
-    if (resolved == nullptr) return std::unexpected(HostError(errno, HostCall::Create));
-    const std::string file = resolved.get();
-    const std::size_t separator = file.find_last_of('/');
-    checked = HostDirectory{separator == 0 ? "/" : file.substr(0, separator), {}};
-    if (::stat(checked.path.c_str(), &checked.status) != 0) return std::unexpected(HostError(errno, HostCall::Create));
+    auto replaced = FindReplacedFile(deviceErrors_, *entry->host);
+    if (!replaced) return std::unexpected(replaced.error());
+    checked = std::move(replaced->directory);
     directory = IdentityOfStatus(checked.status);
-    name = file.substr(separator + 1);
+    name = std::move(replaced->name);
   }
   if (auto writable = CheckWritableDirectory(checked); !writable) return std::unexpected(writable.error());
   PlannedFile made = overlay_.NewFile();

@@ -1,0 +1,27 @@
+// The file a replacement takes the place of, found by realpath through the held directory.
+#include "platform/host/replaced_file.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <memory>
+
+#include "platform/host/errors.h"
+
+namespace kovalix {
+
+DosResult<ReplacedFile> FindReplacedFile(DeviceErrorNotification& deviceErrors, const HostEntry& entry) {
+  const auto failed = [&] { return std::unexpected(ReportHostError(deviceErrors, errno, HostCall::Create)); };
+  const std::unique_ptr<char, decltype(&std::free)> resolved(
+      ::realpath(entry.directory.Through(entry.name).c_str(), nullptr), &std::free);
+  if (resolved == nullptr) return failed();
+  ReplacedFile file;
+  file.path = resolved.get();
+  if (::stat(file.path.c_str(), &file.status) != 0) return failed();
+  const std::size_t separator = file.path.find_last_of('/');
+  file.directory = HostDirectory{separator == 0 ? "/" : file.path.substr(0, separator), {}};
+  if (::stat(file.directory.path.c_str(), &file.directory.status) != 0) return failed();
+  file.name = file.path.substr(separator + 1);
+  return file;
+}
+
+}  // namespace kovalix
