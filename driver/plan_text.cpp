@@ -7,6 +7,7 @@
 #include <string_view>
 #include <utility>
 
+#include "driver/left_source_text.h"
 #include "driver/master_record.h"
 #include "driver/shown_bytes.h"
 #include "fileutil/buffered_copy.h"
@@ -162,23 +163,6 @@ std::string CopyFailureReason(const EntryOutcome& outcome) {
   }
 }
 
-// Why a source is left before its copy.
-std::string LeftSourceReason(const EntryOutcome& outcome) {
-  switch (outcome.reason) {
-    case EntryReason::SourceBusy:
-      return "another program has it open for writing";
-    case EntryReason::SourceSettling:
-      return "it changed less than " + std::to_string(outcome.settleSeconds) + " seconds ago" +
-             (outcome.withoutLease ? ", and no lease can be had on it" : "");
-    case EntryReason::SourceDirectoryNotWritable:
-      return "the run's user may not delete it from INPUTDIR";
-    case EntryReason::SourceInStickyDirectory:
-      return "INPUTDIR is sticky and the file another user's: the run may not delete it";
-    default:
-      return {};
-  }
-}
-
 // The copied bytes, and whether the record takes two lines.
 std::string CopiedBytes(const RunPlan& plan, const PlannedLine& planned) {
   const std::uint64_t size = planned.outcome->size;
@@ -209,10 +193,10 @@ std::string EntryAction(const RunPlan& plan, const PlannedLine& planned) {
       return "copy fails with " + std::to_string(planned.outcome->copyResult) + ": " +
              CopyFailureReason(*planned.outcome) + " (Could Not Copy); line kept";
     case LineAction::Wait:
-      return "wait: " + LeftSourceReason(*planned.outcome) + " (Could Not Copy, " +
+      return "wait: " + LeftSourceText(*planned.outcome) + " (Could Not Copy, " +
              std::to_string(planned.outcome->copyResult) + "); line kept";
     case LineAction::LeaveUndeletable:
-      return "leave: " + LeftSourceReason(*planned.outcome) + " (Could Not Copy, " +
+      return "leave: " + LeftSourceText(*planned.outcome) + " (Could Not Copy, " +
              std::to_string(planned.outcome->copyResult) + "); line kept";
     case LineAction::EndsRun:
       if (!planned.outcome->recorded) {

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "driver/presence_survey.h"
+#include "driver/left_source_text.h"
 #include "driver/shown_bytes.h"
 #include "platform/dos/dos_names.h"
 
@@ -43,22 +44,6 @@ std::string NameOf(const EntryOutcome& outcome) { return ShownBytes(Unpadded(out
 constexpr std::string_view kLineLeaves = "line leaves FILES.BBS";
 constexpr std::string_view kLineStays = "line stays in FILES.BBS";
 
-// Why the move pass left the source before its copy, as the start of a clause; empty when it did not.
-std::string LeftSourceReason(const EntryOutcome& outcome) {
-  switch (outcome.reason) {
-    case EntryReason::SourceBusy:
-      return "another program has it open for writing, ";
-    case EntryReason::SourceSettling:
-      return "changed less than " + std::to_string(outcome.settleSeconds) + " seconds ago, ";
-    case EntryReason::SourceDirectoryNotWritable:
-      return "the run's user may not delete it from INPUTDIR, ";
-    case EntryReason::SourceInStickyDirectory:
-      return "INPUTDIR is sticky and the file another user's, so the run may not delete it, ";
-    default:
-      return {};
-  }
-}
-
 std::string OutcomeText(const EntryOutcome& outcome) {
   const std::string name = NameOf(outcome);
   const std::string copied = name + ", " + ByteCount(outcome.size) + ": recorded, ";
@@ -74,8 +59,11 @@ std::string OutcomeText(const EntryOutcome& outcome) {
     case EntryFate::NotFound:
       return "not found " + name + ": not in INPUTDIR, " + std::string(kLineStays);
     case EntryFate::CopyFailed:
-      return "not copied " + name + ": " + LeftSourceReason(outcome) + "copy result " +
+    {
+      const std::string left = LeftSourceText(outcome);
+      return "not copied " + name + ": " + (left.empty() ? "" : left + ", ") + "copy result " +
              std::to_string(outcome.copyResult) + ", source kept, " + std::string(kLineStays);
+    }
     case EntryFate::RunEnded:
       return "run ended at " + name + ", " + ByteCount(outcome.size) + ": copied, " +
              (outcome.recorded ? "recorded" : "not recorded") + ", source kept, " + std::string(kLineStays);

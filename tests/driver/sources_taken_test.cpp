@@ -213,8 +213,8 @@ TEST_F(SourcesTaken, AnUploadReopenedBetweenItsPartsWaitsForARunWithoutLeases) {
                         "system that keeps none); sources are taken only once at rest for 60 seconds\n"),
             std::string::npos)
       << logged;
-  EXPECT_NE(logged.find("]: not copied UP.ZIP: changed less than 60 seconds ago, copy result 288, source kept, "
-                        "line stays in FILES.BBS\n"),
+  EXPECT_NE(logged.find("]: not copied UP.ZIP: it changed less than 60 seconds ago, and no lease can be had on it, "
+                        "copy result 288, source kept, line stays in FILES.BBS\n"),
             std::string::npos)
       << logged;
 
@@ -266,7 +266,7 @@ TEST_F(SourcesTaken, ASourceTheRunMayNotDeleteIsLeftBeforeItsCopy) {
          ASSERT_EQ(::chown(in.c_str(), 0, 0), 0);
          ASSERT_EQ(::chmod(in.c_str(), 01777), 0);
        },
-       "INPUTDIR is sticky and the file another user's: the run may not delete it", ""},
+       "INPUTDIR is sticky and the file another user's, so the run may not delete it", ""},
       {"INPUTDIR not the run's to write",
        [this](const fs::path& in) {
          ASSERT_EQ(::chown(in.c_str(), uploader_->uid, uploader_->gid), 0);
