@@ -158,7 +158,7 @@ DosResult<FileHandle> HostFiles::OpenCopySource(std::string_view text, const Fil
     // No writer has had the file open since the lease was taken: its status then is its status.
     RegularFile file{::fcntl(lease->Descriptor(), F_DUPFD_CLOEXEC, 0), lease->Status()};
     if (file.fd < 0) return std::unexpected(HostError(errno, HostCall::Open));
-    return AddCopySource(file);
+    return AddOpened(file, OpenAccess::Read);
   }
   // The file of the snapshot, in the directory the run holds, while its entry still names it.
   // What it found there is a regular file already, so nothing else can be opened by this.
@@ -170,7 +170,7 @@ DosResult<FileHandle> HostFiles::OpenCopySource(std::string_view text, const Fil
       seen.st_ino = snapshot->identity.inode;
       if (auto file = OpenRegularFile(deviceErrors_, directory->fd, directory->Reach(snapshot->hostName), seen, O_RDONLY,
                                       LastLink::Refuse)) {
-        return AddCopySource(*file);
+        return AddOpened(*file, OpenAccess::Read);
       }
     }
   }
@@ -181,10 +181,8 @@ DosResult<FileHandle> HostFiles::OpenCopySource(std::string_view text, const Fil
   if (!entry) return std::unexpected(entry.error());
   auto file = OpenRegularFile(deviceErrors_, entry->directory.fd, entry->Reach(), entry->status, O_RDONLY, LastLink::Refuse);
   if (!file) return std::unexpected(file.error());
-  return AddCopySource(*file);
+  return AddOpened(*file, OpenAccess::Read);
 }
-
-DosResult<FileHandle> HostFiles::AddCopySource(const RegularFile& file) { return AddOpened(file, OpenAccess::Read); }
 
 DosResult<FileHandle> HostFiles::AddOpened(const RegularFile& file, OpenAccess access) {
   OpenedFile opened{file.fd, access, std::nullopt};

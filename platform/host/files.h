@@ -88,7 +88,6 @@ class HostFiles final : public FileServices {
   [[nodiscard]] DosResult<FileHandle> Create(std::string_view text, std::uint8_t attribute, WhereAFileIs existing);
   [[nodiscard]] DosStatus ApplyCreatedAttributes(int fd, std::uint8_t attribute);
   [[nodiscard]] DosResult<FileHandle> AddOpened(const RegularFile& file, OpenAccess access);
-  [[nodiscard]] DosResult<FileHandle> AddCopySource(const RegularFile& file);
   [[nodiscard]] DosResult<FileHandle> MakeCopyDestination(std::string_view text, FileHandle source);
   [[nodiscard]] std::string NextUniqueName();
   // Removes, once a run, what killed runs left in the directory: leftover copies nobody holds.
