@@ -23,10 +23,10 @@ namespace {
 
 enum class PathKind : std::uint8_t { Directory, File };
 
-// Where a path of the command line leads on the host, or why it leads nowhere.
-std::string ResolvedPath(PlanningDosServices& planning, const std::string& text, PathKind kind) {
+// Where a path of the command line leads on the host before the run, or why it leads nowhere.
+std::string ResolvedPath(HostFiles& files, const std::string& text, PathKind kind) {
   // A directory is where the run's paths in it lead: the text, a backslash, then a name.
-  const auto path = planning.HostPathOf(kind == PathKind::Directory ? text + "\\" : text);
+  const auto path = files.HostPathOf(kind == PathKind::Directory ? text + "\\" : text);
   if (path) return *path;
   switch (path.error()) {
     case DosError::InvalidDrive:
@@ -102,11 +102,11 @@ DryRun DryRunPlan(HostDosServices& host, std::string_view commandTail, RunChoice
     return planned(plan + CommandLineFailurePlan(error), RunEnding::CommandLineRefused);
   }
   const RunArguments& arguments = run.arguments;
-  ResolvedPaths paths{ResolvedPath(planning, arguments.INPUTDIR, PathKind::Directory),
-                      ResolvedPath(planning, arguments.OUTPUTDIR, PathKind::Directory),
-                      ResolvedPath(planning, arguments.READMASTER, PathKind::File)};
+  ResolvedPaths paths{ResolvedPath(host.files, arguments.INPUTDIR, PathKind::Directory),
+                      ResolvedPath(host.files, arguments.OUTPUTDIR, PathKind::Directory),
+                      ResolvedPath(host.files, arguments.READMASTER, PathKind::File)};
   // A master directory file that no path leads to is not there to be created either.
-  const bool masterThere = !planning.HostPathOf(arguments.READMASTER) || NamesAFile(planning, arguments.READMASTER);
+  const bool masterThere = !host.files.HostPathOf(arguments.READMASTER) || NamesAFile(planning, arguments.READMASTER);
   RunEnding ending = RunEnding::Complete;
   const std::string passes = PlanThePasses(run, planning, masterThere, ending);
   paths.masterFile = masterThere                                  ? MasterFile::There

@@ -42,11 +42,6 @@ class PlanningDosServices {
     return DosServices{console, files, search, host_.memory, host_.expandedMemory, host_.clock, host_.deviceErrors};
   }
 
-  // The host path that a DOS path text names, as the run would look it up after its changes so
-  // far: of the entry found, or of the name a new one would get; the error when the path leads
-  // nowhere.
-  [[nodiscard]] DosResult<std::string> HostPathOf(std::string_view text);
-
   PlanningOverlay overlay;
   SilentConsole console;
   PlanningFiles files;
