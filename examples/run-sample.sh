@@ -9,7 +9,7 @@ set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 kovalix=${1:-"$here/../build/driver/kovalix"}
 if [ ! -x "$kovalix" ]; then
-  echo "no kovalix binary at $kovalix; build first: cmake --preset default && cmake --build --preset default" >&2
+  echo "no kovalix binary at $kovalix; build first: cmake --preset default && cmake --build --preset default -j \"\$(nproc)\"" >&2
   exit 1
 fi
 kovalix=$(cd "$(dirname "$kovalix")" && pwd)/$(basename "$kovalix")
