@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -73,13 +74,22 @@ class CopyImport : public ::testing::Test {
 
 // A source that another program holds open for writing is busy, as an upload still arriving
 // was under DOS: its copy fails as a sharing violation, the file and its line stay and the upload
-// goes on into it whole. The next run, once the upload is done, moves it.
+// goes on into it whole. The next run, once the upload is done, moves it. The dry run, which asks
+// for the source's lease as a run does, foresees it.
 TEST_F(CopyImport, AnUploadStillBeingWrittenIsBusyAndMovedByALaterRun) {
   WriteFileBytes(in() / "done.zip", "a finished upload");
   testing::HeldUpload uploader(in() / "upload.zip", "the first part, ", "and the rest");
   ASSERT_TRUE(uploader.Started());
   const std::string listing = "UPLOAD.ZIP   STILL ARRIVING\r\nDONE.ZIP     FINISHED\r\n";
   WriteFileBytes(tree_.Listing(), listing);
+
+  std::vector<std::string> dryRun = tree_.Arguments(tree_.master.string());
+  dryRun.insert(dryRun.begin(), "--dry-run");
+  const std::string plan = testing::RunKovalix(dryRun).standardOutput;
+  EXPECT_NE(plan.find("    1  UPLOAD.ZIP    wait: another program has it open for writing (Could Not Copy, 288); "
+                      "line kept\n"),
+            std::string::npos)
+      << plan;
 
   auto run = tree_.Run();
   EXPECT_EQ(run.standardError, " 288 \r\n");
