@@ -50,8 +50,8 @@ EntryReason DestinationToKeep(ImportRun& run, std::string_view destination, cons
 // Why the delete of a copied source was refused, from which file it is and the attributes the
 // facts query found: the listing or the master directory file, both held open (55), a hidden or
 // system file, which the delete does not see (53), or a read-only one (75).
-EntryReason DeleteRefusal(const ImportRun& run, RunErrorNumber number, const HostFileIdentity& source,
-                          std::int16_t attribute) {
+EntryReason DeleteRefusalReason(const ImportRun& run, RunErrorNumber number, const HostFileIdentity& source,
+                                std::int16_t attribute) {
   switch (number) {
     case RunErrorNumber::FileAlreadyOpen:
       return source == run.listingIdentity ? EntryReason::SourceIsTheListing : EntryReason::SourceIsTheMasterFile;
@@ -128,7 +128,7 @@ bool DeleteSource(ImportRun& run, std::string_view source, const FileSnapshot& c
   try {
     deleted = DeleteCopiedFile(run.files, source, copied);
   } catch (const RunError& error) {
-    outcome.reason = DeleteRefusal(run, error.number, copied.identity, attribute);
+    outcome.reason = DeleteRefusalReason(run, error.number, copied.identity, attribute);
     WriteConsoleText(run.dos.console, ", Errased.\r\n");
     throw;
   }
