@@ -301,6 +301,26 @@ TEST_F(SourcesTaken, ASourceTheRunMayNotDeleteIsLeftBeforeItsCopy) {
   }
 }
 
+// A FILES.BBS the run's user may write but not replace, as the rename over it is refused (a sticky
+// INPUTDIR, the listing another user's), ends the run as one that may not be written does, and
+// leaves the listing whole, with no new one beside it.
+TEST_F(SourcesTaken, AListingThatMayNotBeReplacedEndsTheRunWith75) {
+  if (!ForBoardUsers()) GTEST_SKIP() << "no users to run the uploader and the run as";
+  const std::string listing = "GONE.ZIP     IN NEITHER DIRECTORY\r\n";
+  ASSERT_TRUE(AsUser(*uploader_, [&] { return AppendOnce(tree_.Listing(), listing); }));
+  ASSERT_EQ(::chmod(tree_.Listing().c_str(), 0666), 0);
+  ASSERT_EQ(::chown(in().c_str(), 0, 0), 0);
+  ASSERT_EQ(::chmod(in().c_str(), 01777), 0);
+
+  testing::RunOptions asRunner;
+  asRunner.user = &*runner_;
+  const auto run = testing::AfterBanner(testing::RunKovalix(Arguments({}), asRunner));
+  EXPECT_EQ(run.standardOutput,
+            "Oops, Catastrophic Error!  Error # 75\r\n  In Reading The Files.Bbs File.\r\n  Program Aborted.\r\n");
+  EXPECT_EQ(ReadFileBytes(tree_.Listing()), listing);
+  EXPECT_EQ(tree_.InputNames(), std::vector<std::string>{"files.bbs"});
+}
+
 // A source read-only by its own bits keeps the DOS path in a sticky INPUTDIR too: copied, recorded,
 // then its delete is refused and ends the run, as on DOS.
 TEST_F(SourcesTaken, AReadOnlySourceInAStickyInputDirKeepsTheDosPath) {
