@@ -11,11 +11,10 @@
 namespace kovalix {
 
 // The load, the survey (after finishing what the journal shows of a stopped run), the move pass
-// and the rewrite, one after another. The run's pass is set to
-// each as it begins, so that a caller that catches the run error ending one knows which it ended.
-// The load keeps every line it reads in shownLines too, when given. A log that is a file the
-// loaded listing names ends the passes there, refused (run.logRefused). True when the rewrite
-// wrote FILES.BBS.
+// and the rewrite, one after another. The run's pass is set to each as it begins, so that a caller
+// that catches the run error ending one knows which it ended. The load keeps every line it reads
+// in shownLines too, when given. A log that is a file the loaded listing names ends the passes
+// there, refused (run.logRefused). True when the rewrite wrote FILES.BBS.
 bool TakeThePasses(ImportRun& run, std::vector<ListingLine>* shownLines = nullptr);
 
 }  // namespace kovalix
