@@ -13,7 +13,11 @@
 // the same with an empty OUTPUTDIR and one `ls -f` of that OUTPUTDIR, and 1,000 files of 4 KiB
 // with N other names in INPUTDIR.
 //
-// Usage: import_bench [--other-names N]
+// With --journal it measures instead journaled runs against plain ones, with and without --sync,
+// and the undo of a journaled run against the plain import, on 1,000 files of 4 KiB and the mixed
+// tree.
+//
+// Usage: import_bench [--other-names N | --journal]
 //
 // The tree lies in the system's temporary directory (TMPDIR) and is removed at the end.
 #include <fcntl.h>
@@ -266,6 +270,49 @@ void Report(const Workload& workload, const Figures& figures) {
   std::printf("  kovalix peak memory: %.2f MiB (target under 8 MiB)\n", double(figures.kovalixPeakKiB) / 1024);
 }
 
+// Journaled runs (--journal) against plain ones, with and without --sync, and an undo of each
+// journaled run (--undo) against the plain import, taking turns on the lower-case tree four
+// components below the drive root; prints the medians and their ratios.
+void MeasureJournal(const fs::path& root, const Workload& workload) {
+  const Layout& layout = kLayouts[0];
+  const Tree tree = PlanTree(root, 0, layout);
+  const fs::path journal = root / "bench.journal";
+  const std::vector<std::pair<std::string, std::string>> drive{{"KOVALIX_DRIVE_C", tree.driveRoot.string()}};
+  enum { Plain, Journaled, Sync, SyncJournaled, Undo, kRows };
+  constexpr const char* kRowNames[] = {"kovalix", "kovalix --journal", "kovalix --sync", "kovalix --sync --journal",
+                                       "kovalix --undo (of the --journal run)"};
+  std::vector<double> seconds[kRows];
+  for (int round = -1; round < workload.rounds; ++round) {
+    for (int row = Plain; row <= SyncJournaled; ++row) {
+      PrepareTree(tree, layout, workload);
+      fs::remove(journal);
+      fs::remove_all(journal.string() + ".kept");
+      std::vector<std::string> options;
+      if (row == Sync || row == SyncJournaled) options.push_back("--sync");
+      if (row == Journaled || row == SyncJournaled) options.insert(options.end(), {"--journal", journal.string()});
+      const auto run = RunChild(KovalixWords(tree, layout, options), drive);
+      CheckMoved(tree, layout, kRowNames[row]);
+      if (round >= 0) seconds[row].push_back(run.seconds);
+      if (row != Journaled) continue;
+      const auto undo = RunChild({KOVALIX_BINARY, "--undo", journal.string()}, drive);
+      if (NamesIn(tree.In(layout)) != kFileCount + 1 || NamesIn(tree.Out(layout)) != 0) Fail("the undo left files behind");
+      if (round >= 0) seconds[Undo].push_back(undo.seconds);
+    }
+  }
+  fs::remove_all(tree.driveRoot);
+  fs::remove(journal);
+  fs::remove_all(journal.string() + ".kept");
+  double median[kRows] = {};
+  std::printf("\n%s, journaled, medians of %d interleaved runs\n", workload.label, workload.rounds);
+  for (int row = 0; row < kRows; ++row) {
+    median[row] = Median(seconds[row]);
+    std::printf("  %-40s %9.1f ms\n", kRowNames[row], median[row] * 1e3);
+  }
+  std::printf("  --journal / plain: %.2f (target at most 1.1)\n", median[Journaled] / median[Plain]);
+  std::printf("  --sync --journal / --sync: %.2f (target at most 1.1)\n", median[SyncJournaled] / median[Sync]);
+  std::printf("  undo / plain import: %.2f (target at most 1.5)\n", median[Undo] / median[Plain]);
+}
+
 // The calls of the command as strace traced them, by name, with "total" among them. The trace is
 // counted line by line rather than by strace -c, which leaves out calls newer than it knows: the
 // survey's getxattrat shows only by its number.
@@ -425,7 +472,13 @@ int main(int argc, char** argv) {
     fs::remove_all(root);
     return 0;
   }
-  if (argc != 1) Fail("usage: import_bench [--other-names N]");
+  if (argc == 2 && std::strcmp(argv[1], "--journal") == 0) {
+    MeasureJournal(root, {"1,000 files of 4 KiB", std::vector<std::size_t>(kFileCount, kSmallest), 11});
+    MeasureJournal(root, {"1,000 files of mixed sizes, 4 KiB to 4 MiB", MixedSizes(), 5});
+    fs::remove_all(root);
+    return 0;
+  }
+  if (argc != 1) Fail("usage: import_bench [--other-names N | --journal]");
   const Workload workloads[] = {
       {"1,000 files of mixed sizes, 4 KiB to 4 MiB", MixedSizes(), 7},
       {"1,000 files of 4 KiB", std::vector<std::size_t>(kFileCount, kSmallest), 21},

@@ -56,11 +56,11 @@ class JournalLine {
   }
   // A file the run works on, as the host has it: its path and identity, or "-" when it is not there.
   JournalLine& File(std::string_view key, const std::optional<JournaledFile>& file) {
-    if (!file) {
+    if (file) Text(key, file->path);
+    if (!file || !file->exists) {
       Key(std::string(key) + "-id").append("-");
       return *this;
     }
-    Text(key, file->path);
     return Identity(std::string(key) + "-id", file->identity);
   }
 
@@ -84,8 +84,10 @@ void Write(ImportRun& run, JournalLine&& line, bool announces) {
   throw kJournalWriteFailed;
 }
 
-std::optional<JournaledFile> Described(ImportRun& run, std::string_view path) {
-  auto file = run.choices.journal->DescribeFile(path);
+// What stands at the DOS path, as the host has it: its path alone when nothing stands there, none
+// when the path leads nowhere.
+std::optional<JournaledFile> Described(ImportRun& run, std::string_view path, bool withAttributes = false) {
+  auto file = run.choices.journal->DescribeFile(path, withAttributes);
   return file ? std::optional(std::move(*file)) : std::nullopt;
 }
 
@@ -148,19 +150,19 @@ void JournalRunStart(ImportRun& run) {
       .File("outputdir", Described(run, arguments.OUTPUTDIR))
       .File("listing", Described(run, ListingPath(arguments)));
   const std::optional<JournaledFile> master = Described(run, arguments.READMASTER);
-  if (!master) {
-    if (const auto path = run.choices.journal->HostPathOf(arguments.READMASTER)) line.Text("master", *path);
-  }
   line.File("master", master);
-  if (master) line.Number("master-size", master->size);
+  if (master && master->exists) line.Number("master-size", master->size);
   Write(run, std::move(line), true);
 }
 
 void JournalCopy(ImportRun& run, std::size_t row, std::string_view source, const FileSnapshot& snapshot,
                  std::string_view destination) {
   if (!Journaling(run)) return;
-  const std::optional<JournaledFile> facts = Described(run, source);
-  const std::optional<JournaledFile> replaced = Described(run, destination);
+  std::optional<JournaledFile> facts = Described(run, source, true);
+  if (facts && !facts->exists) facts.reset();
+  // The file the copy will replace, if any: the run's own lookup says whether one is there.
+  const std::optional<JournaledFile> atDestination =
+      run.dos.files.IdentifyPath(destination) ? Described(run, destination, true) : std::nullopt;
   const ListingEntry& entry = run.entries.rows[row - 1];
   JournalLine line(run, "copy");
   line.Number("row", row).Text("name", entry.nameField);
@@ -178,8 +180,8 @@ void JournalCopy(ImportRun& run, std::size_t row, std::string_view source, const
       .Identity("source-dir-id", snapshot.directory)
       .Text("source-name", snapshot.hostName);
   if (facts) line.Attributes("xattr", *facts);
-  if (const auto path = run.choices.journal->HostPathOf(destination)) line.Text("copy", *path);
-  if (!replaced) {
+  const JournaledFile* replaced = atDestination && atDestination->exists ? &*atDestination : nullptr;
+  if (replaced == nullptr) {
     Write(run, std::move(line.Text("replaces", "-")), true);
     return;
   }
@@ -201,9 +203,9 @@ void JournalCopied(ImportRun& run, std::size_t row, const HostFileIdentity& copy
   if (!Journaling(run)) return;
   JournalLine line(run, "copied");
   line.Number("row", row).Identity("copy-id", copy);
-  // Its change time as placed: a copy changed in any way since is no longer the run's.
-  if (const auto placed = Described(run, destination); placed && placed->identity == copy) {
-    line.Time("copy-ctime", placed->change);
+  // Its path and its change time as placed: a copy changed in any way since is no longer the run's.
+  if (const auto placed = Described(run, destination); placed && placed->exists && placed->identity == copy) {
+    line.Text("copy", placed->path).Time("copy-ctime", placed->change);
   }
   Write(run, std::move(line), false);
 }
@@ -219,10 +221,9 @@ void JournalRecord(ImportRun& run, std::size_t row, std::string_view record) {
   if (!Journaling(run)) return;
   const HostFileIdentity& master = OpenFileIdentity(run.files, run.master);
   // The record goes at the file's end as it is then, or over a Ctrl-Z before it.
-  const std::optional<JournaledFile> described = Described(run, run.arguments.READMASTER);
   JournalLine line(run, "record");
   line.Number("row", row).Identity("master-id", master);
-  if (described && described->identity == master) line.Number("master-size", described->size);
+  if (const auto size = run.choices.journal->OpenFileSize(HandleOf(run.files, run.master))) line.Number("master-size", *size);
   Write(run, std::move(line.Text("bytes", record)), true);
 }
 
@@ -263,7 +264,7 @@ void JournalRewritten(ImportRun& run, bool rewritten) {
     return;
   }
   JournalLine line(run, "rewritten");
-  if (const auto listing = Described(run, ListingPath(run.arguments))) {
+  if (const auto listing = Described(run, ListingPath(run.arguments)); listing && listing->exists) {
     line.Identity("listing-id", listing->identity).Number("size", listing->size);
   }
   Write(run, std::move(line), false);

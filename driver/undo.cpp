@@ -229,7 +229,7 @@ UndoResult UndoLastRun(ImportRun& run, UndoServices& undo) {
       const JournalEvent& copy = *entry.copy;
       const std::string nameField = Field(copy, "name");
       const auto copyId = JournalIdentity(entry.copied->Find("copy-id"));
-      const std::string copyPath = Field(copy, "copy");
+      const std::string copyPath = Field(*entry.copied, "copy");
       const std::string sourcePath = Field(copy, "source");
       const bool replacedAFile = Field(copy, "replaces") != "-";
       const auto leave = [&](std::string_view why) {

@@ -27,6 +27,7 @@ struct HostTime {
 // whether it has changed and give it back as it was.
 struct JournaledFile {
   std::string path;  // the host path, absolute
+  bool exists = true;  // false: nothing stands at the path, and the rest is empty
   HostFileIdentity identity;
   std::uint64_t size = 0;
   std::uint32_t mode = 0;  // type and permission bits
@@ -61,12 +62,12 @@ class JournalServices {
   [[nodiscard]] virtual std::expected<std::string, std::string> ReadJournal() = 0;
 
   // The file or directory that the DOS path names now, as the host has it (a link as the last
-  // component is itself described); FileNotFound when it names nothing.
-  [[nodiscard]] virtual DosResult<JournaledFile> DescribeFile(std::string_view path) = 0;
+  // component is itself described), with its user attributes when asked for; where nothing stands
+  // there, its host path alone (exists false). The error when the path leads nowhere.
+  [[nodiscard]] virtual DosResult<JournaledFile> DescribeFile(std::string_view path, bool withAttributes) = 0;
 
-  // The absolute host path of the entry that the DOS path names, or of the name a new one would
-  // get there.
-  [[nodiscard]] virtual DosResult<std::string> HostPathOf(std::string_view path) = 0;
+  // The size of the open file now.
+  [[nodiscard]] virtual DosResult<std::uint64_t> OpenFileSize(FileHandle handle) = 0;
 
   // Where the last append through the open handle (FileServices::AppendWhole) went, once it was
   // whole. InvalidFunction when the handle has made none.

@@ -15,13 +15,17 @@ namespace {
 
 HostTime TimeOf(const timespec& time) { return HostTime{time.tv_sec, time.tv_nsec}; }
 
-// A host path relative to the working directory, made whole.
+// A host path relative to the working directory, made whole. The program never changes its
+// working directory, so it is asked for once.
 std::string Absolute(std::string path) {
   if (path.starts_with('/')) return path;
-  const std::unique_ptr<char, decltype(&std::free)> working(::getcwd(nullptr, 0), &std::free);
-  if (working == nullptr) return path;
-  if (path == ".") return working.get();
-  return JoinHostPath(working.get(), path.starts_with("./") ? std::string_view(path).substr(2) : path);
+  static const std::string working = [] {
+    const std::unique_ptr<char, decltype(&std::free)> cwd(::getcwd(nullptr, 0), &std::free);
+    return cwd != nullptr ? std::string(cwd.get()) : std::string();
+  }();
+  if (working.empty()) return path;
+  if (path == ".") return working;
+  return JoinHostPath(working, path.starts_with("./") ? std::string_view(path).substr(2) : path);
 }
 
 }  // namespace
@@ -34,14 +38,20 @@ DosResult<std::string> HostFiles::HostPathOf(std::string_view text) {
   return Absolute(entry->Path());
 }
 
-DosResult<JournaledFile> HostFiles::DescribeFile(std::string_view text) {
+DosResult<JournaledFile> HostFiles::DescribeFile(std::string_view text, bool withAttributes) {
   const auto& path = index_.Parse(text);
   if (!path) return std::unexpected(path.error());
   const auto entry = ResolvePath(index_, *path);
   if (!entry) return std::unexpected(entry.error());
-  if (!entry->Exists()) return std::unexpected(DosError::FileNotFound);
+  if (!entry->Exists()) {
+    JournaledFile missing;
+    missing.path = Absolute(entry->Path());
+    missing.exists = false;
+    return missing;
+  }
   const struct stat& status = *entry->status;
   return JournaledFile{.path = Absolute(entry->Path()),
+                       .exists = true,
                        .identity = HostFileIdentity{status.st_dev, status.st_ino},
                        .size = static_cast<std::uint64_t>(status.st_size),
                        .mode = status.st_mode,
@@ -50,7 +60,16 @@ DosResult<JournaledFile> HostFiles::DescribeFile(std::string_view text) {
                        .access = TimeOf(status.st_atim),
                        .modification = TimeOf(status.st_mtim),
                        .change = TimeOf(status.st_ctim),
-                       .userAttributes = UserAttributesOf(entry->directory.Through(entry->name))};
+                       .userAttributes = withAttributes ? UserAttributesOf(entry->directory.Through(entry->name))
+                                                        : std::vector<std::pair<std::string, std::string>>{}};
+}
+
+DosResult<std::uint64_t> HostFiles::OpenFileSize(FileHandle handle) {
+  const OpenedFile* file = files_.Find(handle);
+  if (file == nullptr) return std::unexpected(DosError::InvalidHandle);
+  struct stat status{};
+  if (file->fd < 0 || ::fstat(file->fd, &status) != 0) return std::unexpected(DosError::InvalidFunction);
+  return static_cast<std::uint64_t>(status.st_size);
 }
 
 DosResult<AppendPlace> HostFiles::LastAppend(FileHandle handle) {

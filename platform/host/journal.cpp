@@ -87,9 +87,11 @@ std::expected<std::string, std::string> HostJournal::ReadJournal() {
   }
 }
 
-DosResult<JournaledFile> HostJournal::DescribeFile(std::string_view path) { return files_.DescribeFile(path); }
+DosResult<JournaledFile> HostJournal::DescribeFile(std::string_view path, bool withAttributes) {
+  return files_.DescribeFile(path, withAttributes);
+}
 
-DosResult<std::string> HostJournal::HostPathOf(std::string_view path) { return files_.HostPathOf(path); }
+DosResult<std::uint64_t> HostJournal::OpenFileSize(FileHandle handle) { return files_.OpenFileSize(handle); }
 
 DosResult<AppendPlace> HostJournal::LastAppend(FileHandle handle) { return files_.LastAppend(handle); }
 

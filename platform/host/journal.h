@@ -27,8 +27,8 @@ class HostJournal final : public JournalServices {
 
   [[nodiscard]] std::expected<void, std::string> AppendLine(std::string_view line, bool announces) override;
   [[nodiscard]] std::expected<std::string, std::string> ReadJournal() override;
-  [[nodiscard]] DosResult<JournaledFile> DescribeFile(std::string_view path) override;
-  [[nodiscard]] DosResult<std::string> HostPathOf(std::string_view path) override;
+  [[nodiscard]] DosResult<JournaledFile> DescribeFile(std::string_view path, bool withAttributes) override;
+  [[nodiscard]] DosResult<std::uint64_t> OpenFileSize(FileHandle handle) override;
   [[nodiscard]] DosResult<AppendPlace> LastAppend(FileHandle handle) override;
   // In the directory FILE.kept beside the journal, made for its owner alone when missing.
   [[nodiscard]] std::expected<std::string, std::string> KeepFile(std::string_view path, std::string_view name) override;

@@ -18,11 +18,11 @@ class PlanningJournal final : public JournalServices {
   [[nodiscard]] std::expected<void, std::string> AppendLine(std::string_view, bool) override { return {}; }
   [[nodiscard]] std::expected<std::string, std::string> ReadJournal() override;
   // A plan's lines go nowhere, so it needs no facts for them.
-  [[nodiscard]] DosResult<JournaledFile> DescribeFile(std::string_view) override {
+  [[nodiscard]] DosResult<JournaledFile> DescribeFile(std::string_view, bool) override {
     return std::unexpected(DosError::FileNotFound);
   }
-  [[nodiscard]] DosResult<std::string> HostPathOf(std::string_view) override {
-    return std::unexpected(DosError::FileNotFound);
+  [[nodiscard]] DosResult<std::uint64_t> OpenFileSize(FileHandle) override {
+    return std::unexpected(DosError::InvalidFunction);
   }
   [[nodiscard]] DosResult<AppendPlace> LastAppend(FileHandle) override {
     return std::unexpected(DosError::InvalidFunction);

@@ -127,11 +127,12 @@ TEST_F(Journal, ARunsStepsAreJournaledWithWhatTheyChanged) {
   EXPECT_EQ(Field(copy, "atime"), TimeText(source.st_atim));
   EXPECT_EQ(Field(copy, "mtime"), TimeText(source.st_mtim));
   EXPECT_EQ(Field(copy, "ctime"), TimeText(source.st_ctim));
-  EXPECT_EQ(Field(copy, "copy"), (tree_.out / "A.ZIP").string());
   EXPECT_EQ(Field(copy, "replaces"), "-");
+  EXPECT_EQ(Field(events[2], "copy"), (tree_.out / "A.ZIP").string());
   EXPECT_EQ(Field(events[2], "copy-id"), IdentityText(StatusOf(tree_.out / "A.ZIP")));
+  EXPECT_EQ(Field(events[2], "copy-ctime"), TimeText(StatusOf(tree_.out / "A.ZIP").st_ctim));
   EXPECT_EQ(Field(events[6], "replaces"), IdentityText(replaced));
-  EXPECT_EQ(Field(events[6], "copy"), (tree_.out / "b.zip").string());
+  EXPECT_EQ(Field(events[7], "copy"), (tree_.out / "b.zip").string());
 
   // Each record stands in the master file at its offset; the first wrote over the Ctrl-Z.
   const std::string master = ReadFileBytes(tree_.master);
@@ -232,8 +233,10 @@ class JournalFailingAt final : public JournalServices {
     return target_.AppendLine(line, announces);
   }
   std::expected<std::string, std::string> ReadJournal() override { return target_.ReadJournal(); }
-  DosResult<JournaledFile> DescribeFile(std::string_view path) override { return target_.DescribeFile(path); }
-  DosResult<std::string> HostPathOf(std::string_view path) override { return target_.HostPathOf(path); }
+  DosResult<JournaledFile> DescribeFile(std::string_view path, bool withAttributes) override {
+    return target_.DescribeFile(path, withAttributes);
+  }
+  DosResult<std::uint64_t> OpenFileSize(FileHandle handle) override { return target_.OpenFileSize(handle); }
   DosResult<AppendPlace> LastAppend(FileHandle handle) override { return target_.LastAppend(handle); }
   std::expected<std::string, std::string> KeepFile(std::string_view path, std::string_view name) override {
     return target_.KeepFile(path, name);
