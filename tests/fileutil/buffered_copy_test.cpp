@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/host/services.h"
+#include "tests/support/change_time.h"
 #include "tests/support/console_recorder.h"
 #include "tests/support/expanded_memory_simulator.h"
 #include "tests/support/faulty_dos_services.h"
@@ -649,8 +650,11 @@ class HostCopyTest : public ::testing::Test {
 TEST_F(HostCopyTest, TheHostCopiesTheWholeSourceAndTheBufferFindsItsEnd) {
   for (const std::size_t size : {std::size_t{1}, kChunk, std::size_t{3 * 1024 * 1024 + 7}}) {
     SCOPED_TRACE(size);
-    // A source of its own for each copy: the host holds the last one's lease on its source.
+    // A source of its own for each copy: the host holds the last one's lease on its source. It is
+    // another program's new file, made once the directory's clock has left the tick of the last
+    // copy's link: one made in that tick passes for the program's own change and is not seen.
     const fs::path source = dir_ / ("source" + std::to_string(size));
+    testing::WaitForANewChangeTime(dir_.path());
     testing::WriteFileBytes(source, PatternBytes(size));
     testing::SetModifiedTime(source, SampleTime());
     CountingTransfers counting(host_.files);
