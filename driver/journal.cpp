@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "driver/journal_reading.h"
 #include "driver/listing_lines.h"
 #include "driver/listing_load.h"
 #include "driver/listing_rewrite.h"
@@ -34,7 +35,7 @@ class JournalLine {
     return *this;
   }
   JournalLine& Identity(std::string_view key, const HostFileIdentity& identity) {
-    Key(key).append(std::to_string(identity.device)).append(":").append(std::to_string(identity.inode));
+    Key(key).append(IdentityText(identity));
     return *this;
   }
   JournalLine& Time(std::string_view key, const HostTime& time) {

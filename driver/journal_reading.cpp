@@ -130,6 +130,10 @@ std::optional<HostFileIdentity> JournalIdentity(const std::string* text) {
   return HostFileIdentity{*deviceNumber, *inodeNumber};
 }
 
+std::string IdentityText(const HostFileIdentity& identity) {
+  return std::to_string(identity.device) + ":" + std::to_string(identity.inode);
+}
+
 std::optional<HostTime> JournalTime(const std::string* text) {
   if (text == nullptr) return std::nullopt;
   const std::size_t point = text->find('.');

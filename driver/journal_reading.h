@@ -56,6 +56,8 @@ struct JournaledRun {
 // the line has no such field or it holds something else.
 [[nodiscard]] std::optional<std::uint64_t> JournalNumber(const std::string* text, int base = 10);
 [[nodiscard]] std::optional<HostFileIdentity> JournalIdentity(const std::string* text);
+// An identity as the journal writes it.
+[[nodiscard]] std::string IdentityText(const HostFileIdentity& identity);
 [[nodiscard]] std::optional<HostTime> JournalTime(const std::string* text);
 
 // The bytes a journal value stands for; none when it is no value a journal writes.

@@ -39,7 +39,7 @@ void LogEvent(ImportRun& run, std::string_view event) {
 // A name field without its padding blanks.
 std::string_view Unpadded(std::string_view field) { return field.substr(0, field.find_last_not_of(' ') + 1); }
 
-std::string NameOf(const EntryOutcome& outcome) { return ShownBytes(Unpadded(outcome.nameField)); }
+std::string NameOf(const EntryOutcome& outcome) { return ShownName(outcome.nameField); }
 
 constexpr std::string_view kLineLeaves = "line leaves FILES.BBS";
 constexpr std::string_view kLineStays = "line stays in FILES.BBS";

@@ -21,6 +21,10 @@ std::string ShownBytes(std::string_view bytes) {
   return shown;
 }
 
+std::string ShownName(std::string_view nameField) {
+  return ShownBytes(nameField.substr(0, nameField.find_last_not_of(' ') + 1));
+}
+
 std::string ByteCount(std::uint64_t count) { return std::to_string(count) + (count == 1 ? " byte" : " bytes"); }
 
 }  // namespace kovalix

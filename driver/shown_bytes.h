@@ -12,6 +12,9 @@ namespace kovalix {
 
 [[nodiscard]] std::string ShownBytes(std::string_view bytes);
 
+// A listing's name field as the plan, the log and the undo show it: without its padding blanks.
+[[nodiscard]] std::string ShownName(std::string_view nameField);
+
 // A count of bytes as the plan and the log write it: "1 byte", "3811 bytes".
 [[nodiscard]] std::string ByteCount(std::uint64_t count);
 

@@ -21,10 +21,6 @@
 namespace kovalix {
 namespace {
 
-std::string IdentityText(const HostFileIdentity& identity) {
-  return std::to_string(identity.device) + ":" + std::to_string(identity.inode);
-}
-
 // The source as the stopped run's copy found it, for the delete rule: none when its line lacks a field.
 std::optional<FileSnapshot> SourceSnapshot(const JournalEvent& copy) {
   const auto identity = JournalIdentity(copy.Find("source-id"));
@@ -201,7 +197,6 @@ std::string_view LogWords(FinishFate fate) {
   return {};
 }
 
-std::string NameOf(const std::string& nameField) { return ShownBytes(nameField.substr(0, nameField.find_last_not_of(' ') + 1)); }
 
 void FinishRun(ImportRun& run, const JournaledRun& stopped) {
   const std::string& id = stopped.begin->run;
@@ -229,7 +224,7 @@ void FinishRun(ImportRun& run, const JournaledRun& stopped) {
     const std::string& nameField = *steps.copy->Find("name");
     if (fate == FinishFate::LeftChanged) SoundBell(run.dos.console);
     WriteConsoleText(run.dos.console, "Finished: " + nameField + std::string(ConsoleWords(fate)) + "\r\n");
-    LogEventText(run, "finished " + NameOf(nameField) + " of the run " + id + ": " + std::string(LogWords(fate)));
+    LogEventText(run, "finished " + ShownName(nameField) + " of the run " + id + ": " + std::string(LogWords(fate)));
     run.finished.push_back(FinishedEntry{id, nameField, fate});
     ++count;
   }

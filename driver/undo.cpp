@@ -27,9 +27,6 @@ std::string Field(const JournalEvent& event, std::string_view key) {
   return value != nullptr ? *value : std::string();
 }
 
-std::string NameOf(const std::string& nameField) {
-  return ShownBytes(nameField.substr(0, nameField.find_last_not_of(' ') + 1));
-}
 
 // A file as the journal's line describes it under the prefix ("" for the source, "replaced-"
 // for the file the copy replaced), for MoveBack.
@@ -156,7 +153,7 @@ class UndoText {
   }
   void Left(const std::string& nameField, std::string_view why) {
     Say("Left: " + nameField + ", " + std::string(why) + ", Not Undone!", true);
-    LogEventText(run_, "left " + NameOf(nameField) + ": " + std::string(why));
+    LogEventText(run_, "left " + ShownName(nameField) + ": " + std::string(why));
     left_ = true;
   }
   [[nodiscard]] bool AnyLeft() const { return left_; }
@@ -297,7 +294,7 @@ UndoResult UndoLastRun(ImportRun& run, UndoServices& undo) {
       if (record) records.push_back(*record);
       JournalUndoStep(run, "taken-back", id, row, false);
       text.Say((what.empty() ? "Moved Back: " : "Undone: ") + nameField + what + ".");
-      LogEventText(run, "undone " + NameOf(nameField) + (what.empty() ? ": moved back to INPUTDIR" : ":" + what));
+      LogEventText(run, "undone " + ShownName(nameField) + (what.empty() ? ": moved back to INPUTDIR" : ":" + what));
     }
 
     if (!records.empty() && !done.recordsOut && masterIdentity) {

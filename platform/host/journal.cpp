@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "platform/host/user_attributes.h"
+#include "platform/host/whole_copy.h"
 
 namespace kovalix {
 
@@ -105,41 +106,13 @@ std::expected<std::string, std::string> HostJournal::KeepFile(std::string_view p
   (void)::unlink(kept.c_str());
   if (::link(source->c_str(), kept.c_str()) == 0) return kept;
   // Another file system, or one without links: a copy of its own, as the file is.
-  const int from = ::open(source->c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (from < 0) return failed(errno);
-  const int to = ::open(kept.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (to < 0) {
-    const int error = errno;
-    ::close(from);
-    return failed(error);
-  }
-  std::array<char, 65536> chunk{};
-  int error = 0;
-  for (;;) {
-    const ssize_t count = ::read(from, chunk.data(), chunk.size());
-    if (count < 0 && errno == EINTR) continue;
-    if (count <= 0) {
-      if (count < 0) error = errno;
-      break;
-    }
-    if (::write(to, chunk.data(), static_cast<std::size_t>(count)) != count) {
-      error = errno != 0 ? errno : ENOSPC;
-      break;
-    }
-  }
+  if (auto copied = CopyToNewFile(*source, kept); !copied) return std::unexpected(copied.error());
   struct stat status{};
-  if (error == 0 && ::fstat(from, &status) == 0) {
-    (void)::fchown(to, status.st_uid, status.st_gid);
-    (void)::fchmod(to, status.st_mode & 07777);
+  if (::lstat(source->c_str(), &status) == 0) {
+    (void)::lchown(kept.c_str(), status.st_uid, status.st_gid);
+    (void)::chmod(kept.c_str(), status.st_mode & 07777);
     const timespec times[2] = {status.st_atim, status.st_mtim};
-    (void)::futimens(to, times);
-  }
-  if (error == 0 && ::fsync(to) != 0) error = errno;
-  ::close(from);
-  ::close(to);
-  if (error != 0) {
-    (void)::unlink(kept.c_str());
-    return failed(error);
+    (void)::utimensat(AT_FDCWD, kept.c_str(), times, AT_SYMLINK_NOFOLLOW);
   }
   SetUserAttributes(kept, UserAttributesOf(*source));
   return kept;

@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "platform/host/user_attributes.h"
+#include "platform/host/whole_copy.h"
 
 namespace kovalix {
 namespace {
@@ -47,29 +48,6 @@ bool WriteAll(int fd, std::string_view bytes, off_t at) {
     done += static_cast<std::size_t>(count);
   }
   return true;
-}
-
-// Copies the file at from to a new file at to (never over one), its bytes on the disk.
-std::expected<void, std::string> CopyAcross(const std::string& from, const std::string& to) {
-  const int source = ::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (source < 0) return Failed(errno);
-  const int copy = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (copy < 0) {
-    const int error = errno;
-    ::close(source);
-    return Failed(error);
-  }
-  const auto bytes = ReadAll(source);
-  const bool whole = bytes && WriteAll(copy, *bytes, 0) && ::fsync(copy) == 0;
-  const int error = errno;
-  ::close(source);
-  ::close(copy);
-  if (!whole) {
-    (void)::unlink(to.c_str());
-    return Failed(error != 0 ? error : EIO);
-  }
-  if (::unlink(from.c_str()) != 0) return Failed(errno);
-  return {};
 }
 
 // The lock another program's append takes on the whole file, waited for up to 5 seconds.
@@ -115,7 +93,8 @@ std::expected<void, std::string> HostUndo::MoveBack(const std::string& from, con
                                                     const JournaledFile& as) {
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {
     if (errno != EXDEV) return Failed(errno);
-    if (auto copied = CopyAcross(from, to); !copied) return copied;
+    if (auto copied = CopyToNewFile(from, to); !copied) return copied;
+    if (::unlink(from.c_str()) != 0) return Failed(errno);
   }
   // The owner first, as a change of owner clears the set-id bits; the times last, as the
   // attributes and the mode change the change time only.

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/support/import_tree.h"
+#include "tests/support/small_disk.h"
 #include "tests/support/test_support.h"
 #include "tests/support/test_users.h"
 #include "tests/support/tree_snapshot.h"
@@ -123,6 +124,17 @@ TEST_F(Undo, ARunAndItsUndoLeaveTheTreeAsItWas) {
   EXPECT_EQ(ReadFileBytes(tree_.master), kMasterBefore);
   EXPECT_EQ(ReadFileBytes(tree_.Listing()), kListing);
   EXPECT_TRUE(fs::is_empty(journal_.string() + ".kept")) << "the file kept for the undo goes with it";
+}
+
+// A journal on another file system keeps the replaced file as a copy of its own, which the undo
+// copies back.
+TEST_F(Undo, AReplacedFileKeptOnAnotherFileSystemComesBack) {
+  const testing::SmallDisk tmpfs(journalDir_.path(), "16m");
+  if (!tmpfs.Mounted()) GTEST_SKIP() << "no tmpfs could be mounted (" << tmpfs.Refusal() << "); it needs root";
+  const auto before = TreeFacts();
+  ASSERT_EQ(Run().exitCode, 0);
+  EXPECT_EQ(UndoRun().exitCode, 0);
+  EXPECT_EQ(TreeFacts(), before);
 }
 
 TEST_F(Undo, RecordsOtherProgramsAppendedMeanwhileStay) {
