@@ -99,4 +99,10 @@ DeleteBar DeleteBarOf(const HostDirectory& directory, const struct stat& named, 
   return DeleteBar::None;
 }
 
+DosStatus ReplacementRefusal(const ReplacedFile& replaced) {
+  if (DeleteBarOf(replaced.directory, replaced.status, 0) != DeleteBar::None)
+    return std::unexpected(DosError::AccessDenied);
+  return {};
+}
+
 }  // namespace kovalix

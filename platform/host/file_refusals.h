@@ -16,6 +16,7 @@
 #include "platform/dos/dos_path.h"
 #include "platform/dos/dos_types.h"
 #include "platform/host/entry.h"
+#include "platform/host/replaced_file.h"
 
 namespace kovalix {
 
@@ -63,5 +64,10 @@ struct FileFacts {
 // a sticky one where neither the file nor the directory is its own (without CAP_FOWNER). A file
 // that DOS's own rules refuse to delete (DeleteRefusal) is left to them: nothing bars it here.
 [[nodiscard]] DeleteBar DeleteBarOf(const HostDirectory& directory, const struct stat& named, std::uint8_t attributes);
+
+// Whether the program's user may rename a new file over the one a replacement takes the place of:
+// the host bars that as it bars the file's delete (its directory's permissions, a sticky bit), and
+// found here the refusal comes before anything is written. AccessDenied where it is barred.
+[[nodiscard]] DosStatus ReplacementRefusal(const ReplacedFile& replaced);
 
 }  // namespace kovalix

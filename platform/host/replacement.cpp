@@ -27,6 +27,7 @@ DosResult<FileHandle> HostFiles::CreateReplacement(std::string_view text) {
   if (auto refused = OpenRefusal(FactsOf(replaced->status), OpenAccess::Write); !refused) {
     return std::unexpected(refused.error());
   }
+  if (auto refused = ReplacementRefusal(*replaced); !refused) return std::unexpected(refused.error());
   RemoveLeftovers(replaced->directory);
 
   PendingCopy pending;

@@ -291,6 +291,7 @@ DosResult<FileHandle> PlanningFiles::CreateReplacement(std::string_view text) {
   if (entry->host) {
     auto replaced = FindReplacedFile(deviceErrors_, *entry->host);
     if (!replaced) return std::unexpected(replaced.error());
+    if (auto refused = ReplacementRefusal(*replaced); !refused) return std::unexpected(refused.error());
     checked = std::move(replaced->directory);
     directory = IdentityOfStatus(checked.status);
     name = std::move(replaced->name);

@@ -303,7 +303,7 @@ TEST_F(SourcesTaken, ASourceTheRunMayNotDeleteIsLeftBeforeItsCopy) {
 
 // A FILES.BBS the run's user may write but not replace, as the rename over it is refused (a sticky
 // INPUTDIR, the listing another user's), ends the run as one that may not be written does, and
-// leaves the listing whole, with no new one beside it.
+// leaves the listing whole, with no new one beside it; the dry run foresees that end.
 TEST_F(SourcesTaken, AListingThatMayNotBeReplacedEndsTheRunWith75) {
   if (!ForBoardUsers()) GTEST_SKIP() << "no users to run the uploader and the run as";
   const std::string listing = "GONE.ZIP     IN NEITHER DIRECTORY\r\n";
@@ -314,6 +314,10 @@ TEST_F(SourcesTaken, AListingThatMayNotBeReplacedEndsTheRunWith75) {
 
   testing::RunOptions asRunner;
   asRunner.user = &*runner_;
+  const auto plan = testing::RunKovalix(Arguments({"--dry-run", "--exit-status"}), asRunner);
+  EXPECT_EQ(plan.exitCode, 3) << plan.standardOutput;
+  EXPECT_NE(plan.standardOutput.find("its rewrite ends the run with Error # 75"), std::string::npos)
+      << plan.standardOutput;
   const auto run = testing::AfterBanner(testing::RunKovalix(Arguments({}), asRunner));
   EXPECT_EQ(run.standardOutput,
             "Oops, Catastrophic Error!  Error # 75\r\n  In Reading The Files.Bbs File.\r\n  Program Aborted.\r\n");
