@@ -1,6 +1,6 @@
 // The regular files of a host directory, by their host names: one read of the directory through a
-// descriptor of its own, each name's kind from the directory entry where the file system gives
-// it, else from an lstat.
+// descriptor of its own, each name's kind and identity from the directory entry where the file
+// system gives them, else from an lstat.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -37,11 +37,14 @@ DosResult<std::vector<HostFileName>> HostSearch::ListRegularFiles(std::string_vi
   while (const dirent* entry = ::readdir(stream.get())) {
     const std::string_view name = entry->d_name;
     bool regular = entry->d_type == DT_REG;
-    if (entry->d_type == DT_UNKNOWN) {
+    HostFileIdentity identity{device, static_cast<std::uint64_t>(entry->d_ino)};
+    // On FUSE a directory entry's inode number need not be its file's (a FAT driver gives none).
+    if (entry->d_type == DT_UNKNOWN || directory->foldsCase) {
       struct stat status{};
       regular = ::fstatat(fd, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(status.st_mode);
+      identity = {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
     }
-    if (regular) files.push_back(HostFileName{std::string(name), {device, static_cast<std::uint64_t>(entry->d_ino)}});
+    if (regular) files.push_back(HostFileName{std::string(name), identity});
     errno = 0;
   }
   if (errno != 0) return std::unexpected(ReportHostError(index_.DeviceErrors(), errno, HostCall::Read));

@@ -214,5 +214,24 @@ TEST(FatImport, AnImportOnAFatDiskUsesTheNamesItsDirectoriesHold) {
   EXPECT_EQ(NamesIn(fat / "b" / "out"), std::vector<std::string>{});
 }
 
+// On FAT through FUSE a directory entry's inode number is not its file's, so the uploads that the
+// listing does not name are found by their files: the listed file and FILES.BBS are none of them.
+TEST(FatImport, TheUploadsTheListingDoesNotNameAreOnlyThose) {
+  testing::TempDir dir;
+  const fs::path fat = dir.path() / "fat";
+  testing::FatMount mount(dir.path() / "fat.img", fat);
+  if (!mount.Mounted()) GTEST_SKIP() << "no FAT disk through FUSE here: " << mount.Refusal();
+  fs::create_directories(fat / "in");
+  fs::create_directories(fat / "out");
+  WriteFileBytes(fat / "in" / "files.bbs", "A.ZIP        ONE\r\n");
+  WriteFileBytes(fat / "in" / "a.zip", "a");
+  WriteFileBytes(fat / "in" / "up.zip", "u");
+
+  const testing::ProgramRun plan = testing::RunKovalix(
+      {"--dry-run", (fat / "in").string(), (fat / "out").string(), (dir.path() / "master").string(), "46", "004"});
+  EXPECT_NE(plan.standardOutput.find("(a run leaves them as they are):\n  up.zip\n\nSummary"), std::string::npos)
+      << plan.standardOutput;
+}
+
 }  // namespace
 }  // namespace kovalix
