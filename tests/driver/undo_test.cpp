@@ -14,7 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "driver/journal_reading.h"
 #include "tests/support/import_tree.h"
+#include "tests/support/paused_run.h"
 #include "tests/support/small_disk.h"
 #include "tests/support/test_support.h"
 #include "tests/support/test_users.h"
@@ -135,6 +137,26 @@ TEST_F(Undo, AReplacedFileKeptOnAnotherFileSystemComesBack) {
   ASSERT_EQ(Run().exitCode, 0);
   EXPECT_EQ(UndoRun().exitCode, 0);
   EXPECT_EQ(TreeFacts(), before);
+}
+
+// An undo killed once it has given the first file back is finished by the next undo: the tree ends
+// as one undo never stopped leaves it.
+TEST_F(Undo, AStoppedUndoIsFinishedByTheNext) {
+  const auto before = TreeFacts();
+  ASSERT_EQ(Run().exitCode, 0);
+  {
+    const std::vector<JournalEvent> events = ReadJournalLines(ReadFileBytes(journal_));
+    const std::string since = events.front().run.substr(events.front().run.find('@') + 1);
+    testing::PausedRun undo({"--undo", journal_.string()}, "Undoing The Run Of " + since + "\r\n");
+    ASSERT_TRUE(undo.Paused());
+    ASSERT_TRUE(fs::exists(tree_.in / "a.zip")) << "the kill comes after the first file went back";
+    // The undo is killed as it goes out of scope.
+  }
+  const auto finish = UndoRun();
+  EXPECT_EQ(finish.exitCode, 0) << finish.standardOutput;
+  EXPECT_EQ(TreeFacts(), before);
+  EXPECT_EQ(ReadFileBytes(tree_.master), kMasterBefore);
+  EXPECT_EQ(UndoRun().standardOutput, "Nothing Left To Undo.\r\n");
 }
 
 TEST_F(Undo, RecordsOtherProgramsAppendedMeanwhileStay) {
