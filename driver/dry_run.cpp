@@ -80,7 +80,7 @@ std::string PlanThePasses(ImportRun& run, PlanningDosServices& planning, bool ma
   plan.endedIn = run.pass;
   plan.listingBytes = run.listingBytes.size();
   if (plan.keepsLines) plan.keptLines = KeptLines(run.listingBytes, run.heldLines, run.entries);
-  return held + FinishingPlan(run.finished) + PlanText(plan);
+  return held + run.finishedUndo + FinishingPlan(run.finished) + PlanText(plan);
 }
 
 }  // namespace

@@ -73,6 +73,8 @@ struct ImportRun {
   // The run as its journal lines name it, once the first is written; the host's words for the
   // journal write that failed, which stopped the run.
   std::string journalRun;
+  // The lines of the stopped undos this run finished before its load, for a dry run's plan.
+  std::string finishedUndo;
   std::optional<std::string> journalFailure;
 };
 

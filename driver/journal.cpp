@@ -130,6 +130,7 @@ std::string JournalValue(std::string_view bytes) {
 }
 
 void NameJournalRun(ImportRun& run) {
+  if (!run.journalRun.empty()) return;
   run.journalRun = std::to_string(run.choices.journal->ProcessId()) + "@" + Iso8601Text(run.dos.clock.GetLocalTime());
 }
 

@@ -63,7 +63,8 @@ void JournalRewritten(ImportRun& run, bool rewritten);
 void JournalFinish(ImportRun& run, std::string_view stopped);
 void JournalFinished(ImportRun& run, std::string_view stopped, std::size_t entries);
 
-// Names the run as its journal lines will (PID@TIME), for an undo, which has no "begin" line.
+// Names the run as its journal lines will (PID@TIME), once: for an undo, which has no "begin" line,
+// and for a run whose first lines finish a stopped undo.
 void NameJournalRun(ImportRun& run);
 
 // One line of an undo of the run the journal names target: "undo" before it begins, a line for

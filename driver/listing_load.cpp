@@ -6,6 +6,7 @@
 
 #include "driver/fatal_reports.h"
 #include "driver/journal.h"
+#include "driver/undo.h"
 #include "driver/run_error.h"
 #include "platform/dos/dos_names.h"
 
@@ -71,6 +72,7 @@ void LoadListing(ImportRun& run, std::vector<ListingLine>* shownLines) {
   // to wait for them reads what the run before it left. Only another run's hold fails here, so
   // that the listing's own failures stay the first ones an uncontended run meets.
   HoldRunDirectories(run.files, run.arguments.INPUTDIR, run.arguments.OUTPUTDIR);
+  FinishStoppedUndos(run);
   const TextFile listing = OpenForInput(run.files, ListingPath(run.arguments));
   run.listingIdentity = OpenFileIdentity(run.files, listing);
   run.listingBytes = ReadAllBytes(run.files, listing);

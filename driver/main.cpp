@@ -186,6 +186,9 @@ int main(int argc, char** argv) {
     }
     journal.emplace(std::move(*opened));
   }
+  // What finishes an undo the journal shows stopped: the host's, or for a dry run one that plans.
+  kovalix::HostUndo hostUndo;
+  kovalix::PlanningUndo plannedUndo;
   kovalix::RunChoices choices{.keepLines = options.keepLines,
                               .exitStatus = options.exitStatus,
                               .settleSeconds = options.settleSeconds,
@@ -193,6 +196,9 @@ int main(int argc, char** argv) {
                               .journal = journal          ? static_cast<kovalix::JournalServices*>(&*journal)
                                          : plannedJournal ? &*plannedJournal
                                                           : nullptr,
+                              .undo = journal          ? static_cast<kovalix::UndoServices*>(&hostUndo)
+                                      : plannedJournal ? &plannedUndo
+                                                       : nullptr,
                               .logTarget = options.logFile ? std::optional(kovalix::TargetOfHostPath(*options.logFile))
                                                            : std::nullopt,
                               .findUnlisted = options.dryRun || log,

@@ -9,6 +9,7 @@
 #include "platform/dos/journal_services.h"
 #include "platform/dos/dos_types.h"
 #include "platform/dos/run_log_services.h"
+#include "platform/dos/undo_services.h"
 
 namespace kovalix {
 
@@ -29,6 +30,8 @@ struct RunChoices {
   // Where each step of the run is journaled before it is taken and once it is done (--journal
   // FILE); nowhere when null.
   JournalServices* journal = nullptr;
+  // What finishes an undo the journal shows stopped, for a journaled run; none without a journal.
+  UndoServices* undo = nullptr;
   // Where the log leads on the host (also for a dry run, which keeps no log), so that the run
   // tells it from its own files.
   std::optional<HostFileTarget> logTarget = {};

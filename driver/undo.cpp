@@ -185,31 +185,13 @@ DoneBefore StepsDoneBefore(const std::vector<JournalEvent>& events, const std::s
   return done;
 }
 
-}  // namespace
-
-UndoResult UndoLastRun(ImportRun& run, UndoServices& undo) {
-  UndoText text(run);
-  const auto ended = [&](bool failed) {
-    const int status = failed ? kRunEndedByReportStatus : text.AnyLeft() ? kEntryLeftStatus : kEveryEntryMovedStatus;
-    return UndoResult{run.choices.exitStatus ? status : 0, std::move(text).Plan()};
-  };
-  const auto bytes = run.choices.journal->ReadJournal();
-  if (!bytes) {
-    run.journalFailure = bytes.error();
-    return ended(true);
-  }
-  const std::vector<JournalEvent> events = ReadJournalLines(*bytes);
-  const std::vector<JournaledRun> runs = JournaledRuns(events);
-  const auto last = std::ranges::find_if(runs.rbegin(), runs.rend(), [](const JournaledRun& r) { return !r.undone; });
-  if (last == runs.rend()) {
-    text.Say("Nothing Left To Undo.");
-    LogEventText(run, "undo: nothing left to take back");
-    return ended(false);
-  }
-  const JournaledRun& target = *last;
+// Takes the target back, or finishes an undo of it that was stopped. Throws the RunError of a
+// journal line that could not be written.
+void TakeBack(ImportRun& run, UndoServices& undo, UndoText& text, const std::vector<JournalEvent>& events,
+              const JournaledRun& target) {
   const std::string& id = target.begin->run;
   const DoneBefore done = StepsDoneBefore(events, id);
-  try {
+  {
     NameJournalRun(run);
     JournalUndoStep(run, "undo", id, 0, true);
     text.Say("Undoing The Run Of " + id.substr(id.find('@') + 1));
@@ -328,10 +310,58 @@ UndoResult UndoLastRun(ImportRun& run, UndoServices& undo) {
     }
     JournalUndoStep(run, "undone", id, 0, false);
     LogEventText(run, text.AnyLeft() ? "undo over: some entries left" : "undo over: everything taken back");
+  }
+}
+
+}  // namespace
+
+UndoResult UndoLastRun(ImportRun& run, UndoServices& undo) {
+  UndoText text(run);
+  const auto ended = [&](bool failed) {
+    const int status = failed ? kRunEndedByReportStatus : text.AnyLeft() ? kEntryLeftStatus : kEveryEntryMovedStatus;
+    return UndoResult{run.choices.exitStatus ? status : 0, std::move(text).Plan()};
+  };
+  const auto bytes = run.choices.journal->ReadJournal();
+  if (!bytes) {
+    run.journalFailure = bytes.error();
+    return ended(true);
+  }
+  const std::vector<JournalEvent> events = ReadJournalLines(*bytes);
+  const std::vector<JournaledRun> runs = JournaledRuns(events);
+  const auto last = std::ranges::find_if(runs.rbegin(), runs.rend(), [](const JournaledRun& r) { return !r.undone; });
+  if (last == runs.rend()) {
+    text.Say("Nothing Left To Undo.");
+    LogEventText(run, "undo: nothing left to take back");
+    return ended(false);
+  }
+  try {
+    TakeBack(run, undo, text, events, *last);
   } catch (const RunError&) {
     return ended(true);
   }
   return ended(false);
+}
+
+void FinishStoppedUndos(ImportRun& run) {
+  if (run.choices.journal == nullptr || run.choices.undo == nullptr) return;
+  const auto inputId = run.dos.files.IdentifyPath(run.arguments.INPUTDIR);
+  const auto outputId = run.dos.files.IdentifyPath(run.arguments.OUTPUTDIR);
+  const auto bytes = run.choices.journal->ReadJournal();
+  if (!bytes || !inputId || !outputId) return;
+  const std::string inputDir = IdentityText(*inputId);
+  const std::string outputDir = IdentityText(*outputId);
+  const std::vector<JournalEvent> events = ReadJournalLines(*bytes);
+  std::set<std::string> begun;
+  for (const JournalEvent& event : events) {
+    if (event.event == "undo") begun.insert(Field(event, "run"));
+  }
+  UndoText text(run);
+  for (const JournaledRun& target : JournaledRuns(events)) {
+    if (target.undone || !begun.contains(target.begin->run)) continue;
+    if (Field(*target.begin, "inputdir-id") != inputDir || Field(*target.begin, "outputdir-id") != outputDir) continue;
+    TakeBack(run, *run.choices.undo, text, events, target);
+  }
+  run.finishedUndo = std::move(text).Plan();
 }
 
 }  // namespace kovalix

@@ -28,4 +28,10 @@ struct UndoResult {
 // services that change nothing and shows the same lines as the plan.
 [[nodiscard]] UndoResult UndoLastRun(ImportRun& run, UndoServices& undo);
 
+// Finishes, through run.choices.undo, every undo that the run's journal shows begun and not over
+// of a run on the run's INPUTDIR and OUTPUTDIR, before the run loads FILES.BBS: a run given a
+// journal completes a stopped undo as the next --undo would. Its console lines go to the console
+// and, for a dry run's plan, to run.finishedUndo.
+void FinishStoppedUndos(ImportRun& run);
+
 }  // namespace kovalix

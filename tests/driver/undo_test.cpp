@@ -159,6 +159,29 @@ TEST_F(Undo, AStoppedUndoIsFinishedByTheNext) {
   EXPECT_EQ(UndoRun().standardOutput, "Nothing Left To Undo.\r\n");
 }
 
+// The same undo finished by the next journaled run instead, before it loads FILES.BBS: the run then
+// moves the files again, as after an undo never stopped.
+TEST_F(Undo, AStoppedUndoIsFinishedByTheNextRun) {
+  ASSERT_EQ(Run().exitCode, 0);
+  const std::vector<JournalEvent> events = ReadJournalLines(ReadFileBytes(journal_));
+  const std::string since = events.front().run.substr(events.front().run.find('@') + 1);
+  {
+    testing::PausedRun undo({"--undo", journal_.string()}, "Undoing The Run Of " + since + "\r\n");
+    ASSERT_TRUE(undo.Paused());
+  }
+  const auto run = testing::RunKovalix(Arguments({"--exit-status", "--journal", journal_.string()}));
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_NE(run.standardOutput.find("Undoing The Run Of " + since + "\r\n"), std::string::npos) << run.standardOutput;
+  const std::string master = ReadFileBytes(tree_.master);
+  EXPECT_TRUE(master.starts_with(kMasterBefore.substr(0, kMasterBefore.size() - 1))) << master;
+  EXPECT_EQ(Count(master, "A.ZIP "), 1u);
+  EXPECT_EQ(Count(master, "B.ZIP "), 1u);
+  EXPECT_EQ(ReadFileBytes(tree_.Listing()), "GONE.ZIP     NEITHER\r\n");
+  EXPECT_EQ(ReadFileBytes(tree_.out / "A.ZIP"), "the bytes of a");
+  EXPECT_EQ(ReadFileBytes(tree_.out / "b.zip"), "b, new");
+  EXPECT_EQ(tree_.InputNames(), (std::vector<std::string>{"b.zip", "files.bbs"}));
+}
+
 TEST_F(Undo, RecordsOtherProgramsAppendedMeanwhileStay) {
   ASSERT_EQ(Run().exitCode, 0);
   const std::string other = "OTHER.ZIP         3  01-04-27  ANOTHER AREA'S                              005\r\n";
