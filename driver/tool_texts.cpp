@@ -41,7 +41,7 @@ constexpr std::string_view kHelpTail =
     "Manual page: man kovalix (in the source tree: man -l docs/kovalix.1).\n";
 
 // The column where an option's help line begins.
-constexpr std::size_t kOptionHelpColumn = 21;
+constexpr std::size_t kOptionHelpColumn = 24;
 
 std::string OptionLine(const ToolOptionWord& word) {
   std::string line = "  ";
