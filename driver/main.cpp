@@ -79,7 +79,7 @@ std::optional<std::string_view> LogRefusal(kovalix::ToolFileClash clash) {
   }
 }
 
-constexpr std::string_view kListedFile = "a file that FILES.BBS lists in INPUTDIR";
+constexpr std::string_view kListedFile = "a file that FILES.BBS lists, in INPUTDIR or where its copy goes in OUTPUTDIR";
 
 // --undo FILE: the last run in the journal taken back, or with --dry-run the plan of that.
 int Undo(const kovalix::ToolOptions& options, bool dosArguments, std::string arguments) {

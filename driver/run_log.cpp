@@ -85,11 +85,15 @@ std::string Iso8601Text(const LocalTime& time) {
 bool LogIsAListedFile(ImportRun& run) {
   const std::optional<HostFileTarget>& log = run.choices.logTarget;
   if (!log) return false;
+  if (log->file && EntriesFiles(run).contains(*log->file)) return true;
   const auto inputDir = run.dos.files.IdentifyPath(run.arguments.INPUTDIR + "\\");
-  // A log yet to be made is a name in its directory, which the run's lookup of an entry, ignoring
-  // case, may find there.
-  if (!log->file && !(inputDir && log->directory == *inputDir)) return false;
-  if (log->file) return EntriesFiles(run).contains(*log->file);
+  const auto outputDir = run.dos.files.IdentifyPath(run.arguments.OUTPUTDIR + "\\");
+  // A log yet to be made is a name in INPUTDIR, which the run's lookup of an entry, ignoring case,
+  // may find there; in OUTPUTDIR a listed name is where a copy goes, made or not, and would take
+  // the log's place.
+  const bool listedNamesCount = (!log->file && inputDir && log->directory == *inputDir) ||
+                                (outputDir && log->directory == *outputDir);
+  if (!listedNamesCount) return false;
   return std::ranges::any_of(run.entries.rows, [&](const ListingEntry& entry) {
     return !NameFieldLeavesDirectory(entry.nameField) && EqualIgnoringCase(Unpadded(entry.nameField), log->name);
   });

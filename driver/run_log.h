@@ -17,9 +17,10 @@
 
 namespace kovalix {
 
-// Whether the log is, or would be created as, a file of INPUTDIR that the loaded listing names
-// (by its path's target, links followed): the run must not write to it, nor move it. FILES.BBS
-// and the master directory file are refused before the run starts.
+// Whether the log is, or would be created as, a file of INPUTDIR that the loaded listing names, or
+// has a listed name in OUTPUTDIR, where a copy would take its place (by its path's target, links
+// followed): the run must not write to it, move it nor copy over it. FILES.BBS and the master
+// directory file are refused before the run starts.
 [[nodiscard]] bool LogIsAListedFile(ImportRun& run);
 
 // The log is none of the run's files: the lines held until now are written, and later ones as

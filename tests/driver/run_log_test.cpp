@@ -336,21 +336,22 @@ TEST_F(RunLog, ALogThatCannotBeOpenedEndsARunAndItsDryRunAlike) {
   }
 }
 
-// A log that is, or would be created as, FILES.BBS, the master directory file or a file of INPUTDIR
-// that the listing names, directly or through a link, is refused by the run and its dry run alike:
+// A log that is, or would be created as, FILES.BBS, the master directory file, a file of INPUTDIR
+// that the listing names or a listed name in OUTPUTDIR, directly or through a link, is refused by the run and its dry run alike:
 // exit status 2, nothing touched, nothing written to it. One of another name in INPUTDIR is a log.
 TEST_F(RunLog, ALogThatIsOneOfTheRunsFilesIsRefused) {
   const fs::path master = tree_.root.path() / "MASTER.DIR";
-  const std::string listing = "A.ZIP        One\r\nNEW.ZIP      Not here yet\r\n";
+  const std::string listing = "A.ZIP        One\r\nNEW.ZIP      Not here yet\r\nOLD.ZIP      Moved before\r\n";
   WriteFileBytes(tree_.in / "a.zip", "a");
   WriteFileBytes(tree_.Listing(), listing);
   WriteFileBytes(master, "OLD\r\n");
+  WriteFileBytes(tree_.out / "OLD.ZIP", "old");
   fs::create_symlink(tree_.Listing(), tree_.root.path() / "to-listing.log");
   fs::create_symlink(tree_.in / "FILES.BBS", tree_.root.path() / "dangling.log");
   fs::create_hard_link(tree_.in / "a.zip", tree_.root.path() / "a-too.log");
   const std::string kFilesBbs = "FILES.BBS";
   const std::string kMaster = "the master directory file";
-  const std::string kListed = "a file that FILES.BBS lists in INPUTDIR";
+  const std::string kListed = "a file that FILES.BBS lists, in INPUTDIR or where its copy goes in OUTPUTDIR";
   const struct {
     const char* what;
     fs::path log;
@@ -364,6 +365,8 @@ TEST_F(RunLog, ALogThatIsOneOfTheRunsFilesIsRefused) {
       {"a listed upload", tree_.in / "a.zip", kListed},
       {"a hard link to a listed upload", tree_.root.path() / "a-too.log", kListed},
       {"a listed upload yet to come", tree_.in / "new.zip", kListed},
+      {"where a listed upload's copy goes", tree_.out / "a.zip", kListed},
+      {"a file under a listed name in OUTPUTDIR", tree_.out / "old.zip", kListed},
       {"FILES.BBS yet to come, through a link", tree_.root.path() / "dangling.log", kFilesBbs, false},
   };
   for (const auto& c : cases) {
@@ -388,7 +391,7 @@ TEST_F(RunLog, ALogThatIsOneOfTheRunsFilesIsRefused) {
   EXPECT_EQ(logged.exitCode, 0);
   EXPECT_EQ(logged.standardError, "");
   EXPECT_TRUE(fs::exists(tree_.out / "A.ZIP"));
-  EXPECT_EQ(Events(LogLines(tree_.in / "import.log")).size(), 3u);
+  EXPECT_EQ(Events(LogLines(tree_.in / "import.log")).size(), 4u);
 }
 
 }  // namespace
