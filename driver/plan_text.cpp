@@ -266,10 +266,10 @@ std::string EarlyEnd(const RunPlan& plan, const std::vector<PlannedLine>& lines)
   const std::string error = ErrorNumber(plan.ending->number);
   if (plan.endedIn == RunPass::Rewrite) {
     const std::string why = plan.ending->number == RunErrorNumber::PathFileAccessError
-                                ? "FILES.BBS is read-only"
+                                ? "FILES.BBS may not be written or replaced"
                                 : std::string(RunErrorText(plan.ending->number));
     return "A run handles every line, then its rewrite ends the run with " + error + ":\n  " + why +
-           ". It keeps every line, the moved files' lines too.\n\n";
+           ".\n  It keeps every line, the moved files' lines too.\n\n";
   }
   const auto ending = std::ranges::find(lines, LineAction::EndsRun, &PlannedLine::action);
   std::string text = "A run ends early, at line " + std::to_string(ending->line->number) + " (" +

@@ -214,7 +214,8 @@ TEST_F(DryRun, ForeseesTheRewriteOfAReadOnlyListing) {
   EXPECT_EQ(DryRunOf().standardOutput,
             kHeading + Arguments("MASTER.DIR", false) +
                 "A run handles every line, then its rewrite ends the run with Error # 75:\n"
-                "  FILES.BBS is read-only. It keeps every line, the moved files' lines too.\n\n" +
+                "  FILES.BBS may not be written or replaced.\n"
+                "  It keeps every line, the moved files' lines too.\n\n" +
                 kColumns +
                 "    1  A.ZIP         move, 3 bytes\n"
                 "    2  no entry, kept as FILES.BBS is not rewritten: \"-- a footer\"\n" +

@@ -316,7 +316,9 @@ TEST_F(SourcesTaken, AListingThatMayNotBeReplacedEndsTheRunWith75) {
   asRunner.user = &*runner_;
   const auto plan = testing::RunKovalix(Arguments({"--dry-run", "--exit-status"}), asRunner);
   EXPECT_EQ(plan.exitCode, 3) << plan.standardOutput;
-  EXPECT_NE(plan.standardOutput.find("its rewrite ends the run with Error # 75"), std::string::npos)
+  EXPECT_NE(plan.standardOutput.find("its rewrite ends the run with Error # 75:\n"
+                                     "  FILES.BBS may not be written or replaced.\n"),
+            std::string::npos)
       << plan.standardOutput;
   const auto run = testing::AfterBanner(testing::RunKovalix(Arguments({}), asRunner));
   EXPECT_EQ(run.standardOutput,
