@@ -66,44 +66,49 @@ int RunProgram(std::vector<std::string> words) {
 
 }  // namespace
 
-FuseMount::FuseMount(const fs::path& directory, const fs::path& mountPoint) : mountPoint_(mountPoint) {
+TestMount::~TestMount() {
+  if (mounted_) ::umount2(mountPoint_.c_str(), MNT_DETACH);
+}
+
+bool TestMount::MayMount() {
+  if (::geteuid() != 0) {
+    refusal_ = "a FUSE mount needs root";
+    return false;
+  }
+  return OwnMountNamespace(refusal_);
+}
+
+void TestMount::Mount(const std::vector<std::string>& words, const fs::path& below) {
+  const std::string program = fs::path(words.front()).filename();
+  if (const int status = RunProgram(words); status != 0) {
+    refusal_ = program + " ended with " + std::to_string(status);
+    return;
+  }
+  struct stat under{};
+  struct stat mounted{};
+  mounted_ = ::stat(below.c_str(), &under) == 0 && ::stat(mountPoint_.c_str(), &mounted) == 0 &&
+             under.st_dev != mounted.st_dev;
+  if (!mounted_) refusal_ = program + " mounted nothing";
+}
+
+FuseMount::FuseMount(const fs::path& directory, const fs::path& mountPoint) : TestMount(mountPoint) {
   const fs::path bindfs = FindProgram("bindfs");
   if (bindfs.empty()) {
     refusal_ = "bindfs is not installed";
     return;
   }
-  if (::geteuid() != 0) {
-    refusal_ = "a FUSE mount needs root";
-    return;
-  }
-  if (!OwnMountNamespace(refusal_)) return;
-  if (const int status = RunProgram({bindfs.string(), directory.string(), mountPoint.string()}); status != 0) {
-    refusal_ = "bindfs ended with " + std::to_string(status);
-    return;
-  }
-  struct stat below{};
-  struct stat mounted{};
-  mounted_ = ::stat(directory.c_str(), &below) == 0 && ::stat(mountPoint.c_str(), &mounted) == 0 &&
-             below.st_dev != mounted.st_dev;
-  if (!mounted_) refusal_ = "bindfs mounted nothing";
+  if (!MayMount()) return;
+  Mount({bindfs.string(), directory.string(), mountPoint.string()}, directory);
 }
 
-FuseMount::~FuseMount() {
-  if (mounted_) ::umount2(mountPoint_.c_str(), MNT_DETACH);
-}
-
-FatMount::FatMount(const fs::path& image, const fs::path& mountPoint) : mountPoint_(mountPoint) {
+FatMount::FatMount(const fs::path& image, const fs::path& mountPoint) : TestMount(mountPoint) {
   const fs::path fusefat = FindProgram("fusefat");
   const fs::path mkfs = FindProgram("mkfs.fat");
   if (fusefat.empty() || mkfs.empty()) {
     refusal_ = "fusefat or mkfs.fat is not installed";
     return;
   }
-  if (::geteuid() != 0) {
-    refusal_ = "a FUSE mount needs root";
-    return;
-  }
-  if (!OwnMountNamespace(refusal_)) return;
+  if (!MayMount()) return;
   std::error_code error;
   fs::create_directories(mountPoint, error);
   const int fd = ::open(image.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
@@ -117,19 +122,7 @@ FatMount::FatMount(const fs::path& image, const fs::path& mountPoint) : mountPoi
     refusal_ = "mkfs.fat failed";
     return;
   }
-  if (const int status = RunProgram({fusefat.string(), "-o", "rw+", image.string(), mountPoint.string()}); status != 0) {
-    refusal_ = "fusefat ended with " + std::to_string(status);
-    return;
-  }
-  struct stat below{};
-  struct stat mounted{};
-  mounted_ = ::stat(mountPoint.parent_path().c_str(), &below) == 0 && ::stat(mountPoint.c_str(), &mounted) == 0 &&
-             below.st_dev != mounted.st_dev;
-  if (!mounted_) refusal_ = "fusefat mounted nothing";
-}
-
-FatMount::~FatMount() {
-  if (mounted_) ::umount2(mountPoint_.c_str(), MNT_DETACH);
+  Mount({fusefat.string(), "-o", "rw+", image.string(), mountPoint.string()}, mountPoint.parent_path());
 }
 
 }  // namespace kovalix::testing
