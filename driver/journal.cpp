@@ -13,6 +13,7 @@
 #include "driver/listing_rewrite.h"
 #include "driver/run_error.h"
 #include "driver/run_log.h"
+#include "driver/shown_bytes.h"
 
 namespace kovalix {
 namespace {
@@ -115,15 +116,11 @@ std::string JournalValue(std::string_view bytes) {
   std::string shown;
   shown.reserve(bytes.size());
   for (const char c : bytes) {
-    const auto byte = static_cast<unsigned char>(c);
+    // A backslash doubled, so that the value reads back as the bytes it shows.
     if (c == '\\') {
       shown += "\\\\";
-    } else if (byte >= 0x20 && byte < 0x7F) {
-      shown += c;
     } else {
-      char escape[5];
-      std::snprintf(escape, sizeof escape, "\\x%02X", byte);
-      shown += escape;
+      AppendShownByte(shown, c);
     }
   }
   return shown;

@@ -6,18 +6,20 @@
 
 namespace kovalix {
 
+void AppendShownByte(std::string& shown, char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  if (byte >= 0x20 && byte < 0x7F) {
+    shown += c;
+  } else {
+    char escape[5];
+    std::snprintf(escape, sizeof escape, "\\x%02X", byte);
+    shown += escape;
+  }
+}
+
 std::string ShownBytes(std::string_view bytes) {
   std::string shown;
-  for (const char c : bytes) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte < 0x7F) {
-      shown += c;
-    } else {
-      char escape[5];
-      std::snprintf(escape, sizeof escape, "\\x%02X", byte);
-      shown += escape;
-    }
-  }
+  for (const char c : bytes) AppendShownByte(shown, c);
   return shown;
 }
 

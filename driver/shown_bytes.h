@@ -11,6 +11,8 @@
 namespace kovalix {
 
 [[nodiscard]] std::string ShownBytes(std::string_view bytes);
+// Appends one byte to shown as ShownBytes shows it.
+void AppendShownByte(std::string& shown, char byte);
 
 // A listing's name field as the plan, the log and the undo show it: without its padding blanks.
 [[nodiscard]] std::string ShownName(std::string_view nameField);
