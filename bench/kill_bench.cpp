@@ -7,7 +7,8 @@
 //   build/bench/kill_bench [--seed N] [TRIALS [OPTION...]]   e.g. kill_bench 300 --sync
 //
 // The option --journal runs every import with a journal and checks that the second run finishes
-// the killed one.
+// the killed one. The option --undo kills the undo of a journaled import instead, and checks that
+// the next undo finishes it as an undo never stopped.
 //
 // Without --seed a fresh seed is drawn. The trees lie in the system's temporary directory (TMPDIR)
 // and are removed at the end.
@@ -31,10 +32,13 @@ int main(int argc, char** argv) {
     next += 2;
   }
   settings.trials = argc > next ? std::atoi(argv[next]) : 150;
-  // --journal alone asks for the journal the trials keep beside each tree.
+  // --journal and --undo ask for the journal the trials keep beside each tree.
+  bool undo = false;
   for (int i = next + 1; i < argc; ++i) {
     if (std::string_view(argv[i]) == "--journal") {
       settings.journaled = true;
+    } else if (std::string_view(argv[i]) == "--undo") {
+      undo = true;
     } else {
       settings.options.emplace_back(argv[i]);
     }
@@ -44,9 +48,20 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  const kovalix::testing::KillTrialFigures figures = kovalix::testing::RunKillTrials(settings);
   std::string options;
   for (const std::string& option : settings.options) options += " " + option;
+  if (undo) {
+    const kovalix::testing::KillTrialFigures figures = kovalix::testing::RunUndoKillTrials(settings);
+    std::printf("%d kills of undos of imports of %d listed files%s, seed %llu, uninterrupted undo %llu stops\n",
+                figures.trials, settings.listedFiles, options.c_str(), static_cast<unsigned long long>(figures.seed),
+                static_cast<unsigned long long>(figures.fullRunStops));
+    std::printf("  kills before the undo had ended             %6d\n", figures.killedInFlight);
+    std::printf("  trees as an undo never stopped leaves them  %6d\n", figures.finishedTrees);
+    std::printf("  failed checks                               %6zu\n", figures.failures.size());
+    for (const std::string& failure : figures.failures) std::printf("  %s\n", failure.c_str());
+    return figures.failures.empty() ? 0 : 1;
+  }
+  const kovalix::testing::KillTrialFigures figures = kovalix::testing::RunKillTrials(settings);
   std::printf("%d kills of imports of %d listed files%s, seed %llu, uninterrupted run %llu stops\n", figures.trials,
               settings.listedFiles, options.c_str(), static_cast<unsigned long long>(figures.seed),
               static_cast<unsigned long long>(figures.fullRunStops));

@@ -139,6 +139,19 @@ void JournalUndoStep(ImportRun& run, std::string_view event, std::string_view ta
   Write(run, std::move(line), announces);
 }
 
+void JournalRecordsChange(ImportRun& run, std::string_view target, const HostFileIdentity& master,
+                          const TailChange& change, std::size_t records) {
+  if (!Journaling(run)) return;
+  JournalLine line(run, "take-out-records");
+  line.Text("run", target).Identity("master-id", master).Number("records", records).Number("offset", change.offset);
+  Write(run, std::move(line.Text("before", change.before).Text("after", change.after)), true);
+}
+
+void JournalListingPutBack(ImportRun& run, std::string_view target, std::string_view bytes) {
+  if (!Journaling(run)) return;
+  Write(run, std::move(JournalLine(run, "put-back-listing").Text("run", target).Text("bytes", bytes)), true);
+}
+
 void JournalRunStart(ImportRun& run) {
   if (!Journaling(run)) return;
   NameJournalRun(run);

@@ -16,6 +16,7 @@
 
 #include "driver/exit_status.h"
 #include "driver/import_run.h"
+#include "platform/dos/record_removal.h"
 
 namespace kovalix {
 
@@ -71,6 +72,17 @@ void NameJournalRun(ImportRun& run);
 // each entry it takes back or leaves (with its row), "records-out" and "listing-back" once those
 // are done, and "undone" once it is over. A line that announces is synced with --sync.
 void JournalUndoStep(ImportRun& run, std::string_view event, std::string_view target, std::size_t row, bool announces);
+
+// "take-out-records", before an undo of the run target changes the master file: the file's
+// identity ("master-id"), the count of records it takes out ("records") and the change, "offset"
+// with the bytes from there to the file's end as they are ("before") and as they will be
+// ("after"), so that the next undo can finish it where this one is stopped. Synced with --sync.
+void JournalRecordsChange(ImportRun& run, std::string_view target, const HostFileIdentity& master,
+                          const TailChange& change, std::size_t records);
+
+// "put-back-listing", before an undo of the run target puts FILES.BBS back, with the bytes it puts
+// there ("bytes"), so that the next undo can tell whether this one had put them in place.
+void JournalListingPutBack(ImportRun& run, std::string_view target, std::string_view bytes);
 
 // "end", with how the run ended and its exit status: the run is over, and nothing of it is left
 // for a later run to finish.

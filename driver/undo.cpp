@@ -165,21 +165,54 @@ class UndoText {
   bool left_ = false;
 };
 
-// The steps an earlier undo of the same run, stopped on the way, had done already.
+// A change of the master file that an undo announced: the file's identity, the change and the
+// count of records it takes out.
+struct AnnouncedChange {
+  HostFileIdentity master;
+  TailChange change;
+  std::size_t records = 0;
+};
+
+// The steps an earlier undo of the same run, stopped on the way, had done already, and the change
+// of the master file it had announced.
 struct DoneBefore {
+  std::set<std::size_t> begun;
   std::set<std::size_t> rows;
+  std::optional<AnnouncedChange> recordsChange;
   bool recordsOut = false;
+  std::optional<std::string> listingPutBack;  // the listing it was putting back
   bool listingBack = false;
 };
+
+std::optional<AnnouncedChange> ChangeOf(const JournalEvent& announced) {
+  const auto master = JournalIdentity(announced.Find("master-id"));
+  const auto offset = JournalNumber(announced.Find("offset"));
+  const std::string* before = announced.Find("before");
+  const std::string* after = announced.Find("after");
+  if (!master || !offset || before == nullptr || after == nullptr) return std::nullopt;
+  return AnnouncedChange{*master, TailChange{*offset, *before, *after},
+                         JournalNumber(announced.Find("records")).value_or(0)};
+}
+
+void SayRecordsTakenOut(UndoText& text, std::size_t count) {
+  text.Say(std::to_string(count) + (count == 1 ? " Record" : " Records") + " Taken Out Of The Master File.");
+}
 
 DoneBefore StepsDoneBefore(const std::vector<JournalEvent>& events, const std::string& target) {
   DoneBefore done;
   for (const JournalEvent& event : events) {
     if (Field(event, "run") != target) continue;
+    if (event.event == "take-back") {
+      if (const auto row = JournalNumber(event.Find("row"))) done.begun.insert(*row);
+    }
     if (event.event == "taken-back") {
       if (const auto row = JournalNumber(event.Find("row"))) done.rows.insert(*row);
     }
+    if (event.event == "take-out-records") done.recordsChange = ChangeOf(event);
     if (event.event == "records-out") done.recordsOut = true;
+    if (event.event == "put-back-listing") {
+      if (const std::string* bytes = event.Find("bytes")) done.listingPutBack = *bytes;
+    }
     if (event.event == "listing-back") done.listingBack = true;
   }
   return done;
@@ -226,33 +259,54 @@ void TakeBack(ImportRun& run, UndoServices& undo, UndoText& text, const std::vec
         if (record) records.push_back(*record);
         continue;
       }
+      // Once the stopped undo had announced its change of the master file, the entries it had not
+      // taken back by then stay as it left them: their records stay in that change.
+      if (done.recordsChange) {
+        leave("Left By The Stopped Undo");
+        continue;
+      }
       const std::optional<JournaledFile> now = undo.Describe(copyPath);
       const auto copyChange = JournalTime(entry.copied->Find("copy-ctime"));
       const bool copyThere = now && copyId && now->identity == *copyId && (!copyChange || now->change == *copyChange);
-      if (!copyThere) {
-        // An undo stopped after it gave this file back finds it in INPUTDIR under its own name.
-        const std::optional<JournaledFile> back = undo.Describe(sourcePath);
-        if (back && copyId && back->identity == *copyId && !replacedAFile) {
-          if (record) records.push_back(*record);
-          continue;
-        }
-        leave("Copy Changed Or Gone Since");
-        continue;
-      }
-      if (record && !done.recordsOut &&
-          (!masterBytes || masterBytes->compare(record->offset, record->bytes.size(), record->bytes) != 0)) {
-        leave("Record Gone From The Master File");
-        continue;
-      }
-      std::string what;
+      const bool recordThere = !record || done.recordsOut ||
+                               (masterBytes && masterBytes->compare(record->offset, record->bytes.size(), record->bytes) == 0);
       // A source the run kept was read by the copy: its access time comes back too.
       const auto restoreSourceTimes = [&] { (void)undo.RestoreTimes(sourcePath, FileOf(copy, "")); };
-      if (replacedAFile) {
-        const std::string kept = Field(copy, "kept");
+      const auto replacedId = JournalIdentity(copy.Find("replaces"));
+      const std::string kept = Field(copy, "kept");
+      std::string what;
+      if (!copyThere) {
+        // An undo stopped while it took this entry back left one of its steps made: the rest is
+        // made now. The file given back is known by the copy's identity, or the replaced file's.
+        const bool begun = done.begun.contains(row) && recordThere;
+        const std::optional<JournaledFile> back = undo.Describe(sourcePath);
+        std::expected<void, std::string> finished = std::unexpected(std::string());
+        if (!replacedAFile && back && copyId && back->identity == *copyId) {
+          finished = undo.Restore(sourcePath, *copyId, FileOf(copy, ""));
+        } else if (begun && !replacedAFile && !now) {
+          finished = undo.RestoreTimes(sourcePath, FileOf(copy, ""));
+          what = ", Copy Removed";
+        } else if (begun && replacedAFile && !now && !kept.empty() && undo.Describe(kept)) {
+          finished = undo.MoveBack(kept, copyPath, FileOf(copy, "replaced-"));
+          what = ", Replaced File Back";
+        } else if (begun && replacedAFile && now && replacedId && now->identity == *replacedId) {
+          finished = undo.Restore(copyPath, *replacedId, FileOf(copy, "replaced-"));
+          what = ", Replaced File Back";
+        }
+        if (!finished) {
+          leave("Copy Changed Or Gone Since");
+          continue;
+        }
+        if (replacedAFile) restoreSourceTimes();
+      } else if (!recordThere) {
+        leave("Record Gone From The Master File");
+        continue;
+      } else if (replacedAFile) {
         if (kept.empty() || !undo.Describe(kept)) {
           leave("Replaced File Not Kept");
           continue;
         }
+        JournalUndoStep(run, "take-back", id, row, true);
         auto removed = undo.Remove(copyPath, *copyId);
         if (removed) removed = undo.MoveBack(kept, copyPath, FileOf(copy, "replaced-"));
         if (!removed) {
@@ -263,6 +317,7 @@ void TakeBack(ImportRun& run, UndoServices& undo, UndoText& text, const std::vec
         restoreSourceTimes();
       } else if (undo.Describe(sourcePath)) {
         // The source was kept: only the copy goes.
+        JournalUndoStep(run, "take-back", id, row, true);
         if (const auto removed = undo.Remove(copyPath, *copyId); !removed) {
           leave("Copy Not Removed (" + removed.error() + ")");
           continue;
@@ -279,15 +334,35 @@ void TakeBack(ImportRun& run, UndoServices& undo, UndoText& text, const std::vec
       LogEventText(run, "undone " + ShownName(nameField) + (what.empty() ? ": moved back to INPUTDIR" : ":" + what));
     }
 
-    if (!records.empty() && !done.recordsOut && masterIdentity) {
-      JournalUndoStep(run, "take-out-records", id, 0, true);
-      const auto out = undo.TakeOutRecords(masterPath, *masterIdentity, records);
+    if (done.recordsChange && !done.recordsOut) {
+      // The stopped undo's change is finished from the journal, where the file still shows it.
+      const AnnouncedChange& announced = *done.recordsChange;
+      if (const auto finished = undo.FinishChange(masterPath, announced.master, announced.change); !finished) {
+        text.Left("the master file", "Records Not Taken Out (" + finished.error() + ")");
+      } else {
+        JournalUndoStep(run, "records-out", id, 0, false);
+        SayRecordsTakenOut(text, announced.records);
+      }
+    } else if (!records.empty() && !done.recordsOut && masterIdentity) {
+      // The journal holds the change before the file is touched; a line it cannot take leaves the
+      // file as it is and ends the undo.
+      std::optional<RunError> unjournaled;
+      const auto out = undo.TakeOutRecords(masterPath, *masterIdentity, records,
+                                           [&](const TailChange& change, std::size_t count) {
+                                             try {
+                                               JournalRecordsChange(run, id, *masterIdentity, change, count);
+                                               return true;
+                                             } catch (const RunError& error) {
+                                               unjournaled = error;
+                                               return false;
+                                             }
+                                           });
+      if (unjournaled) throw *unjournaled;
       if (!out) {
         text.Left("the master file", "Records Not Taken Out (" + out.error() + ")");
       } else {
         JournalUndoStep(run, "records-out", id, 0, false);
-        const auto count = std::ranges::count(*out, true);
-        text.Say(std::to_string(count) + (count == 1 ? " Record" : " Records") + " Taken Out Of The Master File.");
+        SayRecordsTakenOut(text, static_cast<std::size_t>(std::ranges::count(*out, true)));
       }
     }
     // A master file the run made, that holds nothing else now, goes.
@@ -299,8 +374,14 @@ void TakeBack(ImportRun& run, UndoServices& undo, UndoText& text, const std::vec
     if (target.rewrite != nullptr && target.rewritten != nullptr && !done.listingBack) {
       const std::string listingPath = Field(*target.begin, "listing");
       const std::optional<std::string> now = undo.ReadWhole(listingPath);
-      JournalUndoStep(run, "put-back-listing", id, 0, true);
-      const auto put = undo.ReplaceWhole(listingPath, RestoredListing(*target.rewrite, now.value_or(""), leftLines));
+      const std::string listing = now.value_or("");
+      std::expected<void, std::string> put;
+      // A stopped undo may have put its listing in place already: what was appended since follows it.
+      if (!done.listingPutBack || !listing.starts_with(*done.listingPutBack)) {
+        const std::string restored = RestoredListing(*target.rewrite, listing, leftLines);
+        JournalListingPutBack(run, id, restored);
+        put = undo.ReplaceWhole(listingPath, restored, id);
+      }
       if (!put) {
         text.Left("FILES.BBS", "Not Put Back (" + put.error() + ")");
       } else {

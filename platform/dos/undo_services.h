@@ -4,10 +4,13 @@
 // looks at files, gives a moved file back to its directory as it was, takes records out of a
 // master directory file in place and puts a listing back. Like the journal, no DOS service.
 
+#include <cstddef>
 #include <expected>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/dos/journal_services.h"
@@ -31,6 +34,13 @@ class UndoServices {
   [[nodiscard]] virtual std::expected<void, std::string> MoveBack(const std::string& from, const std::string& to,
                                                                   const JournaledFile& as) = 0;
 
+  // Gives the file at the host path, while it is still the file of that identity, as's mode,
+  // owner, group, user attributes and both times, as MoveBack does: for a file an undo stopped on
+  // the way had given back before it could.
+  [[nodiscard]] virtual std::expected<void, std::string> Restore(const std::string& path,
+                                                                 const HostFileIdentity& identity,
+                                                                 const JournaledFile& as) = 0;
+
   // Gives the file at the host path both times of as (its access time, which a copy's read moved,
   // and its modification time), while it is still the file of that identity and that size.
   [[nodiscard]] virtual std::expected<void, std::string> RestoreTimes(const std::string& path,
@@ -40,17 +50,33 @@ class UndoServices {
   [[nodiscard]] virtual std::expected<void, std::string> Remove(const std::string& path,
                                                                 const HostFileIdentity& identity) = 0;
 
+  // Called under the master file's lock with the change a removal of records is about to make
+  // (and the count of records it takes out), before the file is touched; gives false to have the
+  // file left as it is.
+  using AnnounceChange = std::function<bool(const TailChange& change, std::size_t records)>;
+
   // Takes the records out of the file at the host path (RemoveRecords), while it is the file of
   // that identity: in place, the same file, under the lock its appends take, its bytes on the disk
-  // before this returns. Gives for each record whether it was taken out.
+  // before this returns. The change is announced before it is made. Gives for each record whether
+  // it was taken out.
   [[nodiscard]] virtual std::expected<std::vector<bool>, std::string> TakeOutRecords(
-      const std::string& path, const HostFileIdentity& identity, std::span<const RecordToRemove> records) = 0;
+      const std::string& path, const HostFileIdentity& identity, std::span<const RecordToRemove> records,
+      const AnnounceChange& announce) = 0;
+
+  // Finishes a change of the file at the host path that an undo announced and was stopped in
+  // (FinishedChange), while it is the file of that identity: in place, under the same lock, on the
+  // disk before this returns. Gives the host's words, or "changed since" where the file holds
+  // neither the old bytes nor the new ones at the change's offset, and is left.
+  [[nodiscard]] virtual std::expected<void, std::string> FinishChange(const std::string& path,
+                                                                      const HostFileIdentity& identity,
+                                                                      const TailChange& change) = 0;
 
   // Puts a file holding bytes in the place of the file at the host path, whole, in one step, with
   // that file's mode, owner and group; where a link stands there, in the place of the file it
-  // leads to.
-  [[nodiscard]] virtual std::expected<void, std::string> ReplaceWhole(const std::string& path,
-                                                                      const std::string& bytes) = 0;
+  // leads to. The new file has a name of its own beside it, made of key, until it takes the place:
+  // a file of that name, which an undo stopped on the way with the same key left, goes first.
+  [[nodiscard]] virtual std::expected<void, std::string> ReplaceWhole(const std::string& path, const std::string& bytes,
+                                                                      std::string_view key) = 0;
 };
 
 }  // namespace kovalix

@@ -1,6 +1,7 @@
 // An undo on the host: files given back by rename (or a copy across file systems) with their
 // owner, mode, attributes and times; records taken out of the master file in place under its
-// lock; a listing put back as a new file renamed into place.
+// lock, the change announced first, and a stopped one finished; a listing put back as a new file
+// renamed into place.
 #include "platform/host/undo.h"
 
 #include <fcntl.h>
@@ -9,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdlib>
@@ -64,6 +66,59 @@ bool LockWhole(int fd) {
   return false;
 }
 
+// Gives the file at path as's owner, group, mode, user attributes and both times. The owner
+// first, as a change of owner clears the set-id bits; the times last, as the attributes and the
+// mode change the change time only.
+std::expected<void, std::string> GiveAttributes(const std::string& path, const JournaledFile& as) {
+  (void)::lchown(path.c_str(), as.owner, as.group);
+  if (::fchmodat(AT_FDCWD, path.c_str(), as.mode & 07777, 0) != 0) return Failed(errno);
+  SetUserAttributes(path, as.userAttributes);
+  const timespec times[2] = {SpecOf(as.access), SpecOf(as.modification)};
+  if (::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0) return Failed(errno);
+  return {};
+}
+
+// A master file opened for a change of its records: the file of the identity asked for, under
+// the lock its appends take, with every byte it holds; the lock ends with the descriptor.
+class LockedMaster {
+ public:
+  LockedMaster(const std::string& path, const HostFileIdentity& identity)
+      : fd_(::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW)) {
+    struct stat status{};
+    if (fd_ < 0 || ::fstat(fd_, &status) != 0) {
+      failure = std::strerror(errno);
+    } else if (HostFileIdentity{status.st_dev, status.st_ino} != identity) {
+      failure = "another file";
+    } else if (!LockWhole(fd_)) {
+      failure = "another program holds it locked";
+    } else if (bytes = ReadAll(fd_); !bytes) {
+      failure = std::strerror(errno);
+    }
+  }
+  ~LockedMaster() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  LockedMaster(const LockedMaster&) = delete;
+  LockedMaster& operator=(const LockedMaster&) = delete;
+
+  // Writes the change's new bytes over the old ones, cuts the file after them and has its data on
+  // the disk.
+  std::expected<void, std::string> Make(const TailChange& change) {
+    const auto end = static_cast<off_t>(change.offset + change.after.size());
+    if (!WriteAll(fd_, change.after, static_cast<off_t>(change.offset)) || ::ftruncate(fd_, end) != 0 ||
+        ::fdatasync(fd_) != 0) {
+      return Failed(errno);
+    }
+    return {};
+  }
+
+  std::optional<std::string> bytes;  // none where it could not be had; failure says why
+  std::string failure;
+
+ private:
+  int fd_;
+};
+
 }  // namespace
 
 std::optional<JournaledFile> HostUndo::Describe(const std::string& path) {
@@ -96,14 +151,15 @@ std::expected<void, std::string> HostUndo::MoveBack(const std::string& from, con
     if (auto copied = CopyToNewFile(from, to); !copied) return copied;
     if (::unlink(from.c_str()) != 0) return Failed(errno);
   }
-  // The owner first, as a change of owner clears the set-id bits; the times last, as the
-  // attributes and the mode change the change time only.
-  (void)::lchown(to.c_str(), as.owner, as.group);
-  if (::fchmodat(AT_FDCWD, to.c_str(), as.mode & 07777, 0) != 0) return Failed(errno);
-  SetUserAttributes(to, as.userAttributes);
-  const timespec times[2] = {SpecOf(as.access), SpecOf(as.modification)};
-  if (::utimensat(AT_FDCWD, to.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0) return Failed(errno);
-  return {};
+  return GiveAttributes(to, as);
+}
+
+std::expected<void, std::string> HostUndo::Restore(const std::string& path, const HostFileIdentity& identity,
+                                                   const JournaledFile& as) {
+  struct stat status{};
+  if (::lstat(path.c_str(), &status) != 0) return Failed(errno);
+  if (HostFileIdentity{status.st_dev, status.st_ino} != identity) return std::unexpected(std::string("another file"));
+  return GiveAttributes(path, as);
 }
 
 std::expected<void, std::string> HostUndo::RestoreTimes(const std::string& path, const JournaledFile& as) {
@@ -131,41 +187,46 @@ std::expected<void, std::string> HostUndo::Remove(const std::string& path, const
 
 std::expected<std::vector<bool>, std::string> HostUndo::TakeOutRecords(const std::string& path,
                                                                       const HostFileIdentity& identity,
-                                                                      std::span<const RecordToRemove> records) {
-  const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) return Failed(errno);
-  const auto closed = [fd](auto result) {
-    ::close(fd);
-    return result;
-  };
-  struct stat status{};
-  if (::fstat(fd, &status) != 0) return closed(Failed(errno));
-  if (HostFileIdentity{status.st_dev, status.st_ino} != identity) {
-    return closed(std::unexpected(std::string("another file")));
+                                                                      std::span<const RecordToRemove> records,
+                                                                      const AnnounceChange& announce) {
+  LockedMaster master(path, identity);
+  if (!master.bytes) return std::unexpected(master.failure);
+  std::string changed = *master.bytes;
+  std::vector<bool> removed = RemoveRecords(changed, records);
+  const TailChange change = ChangeBetween(*master.bytes, changed);
+  if (change.before.empty() && change.after.empty()) return removed;
+  if (!announce(change, static_cast<std::size_t>(std::ranges::count(removed, true)))) {
+    return std::unexpected(std::string("not journaled"));
   }
-  if (!LockWhole(fd)) return closed(std::unexpected(std::string("another program holds it locked")));
-  auto bytes = ReadAll(fd);
-  if (!bytes) return closed(Failed(errno));
-  const std::string before = *bytes;
-  std::vector<bool> removed = RemoveRecords(*bytes, records);
-  // Only the bytes from the first that differ are written again.
-  std::size_t from = 0;
-  while (from < bytes->size() && from < before.size() && (*bytes)[from] == before[from]) ++from;
-  if (!WriteAll(fd, std::string_view(*bytes).substr(from), static_cast<off_t>(from)) ||
-      ::ftruncate(fd, static_cast<off_t>(bytes->size())) != 0 || ::fdatasync(fd) != 0) {
-    return closed(Failed(errno));
-  }
-  return closed(std::expected<std::vector<bool>, std::string>(std::move(removed)));
+  if (auto made = master.Make(change); !made) return std::unexpected(made.error());
+  return removed;
 }
 
-std::expected<void, std::string> HostUndo::ReplaceWhole(const std::string& path, const std::string& bytes) {
+std::expected<void, std::string> HostUndo::FinishChange(const std::string& path, const HostFileIdentity& identity,
+                                                        const TailChange& change) {
+  LockedMaster master(path, identity);
+  if (!master.bytes) return std::unexpected(master.failure);
+  const std::optional<std::string> finished = FinishedChange(*master.bytes, change);
+  if (!finished) return std::unexpected(std::string("changed since"));
+  const TailChange rest = ChangeBetween(*master.bytes, *finished);
+  if (rest.before.empty() && rest.after.empty()) return {};
+  return master.Make(rest);
+}
+
+std::expected<void, std::string> HostUndo::ReplaceWhole(const std::string& path, const std::string& bytes,
+                                                        std::string_view key) {
   const std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
   const std::string target = real != nullptr ? std::string(real.get()) : path;
   struct stat status{};
   if (::stat(target.c_str(), &status) != 0) return Failed(errno);
   const std::size_t slash = target.find_last_of('/');
-  std::string temporary = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) + ".kovalix-XXXXXX";
-  const int fd = ::mkstemp(temporary.data());
+  // A name only this replacement gives (a slash in the key made a dash), so that the undo that
+  // finishes a stopped one finds what that one left.
+  std::string name = ".kovalix-undo-" + std::string(key);
+  std::ranges::replace(name, '/', '-');
+  const std::string temporary = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) + name;
+  (void)::unlink(temporary.c_str());
+  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return Failed(errno);
   (void)::fchown(fd, status.st_uid, status.st_gid);
   const bool whole = ::fchmod(fd, status.st_mode & 07777) == 0 && WriteAll(fd, bytes, 0) && ::fsync(fd) == 0;

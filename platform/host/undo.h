@@ -12,12 +12,18 @@ class HostUndo final : public UndoServices {
   [[nodiscard]] std::optional<std::string> ReadWhole(const std::string& path) override;
   [[nodiscard]] std::expected<void, std::string> MoveBack(const std::string& from, const std::string& to,
                                                           const JournaledFile& as) override;
+  [[nodiscard]] std::expected<void, std::string> Restore(const std::string& path, const HostFileIdentity& identity,
+                                                         const JournaledFile& as) override;
   [[nodiscard]] std::expected<void, std::string> RestoreTimes(const std::string& path, const JournaledFile& as) override;
   [[nodiscard]] std::expected<void, std::string> Remove(const std::string& path,
                                                         const HostFileIdentity& identity) override;
   [[nodiscard]] std::expected<std::vector<bool>, std::string> TakeOutRecords(
-      const std::string& path, const HostFileIdentity& identity, std::span<const RecordToRemove> records) override;
-  [[nodiscard]] std::expected<void, std::string> ReplaceWhole(const std::string& path, const std::string& bytes) override;
+      const std::string& path, const HostFileIdentity& identity, std::span<const RecordToRemove> records,
+      const AnnounceChange& announce) override;
+  [[nodiscard]] std::expected<void, std::string> FinishChange(const std::string& path, const HostFileIdentity& identity,
+                                                              const TailChange& change) override;
+  [[nodiscard]] std::expected<void, std::string> ReplaceWhole(const std::string& path, const std::string& bytes,
+                                                              std::string_view key) override;
 };
 
 }  // namespace kovalix

@@ -1,7 +1,8 @@
 #pragma once
 
 // The dry run's undo (--dry-run --undo FILE): it looks at the host as the undo would, and changes
-// nothing; what it would take out of a master file it works out from the file's bytes.
+// nothing; what it would take out of a master file, or how it would finish a stopped undo's
+// change of it, it works out from the file's bytes.
 
 #include "platform/dos/undo_services.h"
 #include "platform/host/undo.h"
@@ -16,6 +17,10 @@ class PlanningUndo final : public UndoServices {
                                                           const JournaledFile&) override {
     return {};
   }
+  [[nodiscard]] std::expected<void, std::string> Restore(const std::string&, const HostFileIdentity&,
+                                                         const JournaledFile&) override {
+    return {};
+  }
   [[nodiscard]] std::expected<void, std::string> RestoreTimes(const std::string&, const JournaledFile&) override {
     return {};
   }
@@ -23,8 +28,11 @@ class PlanningUndo final : public UndoServices {
     return {};
   }
   [[nodiscard]] std::expected<std::vector<bool>, std::string> TakeOutRecords(
-      const std::string& path, const HostFileIdentity& identity, std::span<const RecordToRemove> records) override;
-  [[nodiscard]] std::expected<void, std::string> ReplaceWhole(const std::string&, const std::string&) override {
+      const std::string& path, const HostFileIdentity& identity, std::span<const RecordToRemove> records,
+      const AnnounceChange& announce) override;
+  [[nodiscard]] std::expected<void, std::string> FinishChange(const std::string& path, const HostFileIdentity& identity,
+                                                              const TailChange& change) override;
+  [[nodiscard]] std::expected<void, std::string> ReplaceWhole(const std::string&, const std::string&, std::string_view) override {
     return {};
   }
 

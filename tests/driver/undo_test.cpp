@@ -1,9 +1,11 @@
 // --undo FILE through the real binary: a run and its undo leave the tree as it was, records other
 // programs appended meanwhile stay, an entry changed since is left whole and counted, each undo
-// takes back the run before the last, and the dry run and the usage errors change nothing.
+// takes back the run before the last, a stopped undo is finished by the next wherever it was
+// killed, and the dry run and the usage errors change nothing.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -15,7 +17,9 @@
 #include <vector>
 
 #include "driver/journal_reading.h"
+#include "tests/support/held_run.h"
 #include "tests/support/import_tree.h"
+#include "tests/support/kill_trials.h"
 #include "tests/support/paused_run.h"
 #include "tests/support/small_disk.h"
 #include "tests/support/test_support.h"
@@ -108,6 +112,13 @@ class Undo : public ::testing::Test {
     return testing::RunKovalix(options);
   }
 
+  // Runs the undo and kills it at its first cut of a file: the master file's, once the records
+  // after the ones taken out have been written over them.
+  void KillUndoAsItCutsTheMasterFile() const {
+    const auto killed = testing::RunKilledAtCall({"--undo", journal_.string()}, [](long call) { return call == SYS_ftruncate; });
+    ASSERT_EQ(killed.exitCode, -1) << killed.standardOutput;
+  }
+
   const std::string kListing = "-- uploads\r\nA.ZIP        One\r\nB.ZIP        Two\r\nGONE.ZIP     Neither\r\n";
   const std::string kMasterBefore = std::string("EARLIER.ZIP      12  01-01-27  BEFORE\r\n") + '\x1A';
   testing::ImportTree tree_;
@@ -182,6 +193,44 @@ TEST_F(Undo, AStoppedUndoIsFinishedByTheNextRun) {
   EXPECT_EQ(tree_.InputNames(), (std::vector<std::string>{"b.zip", "files.bbs"}));
 }
 
+// An undo killed as it takes the records out of the master file, its new bytes written but the
+// file not yet cut, leaves a master file that is neither the old one nor the new: the next undo
+// finishes the change from the journal, with a record appended meanwhile moved down with the rest;
+// where the bytes were changed otherwise meanwhile, it leaves the file as it is and says so.
+TEST_F(Undo, AStoppedChangeOfTheMasterFileIsFinishedFromTheJournal) {
+  const auto before = TreeFacts();
+  ASSERT_EQ(Run().exitCode, 0);
+  const std::string other = "OTHER.ZIP         3  01-04-27  ANOTHER AREA'S                              005\r\n";
+  WriteFileBytes(tree_.master, ReadFileBytes(tree_.master) + other);
+  const std::string imported = ReadFileBytes(tree_.master);
+  KillUndoAsItCutsTheMasterFile();
+  ASSERT_NE(ReadFileBytes(tree_.master), imported);
+  WriteFileBytes(tree_.master, ReadFileBytes(tree_.master) + other);
+  const auto finish = UndoRun();
+  EXPECT_EQ(finish.exitCode, 0) << finish.standardOutput;
+  EXPECT_NE(finish.standardOutput.find("\r\n2 Records Taken Out Of The Master File.\r\n"), std::string::npos)
+      << finish.standardOutput;
+  EXPECT_EQ(ReadFileBytes(tree_.master), kMasterBefore.substr(0, kMasterBefore.size() - 1) + other + other);
+  auto facts = TreeFacts();
+  facts.erase(fs::relative(tree_.master, tree_.root.path()).string());
+  auto expected = before;
+  expected.erase(fs::relative(tree_.master, tree_.root.path()).string());
+  EXPECT_EQ(facts, expected);
+}
+
+TEST_F(Undo, AStoppedChangeOfAMasterFileEditedSinceIsLeft) {
+  ASSERT_EQ(Run().exitCode, 0);
+  KillUndoAsItCutsTheMasterFile();
+  const std::string edited = "EDITED BY HAND\r\n";
+  WriteFileBytes(tree_.master, edited);
+  const auto finish = UndoRun();
+  EXPECT_EQ(finish.exitCode, 1);
+  EXPECT_NE(finish.standardOutput.find("\aLeft: the master file, Records Not Taken Out (changed since), Not Undone!\r\n"),
+            std::string::npos)
+      << finish.standardOutput;
+  EXPECT_EQ(ReadFileBytes(tree_.master), edited);
+}
+
 TEST_F(Undo, RecordsOtherProgramsAppendedMeanwhileStay) {
   ASSERT_EQ(Run().exitCode, 0);
   const std::string other = "OTHER.ZIP         3  01-04-27  ANOTHER AREA'S                              005\r\n";
@@ -242,6 +291,22 @@ TEST_F(Undo, ADryRunShowsThePlanAndUsageErrorsChangeNothing) {
   }
   EXPECT_EQ(testing::TreeSnapshot(tree_.root.path()), tree);
   EXPECT_EQ(ReadFileBytes(journal_), journal);
+}
+
+// Undos killed at system calls drawn from a fixed seed, each finished by the next undo: every tree
+// ends as an undo never stopped leaves it, the tree before the run. build/bench/kill_bench --undo
+// runs many more.
+TEST(UndoKill, AnUndoKilledAtAnyInstantAndFinishedLeavesWhatOneNeverStoppedLeaves) {
+  testing::KillTrialSettings settings;
+  settings.binary = testing::KovalixCommand({}).front();
+  settings.workDirectory = fs::temp_directory_path();
+  settings.trials = 12;
+  settings.listedFiles = 100;
+  settings.largeFiles = 1;
+  settings.seed = 1991;
+  const testing::KillTrialFigures figures = testing::RunUndoKillTrials(settings);
+  EXPECT_TRUE(figures.failures.empty()) << testing::FailureLines(figures);
+  EXPECT_EQ(figures.finishedTrees, figures.trials);
 }
 
 }  // namespace

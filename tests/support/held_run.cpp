@@ -23,6 +23,13 @@ std::string ReadFromStart(int fd) {
 }  // namespace
 
 ProgramRun RunHeldAtCalls(const std::vector<std::string>& arguments, const StopAction& act) {
+  return RunKilledAtCall(arguments, [&](long call) {
+    act(call);
+    return false;
+  });
+}
+
+ProgramRun RunKilledAtCall(const std::vector<std::string>& arguments, const KillWhen& killWhen) {
   std::vector<std::string> command = KovalixCommand(arguments);
   std::vector<char*> argv = ExecArguments(command);
   std::vector<std::string> variables = TracedEnvironment();
@@ -42,7 +49,7 @@ ProgramRun RunHeldAtCalls(const std::vector<std::string>& arguments, const StopA
     ::execve(argv[0], argv.data(), envp.data());
     ::_exit(127);
   }
-  const TracedEnd end = FollowTracedRun(child, std::nullopt, act);
+  const TracedEnd end = FollowTracedRunUntil(child, killWhen);
   ProgramRun run{ReadFromStart(output), ReadFromStart(errors), WIFEXITED(end.status) ? WEXITSTATUS(end.status) : -1};
   ::close(output);
   ::close(errors);

@@ -2,7 +2,7 @@
 
 // A run of the real binary held at system calls of its own choosing, so that a test acts as
 // another program would at an instant no console text marks: a lock's wait, the sync or the
-// rename of the listing's rewrite.
+// rename of the listing's rewrite; or killed there.
 
 #include <string>
 #include <vector>
@@ -16,5 +16,9 @@ namespace kovalix::testing {
 // with the call it is held at, before that call is made; gives what it wrote, byte for byte, and
 // its exit code. Runs without the sanitizer's leak check, as a traced program cannot make it.
 [[nodiscard]] ProgramRun RunHeldAtCalls(const std::vector<std::string>& arguments, const StopAction& act);
+
+// The same run killed with SIGKILL at the first stop where killWhen says so, before that call is
+// made; its exit code is then -1.
+[[nodiscard]] ProgramRun RunKilledAtCall(const std::vector<std::string>& arguments, const KillWhen& killWhen);
 
 }  // namespace kovalix::testing

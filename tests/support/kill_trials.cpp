@@ -233,13 +233,12 @@ void PrepareTree(const Tree& tree, const TreePlan& plan) {
 // that may change the host.
 enum class Trace { No, Yes };
 
-// One run of the binary on the tree, standard output and error into the console file.
-pid_t StartRun(const KillTrialSettings& settings, const Tree& tree, const fs::path& console, Trace trace) {
+// One run of the binary with the arguments, standard output and error into the console file.
+pid_t StartProgram(const KillTrialSettings& settings, std::vector<std::string> arguments, const fs::path& console,
+                   Trace trace) {
   std::vector<std::string> words{settings.binary.string()};
   words.insert(words.end(), settings.options.begin(), settings.options.end());
-  for (const fs::path& path : {tree.in(), tree.out(), tree.master()}) words.push_back(path.string());
-  words.push_back(kDescriptionLengthText);
-  words.push_back(kFileArea);
+  words.insert(words.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
@@ -267,6 +266,13 @@ pid_t StartRun(const KillTrialSettings& settings, const Tree& tree, const fs::pa
     ::_exit(127);
   }
   return child;
+}
+
+// One run of the binary on the tree.
+pid_t StartRun(const KillTrialSettings& settings, const Tree& tree, const fs::path& console, Trace trace) {
+  return StartProgram(settings,
+                      {tree.in().string(), tree.out().string(), tree.master().string(), kDescriptionLengthText, kFileArea},
+                      console, trace);
 }
 
 int Reap(pid_t child) {
@@ -657,6 +663,61 @@ std::string EndStateDifference(const EndState& got, const EndState& expected) {
   return text;
 }
 
+// What an undo gives back of the tree: each file of both directories by its name, with its mode,
+// owner, both times and bytes, read without touching its access time; FILES.BBS and the master
+// file, whose times are the undo's own, with their bytes alone.
+using UndoFacts = std::map<std::string, std::string>;
+
+std::string ReadUntouched(const fs::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOATIME | O_CLOEXEC);
+  if (fd < 0) return "(unreadable)";
+  std::string bytes;
+  char buffer[65536];
+  for (ssize_t count = 0; (count = ::read(fd, buffer, sizeof buffer)) > 0;) bytes.append(buffer, static_cast<std::size_t>(count));
+  ::close(fd);
+  return bytes;
+}
+
+UndoFacts UndoFactsOf(const Tree& tree) {
+  UndoFacts facts;
+  for (const fs::path& directory : {tree.in(), tree.out()}) {
+    for (const auto& item : fs::directory_iterator(directory)) {
+      struct stat status {};
+      if (::lstat(item.path().c_str(), &status) != 0) continue;
+      char line[160];
+      std::snprintf(line, sizeof line, "mode %o, %u:%u", static_cast<unsigned>(status.st_mode),
+                    static_cast<unsigned>(status.st_uid), static_cast<unsigned>(status.st_gid));
+      std::string fact = line;
+      if (item.path() != tree.listing()) {
+        std::snprintf(line, sizeof line, ", a %lld.%09ld, m %lld.%09ld", static_cast<long long>(status.st_atim.tv_sec),
+                      status.st_atim.tv_nsec, static_cast<long long>(status.st_mtim.tv_sec), status.st_mtim.tv_nsec);
+        fact += line;
+      }
+      if (S_ISREG(status.st_mode)) fact += ", " + ReadUntouched(item.path());
+      facts[fs::relative(item.path(), tree.root).string()] = std::move(fact);
+    }
+  }
+  facts["master file"] = ReadUntouched(tree.master());
+  return facts;
+}
+
+// The names whose facts differ, in a few words.
+std::string UndoFactsDifference(const UndoFacts& got, const UndoFacts& expected) {
+  std::string text;
+  for (const auto& [name, fact] : got) {
+    const auto other = expected.find(name);
+    if (other == expected.end()) {
+      text += " " + name + " (not expected)";
+    } else if (other->second != fact) {
+      text += " " + name + " (" + fact.substr(0, fact.find(", ", fact.find(", ") + 2)) + ")";
+    }
+  }
+  for (const auto& [name, fact] : expected) {
+    if (!got.contains(name)) text += " " + name + " (missing)";
+  }
+  return text;
+}
+
 fs::path MakeWorkRoot(const fs::path& below) {
   std::string pattern = (below / "kovalix-kill-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) Fail("mkdtemp failed");
@@ -735,6 +796,83 @@ KillTrialFigures RunKillTrials(const KillTrialSettings& trialSettings) {
       }
     }
     log.Take(name, "after a second run", secondFailures);
+  }
+  fs::remove_all(work);
+  return figures;
+}
+
+KillTrialFigures RunUndoKillTrials(const KillTrialSettings& settings) {
+  const TreePlan plan = PlanTree(settings);
+  const fs::path work = MakeWorkRoot(settings.workDirectory);
+  const fs::path journal = work / "journal";
+  const Tree tree{work / "tree"};
+  const fs::path console = work / "console";
+  KillTrialFigures figures;
+  figures.seed = settings.seed;
+  TrialLog log(figures);
+  KillTrialSettings importSettings = settings;
+  importSettings.options.insert(importSettings.options.end(), {"--journal", journal.string()});
+  const std::vector<std::string> undo{"--exit-status", "--undo", journal.string()};
+  // Each trial's tree, made and then imported with a journal that holds that run alone; gives the
+  // tree's facts before the import.
+  const auto importedTree = [&] {
+    PrepareTree(tree, plan);
+    // Sources of other modes and another owner, read long after they were written, so that an
+    // undo must give each of these back.
+    int i = 0;
+    for (const PlannedEntry& entry : plan.entries) {
+      if (entry.kind == EntryKind::Missing || ++i % 3 != 0) continue;
+      const fs::path source = tree.in() / entry.hostName;
+      const timespec times[2] = {{kSourceTime + 86400, 1000L * i}, {kSourceTime, 0}};
+      if (::chown(source.c_str(), 4242, 4343) != 0 || ::chmod(source.c_str(), 0640) != 0 ||
+          ::utimensat(AT_FDCWD, source.c_str(), times, 0) != 0) {
+        Fail("cannot give " + source.string() + " its owner, mode and times");
+      }
+    }
+    fs::remove(journal);
+    fs::remove_all(journal.string() + ".kept");
+    UndoFacts before = UndoFactsOf(tree);
+    if (!RunToEnd(importSettings, tree, console)) Fail("the import an undo takes back did not end with exit code 0");
+    return before;
+  };
+  const std::string seed = "seed " + std::to_string(settings.seed);
+
+  const UndoFacts before = importedTree();
+  const TracedEnd full = FollowTracedRun(StartProgram(settings, undo, console, Trace::Yes), std::nullopt);
+  const UndoFacts undone = UndoFactsOf(tree);
+  std::vector<std::pair<std::string, std::string>> failures;
+  if (!EndedWell(full.status)) failures.emplace_back("uninterrupted undo", "did not end with exit code 0");
+  if (undone != before) {
+    failures.emplace_back("uninterrupted undo", "left the tree otherwise than before the run in" +
+                                                    UndoFactsDifference(undone, before));
+  }
+  log.Take(seed + ", uninterrupted undo", "after it", failures);
+
+  figures.fullRunStops = full.stops;
+  std::mt19937_64 random(settings.seed);
+  std::uniform_int_distribution<std::uint64_t> stop(1, full.stops + full.stops / 20 + 1);
+  for (int trial = 1; trial <= settings.trials; ++trial) {
+    (void)importedTree();
+    const std::uint64_t killAt = stop(random);
+    const TracedEnd end = FollowTracedRun(StartProgram(settings, undo, console, Trace::Yes), killAt);
+    const bool killed = WIFSIGNALED(end.status) && WTERMSIG(end.status) == SIGKILL;
+    if (killed) ++figures.killedInFlight;
+    ++figures.trials;
+    const std::string name = seed + ", undo trial " + std::to_string(trial) + " (killed at stop " +
+                             std::to_string(killAt) + " of " + std::to_string(figures.fullRunStops) +
+                             (killed ? ")" : ", had ended)");
+    std::vector<std::pair<std::string, std::string>> trialFailures;
+    if (!EndedWell(Reap(StartProgram(settings, undo, console, Trace::No)))) {
+      trialFailures.emplace_back("next undo", "did not end with exit code 0: " + ReadHostFile(console));
+    }
+    const UndoFacts finished = UndoFactsOf(tree);
+    if (finished == undone) {
+      ++figures.finishedTrees;
+    } else {
+      trialFailures.emplace_back("finished undo", "differs from an undo never stopped in" +
+                                                      UndoFactsDifference(finished, undone));
+    }
+    log.Take(name, "after the next undo", trialFailures);
   }
   fs::remove_all(work);
   return figures;

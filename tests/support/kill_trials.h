@@ -60,6 +60,13 @@ struct KillTrialFigures {
 // settings.trials kills at stops drawn evenly from the first to a little past that run's last.
 [[nodiscard]] KillTrialFigures RunKillTrials(const KillTrialSettings& settings);
 
+// Undo trials: the tree imported with a journal to its end, then its undo (--undo) killed at a stop
+// drawn as above, counted over an uninterrupted undo, and finished by the next undo. The tree must
+// then be as the uninterrupted undo left it (which must be the tree before the import): the same
+// names, and each file's bytes, mode, owner and both times, FILES.BBS and the master file byte for
+// byte. settings.journaled plays no part; finishedTrees counts the trees that passed.
+[[nodiscard]] KillTrialFigures RunUndoKillTrials(const KillTrialSettings& settings);
+
 // The failures the trials found, one a line, for a test's message.
 [[nodiscard]] std::string FailureLines(const KillTrialFigures& figures);
 

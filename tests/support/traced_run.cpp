@@ -128,6 +128,15 @@ std::vector<std::string> TracedEnvironment() {
 }
 
 TracedEnd FollowTracedRun(pid_t child, std::optional<std::uint64_t> killAt, const StopAction& act) {
+  std::uint64_t stops = 0;
+  return FollowTracedRunUntil(child, [&](long call) {
+    ++stops;
+    if (act) act(call);
+    return stops == killAt;
+  });
+}
+
+TracedEnd FollowTracedRunUntil(pid_t child, const KillWhen& killWhen) {
   int status = Reap(child);
   if (!WIFSTOPPED(status)) throw std::runtime_error("traced run: the child did not stop before its exec");
   if (::ptrace(PTRACE_SETOPTIONS, child, nullptr, PTRACE_O_TRACESECCOMP | PTRACE_O_TRACEEXEC | PTRACE_O_EXITKILL) != 0) {
@@ -143,9 +152,9 @@ TracedEnd FollowTracedRun(pid_t child, std::optional<std::uint64_t> killAt, cons
     if (WIFEXITED(status) || WIFSIGNALED(status)) break;
     const int event = status >> 16;
     if (event == PTRACE_EVENT_SECCOMP) {
-      if (started) ++end.stops;
-      if (started && act) act(HeldCall(child));
-      if (started && end.stops == killAt) {
+      if (!started) continue;
+      ++end.stops;
+      if (killWhen(HeldCall(child))) {
         ::kill(child, SIGKILL);
         status = Reap(child);
         break;

@@ -40,4 +40,11 @@ using StopAction = std::function<void(long call)>;
 // stop before that. Signals meant for the program reach it as they would untraced.
 [[nodiscard]] TracedEnd FollowTracedRun(pid_t child, std::optional<std::uint64_t> killAt, const StopAction& act = {});
 
+// Asked at each stop with the number of the system call held there: true kills the child there.
+using KillWhen = std::function<bool(long call)>;
+
+// Lets the traced child run from its exec to its end, or to the first stop where killWhen says
+// so, where it is killed with SIGKILL before that call is made.
+[[nodiscard]] TracedEnd FollowTracedRunUntil(pid_t child, const KillWhen& killWhen);
+
 }  // namespace kovalix::testing
