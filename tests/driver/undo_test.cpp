@@ -231,6 +231,26 @@ TEST_F(Undo, AStoppedChangeOfAMasterFileEditedSinceIsLeft) {
   EXPECT_EQ(ReadFileBytes(tree_.master), edited);
 }
 
+// An entry the stopped undo left (its copy edited by hand) stays left when the next undo finishes
+// the stopped one: its record stays in the master file and its line out of the listing, while the
+// entry taken back before the kill is taken back whole.
+TEST_F(Undo, AnEntryTheStoppedUndoLeftStaysLeftWhenTheNextFinishesIt) {
+  ASSERT_EQ(Run().exitCode, 0);
+  fs::remove(tree_.out / "A.ZIP");
+  WriteFileBytes(tree_.out / "A.ZIP", "edited by hand");
+  KillUndoAsItCutsTheMasterFile();
+  const auto finish = UndoRun();
+  EXPECT_EQ(finish.exitCode, 1);
+  EXPECT_NE(finish.standardOutput.find("\aLeft: A.ZIP       , Left By The Stopped Undo, Not Undone!\r\n"),
+            std::string::npos)
+      << finish.standardOutput;
+  const std::string master = ReadFileBytes(tree_.master);
+  EXPECT_EQ(Count(master, "A.ZIP "), 1u) << master;
+  EXPECT_EQ(Count(master, "B.ZIP "), 0u) << master;
+  EXPECT_EQ(ReadFileBytes(tree_.out / "b.zip"), "b, as OUTPUTDIR held it");
+  EXPECT_EQ(ReadFileBytes(tree_.Listing()), "-- uploads\r\nB.ZIP        Two\r\nGONE.ZIP     Neither\r\n");
+}
+
 TEST_F(Undo, RecordsOtherProgramsAppendedMeanwhileStay) {
   ASSERT_EQ(Run().exitCode, 0);
   const std::string other = "OTHER.ZIP         3  01-04-27  ANOTHER AREA'S                              005\r\n";
