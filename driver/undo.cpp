@@ -281,16 +281,24 @@ void TakeBack(ImportRun& run, UndoServices& undo, UndoText& text, const std::vec
         const bool begun = done.begun.contains(row) && recordThere;
         const std::optional<JournaledFile> back = undo.Describe(sourcePath);
         std::expected<void, std::string> finished = std::unexpected(std::string());
+        const JournaledFile source = FileOf(copy, "");
+        const JournaledFile replaced = FileOf(copy, "replaced-");
+        const bool keptThere = !kept.empty() && undo.Describe(kept).has_value();
         if (!replacedAFile && back && copyId && back->identity == *copyId) {
-          finished = undo.Restore(sourcePath, *copyId, FileOf(copy, ""));
-        } else if (begun && !replacedAFile && !now) {
-          finished = undo.RestoreTimes(sourcePath, FileOf(copy, ""));
+          finished = undo.Restore(sourcePath, *copyId, source);
+        } else if (begun && !replacedAFile && entry.deleted && !now && back && back->size == source.size &&
+                   back->modification == source.modification) {
+          // Given back across file systems, as a copy of its own.
+          finished = undo.Restore(sourcePath, back->identity, source);
+        } else if (begun && !replacedAFile && !entry.deleted && !now) {
+          finished = undo.RestoreTimes(sourcePath, source);
           what = ", Copy Removed";
-        } else if (begun && replacedAFile && !now && !kept.empty() && undo.Describe(kept)) {
-          finished = undo.MoveBack(kept, copyPath, FileOf(copy, "replaced-"));
+        } else if (begun && replacedAFile && keptThere) {
+          finished = undo.MoveBack(kept, copyPath, replaced);
           what = ", Replaced File Back";
-        } else if (begun && replacedAFile && now && replacedId && now->identity == *replacedId) {
-          finished = undo.Restore(copyPath, *replacedId, FileOf(copy, "replaced-"));
+        } else if (begun && replacedAFile && now &&
+                   ((replacedId && now->identity == *replacedId) || now->modification == replaced.modification)) {
+          finished = undo.Restore(copyPath, now->identity, replaced);
           what = ", Replaced File Back";
         }
         if (!finished) {
@@ -324,9 +332,15 @@ void TakeBack(ImportRun& run, UndoServices& undo, UndoText& text, const std::vec
         }
         what = ", Copy Removed";
         restoreSourceTimes();
-      } else if (const auto moved = undo.MoveBack(copyPath, sourcePath, FileOf(copy, "")); !moved) {
-        leave("Not Moved Back (" + moved.error() + ")");
-        continue;
+      } else {
+        // Across file systems the file goes back as a copy of its own, known then by its bytes and
+        // times alone: the step is announced.
+        const auto sourceDirectory = JournalIdentity(copy.Find("source-dir-id"));
+        if (sourceDirectory && sourceDirectory->device != copyId->device) JournalUndoStep(run, "take-back", id, row, true);
+        if (const auto moved = undo.MoveBack(copyPath, sourcePath, FileOf(copy, "")); !moved) {
+          leave("Not Moved Back (" + moved.error() + ")");
+          continue;
+        }
       }
       if (record) records.push_back(*record);
       JournalUndoStep(run, "taken-back", id, row, false);

@@ -29,8 +29,10 @@ class UndoServices {
   [[nodiscard]] virtual std::optional<std::string> ReadWhole(const std::string& path) = 0;
 
   // Gives the file at from the name to, never over a file there, as the same file where both lie
-  // on one file system (else as a copy, the file at from removed once it is whole), then as's
-  // mode, owner, group, user attributes and both times. Gives the host's words for a failure.
+  // on one file system, then as's mode, owner, group, user attributes and both times. Across file
+  // systems, a copy with those takes the name once it is whole, and the file at from is removed
+  // after; a copy a stopped undo had already put there whole (the same bytes and modification
+  // time) is kept. Gives the host's words for a failure.
   [[nodiscard]] virtual std::expected<void, std::string> MoveBack(const std::string& from, const std::string& to,
                                                                   const JournaledFile& as) = 0;
 

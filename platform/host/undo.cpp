@@ -78,6 +78,48 @@ std::expected<void, std::string> GiveAttributes(const std::string& path, const J
   return {};
 }
 
+// Whether the file at to is the file at from given back already: a regular file of the same
+// bytes, with as's modification time.
+bool GivenBackAlready(const std::string& from, const std::string& to, const JournaledFile& as) {
+  struct stat there{};
+  struct stat here{};
+  if (::lstat(to.c_str(), &there) != 0 || ::lstat(from.c_str(), &here) != 0 || !S_ISREG(there.st_mode) ||
+      there.st_size != here.st_size || TimeOf(there.st_mtim) != as.modification) {
+    return false;
+  }
+  const auto bytes = [](const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NOATIME | O_CLOEXEC | O_NONBLOCK);
+    std::optional<std::string> read = fd >= 0 ? ReadAll(fd) : std::nullopt;
+    if (fd >= 0) ::close(fd);
+    return read;
+  };
+  const auto theirs = bytes(to);
+  return theirs && theirs == bytes(from);
+}
+
+// Gives the file at from back at to on another file system: copied whole under a name of its own
+// beside to, given as's facts, then put at to (never over a file there) and from removed. An undo
+// stopped on the way leaves that name, which this removes first, or the file at to whole beside
+// from, which this keeps, removing from.
+std::expected<void, std::string> CopyBack(const std::string& from, const std::string& to, const JournaledFile& as) {
+  if (GivenBackAlready(from, to, as)) {
+    if (::unlink(from.c_str()) != 0) return Failed(errno);
+    return GiveAttributes(to, as);
+  }
+  const std::size_t slash = to.find_last_of('/');
+  const std::string temporary = to.substr(0, slash + 1) + ".kovalix-undo-" + to.substr(slash + 1);
+  (void)::unlink(temporary.c_str());
+  auto placed = CopyToNewFile(from, temporary);
+  if (placed) placed = GiveAttributes(temporary, as);
+  if (placed && ::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) placed = Failed(errno);
+  if (!placed) {
+    (void)::unlink(temporary.c_str());
+    return placed;
+  }
+  if (::unlink(from.c_str()) != 0) return Failed(errno);
+  return {};
+}
+
 // A master file opened for a change of its records: the file of the identity asked for, under
 // the lock its appends take, with every byte it holds; the lock ends with the descriptor.
 class LockedMaster {
@@ -148,8 +190,7 @@ std::expected<void, std::string> HostUndo::MoveBack(const std::string& from, con
                                                     const JournaledFile& as) {
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {
     if (errno != EXDEV) return Failed(errno);
-    if (auto copied = CopyToNewFile(from, to); !copied) return copied;
-    if (::unlink(from.c_str()) != 0) return Failed(errno);
+    return CopyBack(from, to, as);
   }
   return GiveAttributes(to, as);
 }

@@ -251,6 +251,36 @@ TEST_F(Undo, AnEntryTheStoppedUndoLeftStaysLeftWhenTheNextFinishesIt) {
   EXPECT_EQ(ReadFileBytes(tree_.Listing()), "-- uploads\r\nB.ZIP        Two\r\nGONE.ZIP     Neither\r\n");
 }
 
+// With OUTPUTDIR on a file system of its own, each file goes back as a copy: an undo killed at
+// every one of its calls in turn is finished by the next undo, which leaves the tree as it was.
+TEST_F(Undo, AnUndoAcrossFileSystemsKilledAtAnyCallIsFinishedByTheNext) {
+  const testing::SmallDisk tmpfs(tree_.out, "16m");
+  if (!tmpfs.Mounted()) GTEST_SKIP() << "no tmpfs could be mounted (" << tmpfs.Refusal() << "); it needs root";
+  const auto fresh = [&] {
+    for (const fs::path& directory : {tree_.in, tree_.out}) {
+      for (const auto& item : fs::directory_iterator(directory)) fs::remove_all(item.path());
+    }
+    fs::remove(journal_);
+    fs::remove_all(journal_.string() + ".kept");
+    SetUp();
+    return TreeFacts();
+  };
+  const auto before = fresh();
+  ASSERT_EQ(Run().exitCode, 0);
+  std::uint64_t stops = 0;
+  (void)testing::RunKilledAtCall({"--undo", journal_.string()}, [&](long) { return ++stops == 0; });
+  ASSERT_EQ(TreeFacts(), before) << "an undo never stopped";
+  for (std::uint64_t killAt = 1; killAt <= stops; ++killAt) {
+    const auto tree = fresh();
+    ASSERT_EQ(Run().exitCode, 0);
+    std::uint64_t stop = 0;
+    (void)testing::RunKilledAtCall({"--undo", journal_.string()}, [&](long) { return ++stop == killAt; });
+    const auto finish = UndoRun();
+    EXPECT_EQ(finish.exitCode, 0) << "killed at stop " << killAt << " of " << stops << ":\n" << finish.standardOutput;
+    EXPECT_EQ(TreeFacts(), tree) << "killed at stop " << killAt << " of " << stops;
+  }
+}
+
 TEST_F(Undo, RecordsOtherProgramsAppendedMeanwhileStay) {
   ASSERT_EQ(Run().exitCode, 0);
   const std::string other = "OTHER.ZIP         3  01-04-27  ANOTHER AREA'S                              005\r\n";
