@@ -7,13 +7,12 @@
 #include <memory>
 
 #include "platform/host/files.h"
+#include "platform/host/journaled_status.h"
 #include "platform/host/path_resolution.h"
 #include "platform/host/user_attributes.h"
 
 namespace kovalix {
 namespace {
-
-HostTime TimeOf(const timespec& time) { return HostTime{time.tv_sec, time.tv_nsec}; }
 
 // A host path relative to the working directory, made whole. The program never changes its
 // working directory, so it is asked for once.
@@ -50,18 +49,9 @@ DosResult<JournaledFile> HostFiles::DescribeFile(std::string_view text, bool wit
     return missing;
   }
   const struct stat& status = *entry->status;
-  return JournaledFile{.path = Absolute(entry->Path()),
-                       .exists = true,
-                       .identity = HostFileIdentity{status.st_dev, status.st_ino},
-                       .size = static_cast<std::uint64_t>(status.st_size),
-                       .mode = status.st_mode,
-                       .owner = status.st_uid,
-                       .group = status.st_gid,
-                       .access = TimeOf(status.st_atim),
-                       .modification = TimeOf(status.st_mtim),
-                       .change = TimeOf(status.st_ctim),
-                       .userAttributes = withAttributes ? UserAttributesOf(entry->directory.Through(entry->name))
-                                                        : std::vector<std::pair<std::string, std::string>>{}};
+  return JournaledFileOf(Absolute(entry->Path()), status,
+                         withAttributes ? UserAttributesOf(entry->directory.Through(entry->name))
+                                        : std::vector<std::pair<std::string, std::string>>{});
 }
 
 DosResult<std::uint64_t> HostFiles::OpenFileSize(FileHandle handle) {

@@ -18,6 +18,7 @@
 #include <ctime>
 #include <memory>
 
+#include "platform/host/journaled_status.h"
 #include "platform/host/user_attributes.h"
 #include "platform/host/whole_copy.h"
 
@@ -26,7 +27,6 @@ namespace {
 
 std::unexpected<std::string> Failed(int error) { return std::unexpected(std::string(std::strerror(error))); }
 
-HostTime TimeOf(const timespec& time) { return HostTime{time.tv_sec, time.tv_nsec}; }
 timespec SpecOf(const HostTime& time) { return timespec{time.seconds, time.nanoseconds}; }
 
 // Reads every byte from the descriptor, from its position on.
@@ -84,7 +84,7 @@ bool GivenBackAlready(const std::string& from, const std::string& to, const Jour
   struct stat there{};
   struct stat here{};
   if (::lstat(to.c_str(), &there) != 0 || ::lstat(from.c_str(), &here) != 0 || !S_ISREG(there.st_mode) ||
-      there.st_size != here.st_size || TimeOf(there.st_mtim) != as.modification) {
+      there.st_size != here.st_size || HostTimeOf(there.st_mtim) != as.modification) {
     return false;
   }
   const auto bytes = [](const std::string& path) {
@@ -166,16 +166,7 @@ class LockedMaster {
 std::optional<JournaledFile> HostUndo::Describe(const std::string& path) {
   struct stat status{};
   if (::lstat(path.c_str(), &status) != 0) return std::nullopt;
-  return JournaledFile{.path = path,
-                       .identity = HostFileIdentity{status.st_dev, status.st_ino},
-                       .size = static_cast<std::uint64_t>(status.st_size),
-                       .mode = status.st_mode,
-                       .owner = status.st_uid,
-                       .group = status.st_gid,
-                       .access = TimeOf(status.st_atim),
-                       .modification = TimeOf(status.st_mtim),
-                       .change = TimeOf(status.st_ctim),
-                       .userAttributes = UserAttributesOf(path)};
+  return JournaledFileOf(path, status, UserAttributesOf(path));
 }
 
 std::optional<std::string> HostUndo::ReadWhole(const std::string& path) {
