@@ -389,13 +389,13 @@ void TakeBack(ImportRun& run, UndoServices& undo, UndoText& text, const std::vec
       const std::string listingPath = Field(*target.begin, "listing");
       const std::optional<std::string> now = undo.ReadWhole(listingPath);
       const std::string listing = now.value_or("");
-      std::expected<void, std::string> put;
-      // A stopped undo may have put its listing in place already: what was appended since follows it.
-      if (!done.listingPutBack || !listing.starts_with(*done.listingPutBack)) {
-        const std::string restored = RestoredListing(*target.rewrite, listing, leftLines);
-        JournalListingPutBack(run, id, restored);
-        put = undo.ReplaceWhole(listingPath, restored, id);
-      }
+      // A stopped undo may have put its listing in place already, with lines appended since after
+      // it: that listing is put in place again, which also takes away a new file the stopped one left.
+      const std::string restored = done.listingPutBack && listing.starts_with(*done.listingPutBack)
+                                       ? listing
+                                       : RestoredListing(*target.rewrite, listing, leftLines);
+      JournalListingPutBack(run, id, restored);
+      const auto put = undo.ReplaceWhole(listingPath, restored, id);
       if (!put) {
         text.Left("FILES.BBS", "Not Put Back (" + put.error() + ")");
       } else {
