@@ -8,7 +8,8 @@
 //
 // The option --journal runs every import with a journal and checks that the second run finishes
 // the killed one. The option --undo kills the undo of a journaled import instead, and checks that
-// the next undo finishes it as an undo never stopped.
+// the next undo finishes it as an undo never stopped; with --journal too, the next journaled run
+// finishes it, as an undo never stopped and that same run.
 //
 // Without --seed a fresh seed is drawn. The trees lie in the system's temporary directory (TMPDIR)
 // and are removed at the end.

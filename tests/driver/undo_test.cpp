@@ -343,10 +343,10 @@ TEST_F(Undo, ADryRunShowsThePlanAndUsageErrorsChangeNothing) {
   EXPECT_EQ(ReadFileBytes(journal_), journal);
 }
 
-// Undos killed at system calls drawn from a fixed seed, each finished by the next undo: every tree
-// ends as an undo never stopped leaves it, the tree before the run. build/bench/kill_bench --undo
-// runs many more.
-TEST(UndoKill, AnUndoKilledAtAnyInstantAndFinishedLeavesWhatOneNeverStoppedLeaves) {
+// Undos killed at system calls drawn from a fixed seed, each finished by the next undo, or by the
+// next journaled run: every tree ends as an undo never stopped (and that run) leaves it.
+// build/bench/kill_bench --undo runs many more.
+testing::KillTrialFigures UndoKillTrials(bool finishedByARun) {
   testing::KillTrialSettings settings;
   settings.binary = testing::KovalixCommand({}).front();
   settings.workDirectory = fs::temp_directory_path();
@@ -354,7 +354,18 @@ TEST(UndoKill, AnUndoKilledAtAnyInstantAndFinishedLeavesWhatOneNeverStoppedLeave
   settings.listedFiles = 100;
   settings.largeFiles = 1;
   settings.seed = 1991;
-  const testing::KillTrialFigures figures = testing::RunUndoKillTrials(settings);
+  settings.journaled = finishedByARun;
+  return testing::RunUndoKillTrials(settings);
+}
+
+TEST(UndoKill, AnUndoKilledAtAnyInstantAndFinishedLeavesWhatOneNeverStoppedLeaves) {
+  const testing::KillTrialFigures figures = UndoKillTrials(false);
+  EXPECT_TRUE(figures.failures.empty()) << testing::FailureLines(figures);
+  EXPECT_EQ(figures.finishedTrees, figures.trials);
+}
+
+TEST(UndoKill, AnUndoKilledAtAnyInstantIsFinishedByTheNextJournaledRun) {
+  const testing::KillTrialFigures figures = UndoKillTrials(true);
   EXPECT_TRUE(figures.failures.empty()) << testing::FailureLines(figures);
   EXPECT_EQ(figures.finishedTrees, figures.trials);
 }

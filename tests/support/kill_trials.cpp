@@ -665,7 +665,8 @@ std::string EndStateDifference(const EndState& got, const EndState& expected) {
 
 // What an undo gives back of the tree: each file of both directories by its name, with its mode,
 // owner, both times and bytes, read without touching its access time; FILES.BBS and the master
-// file, whose times are the undo's own, with their bytes alone.
+// file, whose times are the undo's own, with their bytes alone. Without accessTimes, which a run
+// after the undo moves as it reads the sources it keeps, the access times are left out.
 using UndoFacts = std::map<std::string, std::string>;
 
 std::string ReadUntouched(const fs::path& path) {
@@ -678,7 +679,7 @@ std::string ReadUntouched(const fs::path& path) {
   return bytes;
 }
 
-UndoFacts UndoFactsOf(const Tree& tree) {
+UndoFacts UndoFactsOf(const Tree& tree, bool accessTimes = true) {
   UndoFacts facts;
   for (const fs::path& directory : {tree.in(), tree.out()}) {
     for (const auto& item : fs::directory_iterator(directory)) {
@@ -689,8 +690,13 @@ UndoFacts UndoFactsOf(const Tree& tree) {
                     static_cast<unsigned>(status.st_uid), static_cast<unsigned>(status.st_gid));
       std::string fact = line;
       if (item.path() != tree.listing()) {
-        std::snprintf(line, sizeof line, ", a %lld.%09ld, m %lld.%09ld", static_cast<long long>(status.st_atim.tv_sec),
-                      status.st_atim.tv_nsec, static_cast<long long>(status.st_mtim.tv_sec), status.st_mtim.tv_nsec);
+        if (accessTimes) {
+          std::snprintf(line, sizeof line, ", a %lld.%09ld", static_cast<long long>(status.st_atim.tv_sec),
+                        status.st_atim.tv_nsec);
+          fact += line;
+        }
+        std::snprintf(line, sizeof line, ", m %lld.%09ld", static_cast<long long>(status.st_mtim.tv_sec),
+                      status.st_mtim.tv_nsec);
         fact += line;
       }
       if (S_ISREG(status.st_mode)) fact += ", " + ReadUntouched(item.path());
@@ -837,14 +843,25 @@ KillTrialFigures RunUndoKillTrials(const KillTrialSettings& settings) {
   };
   const std::string seed = "seed " + std::to_string(settings.seed);
 
+  // What finishes a killed undo: the next undo, or with settings.journaled the next journaled run.
+  const auto finishes = [&] {
+    return EndedWell(Reap(settings.journaled ? StartRun(importSettings, tree, console, Trace::No)
+                                             : StartProgram(settings, undo, console, Trace::No)));
+  };
+  const std::string finisher = settings.journaled ? "next run" : "next undo";
+
   const UndoFacts before = importedTree();
   const TracedEnd full = FollowTracedRun(StartProgram(settings, undo, console, Trace::Yes), std::nullopt);
-  const UndoFacts undone = UndoFactsOf(tree);
+  UndoFacts undone = UndoFactsOf(tree);
   std::vector<std::pair<std::string, std::string>> failures;
   if (!EndedWell(full.status)) failures.emplace_back("uninterrupted undo", "did not end with exit code 0");
   if (undone != before) {
     failures.emplace_back("uninterrupted undo", "left the tree otherwise than before the run in" +
                                                     UndoFactsDifference(undone, before));
+  }
+  if (settings.journaled) {
+    if (!finishes()) failures.emplace_back("uninterrupted undo", "the next run did not end with exit code 0");
+    undone = UndoFactsOf(tree, false);
   }
   log.Take(seed + ", uninterrupted undo", "after it", failures);
 
@@ -862,17 +879,15 @@ KillTrialFigures RunUndoKillTrials(const KillTrialSettings& settings) {
                              std::to_string(killAt) + " of " + std::to_string(figures.fullRunStops) +
                              (killed ? ")" : ", had ended)");
     std::vector<std::pair<std::string, std::string>> trialFailures;
-    if (!EndedWell(Reap(StartProgram(settings, undo, console, Trace::No)))) {
-      trialFailures.emplace_back("next undo", "did not end with exit code 0: " + ReadHostFile(console));
-    }
-    const UndoFacts finished = UndoFactsOf(tree);
+    if (!finishes()) trialFailures.emplace_back(finisher, "did not end with exit code 0: " + ReadHostFile(console));
+    const UndoFacts finished = UndoFactsOf(tree, !settings.journaled);
     if (finished == undone) {
       ++figures.finishedTrees;
     } else {
       trialFailures.emplace_back("finished undo", "differs from an undo never stopped in" +
                                                       UndoFactsDifference(finished, undone));
     }
-    log.Take(name, "after the next undo", trialFailures);
+    log.Take(name, "after the " + finisher, trialFailures);
   }
   fs::remove_all(work);
   return figures;

@@ -64,7 +64,9 @@ struct KillTrialFigures {
 // drawn as above, counted over an uninterrupted undo, and finished by the next undo. The tree must
 // then be as the uninterrupted undo left it (which must be the tree before the import): the same
 // names, and each file's bytes, mode, owner and both times, FILES.BBS and the master file byte for
-// byte. settings.journaled plays no part; finishedTrees counts the trees that passed.
+// byte. With settings.journaled the next journaled run finishes the killed undo instead, and the
+// tree must be as the uninterrupted undo and that same run leave it, access times aside (the run
+// moves those of the sources it reads and keeps). finishedTrees counts the trees that passed.
 [[nodiscard]] KillTrialFigures RunUndoKillTrials(const KillTrialSettings& settings);
 
 // The failures the trials found, one a line, for a test's message.
