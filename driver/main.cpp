@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <expected>
 #include <optional>
 #include <string>
 #include <utility>
@@ -79,6 +80,19 @@ std::optional<std::string_view> LogRefusal(kovalix::ToolFileClash clash) {
   }
 }
 
+// How durable each move is: synced with --sync.
+kovalix::MoveDurability DurabilityOf(const kovalix::ToolOptions& options) {
+  return options.sync ? kovalix::MoveDurability::Synced : kovalix::MoveDurability::Ordinary;
+}
+
+// The log of --log opened for the run or the undo, or the line that says why it cannot be.
+std::expected<kovalix::HostRunLog, std::string> OpenLog(const kovalix::ToolOptions& options,
+                                                         kovalix::HostDosServices& host) {
+  auto opened = kovalix::HostRunLog::Open(*options.logFile, host.clock, kovalix::WaitLimitsFor(options.wait).briefHold);
+  if (!opened) return std::unexpected(kovalix::LogOpenFailureText(*options.logFile, opened.error()));
+  return opened;
+}
+
 constexpr std::string_view kListedFile = "a file that FILES.BBS lists, in INPUTDIR or where its copy goes in OUTPUTDIR";
 
 // --undo FILE: the last run in the journal taken back, or with --dry-run the plan of that.
@@ -95,8 +109,6 @@ int Undo(const kovalix::ToolOptions& options, bool dosArguments, std::string arg
                          kovalix::kUsageErrorStatus);
   }
   kovalix::HostDosServices host;
-  const kovalix::MoveDurability durability =
-      options.sync ? kovalix::MoveDurability::Synced : kovalix::MoveDurability::Ordinary;
   if (options.dryRun) {
     kovalix::PlanningDosServices planning(host);
     kovalix::PlanningJournal journal(path);
@@ -109,14 +121,12 @@ int Undo(const kovalix::ToolOptions& options, bool dosArguments, std::string arg
     return WriteToolText(stdout, "Plan of an undo from the journal " + path + "; nothing is changed.\n\n" + result.plan,
                          result.exitStatus);
   }
-  auto journal = kovalix::HostJournal::Open(path, host.files, durability);
+  auto journal = kovalix::HostJournal::Open(path, host.files, DurabilityOf(options));
   if (!journal) return WriteToolText(stderr, kovalix::UndoJournalFailureText(path, journal.error()), kovalix::kUsageErrorStatus);
   std::optional<kovalix::HostRunLog> log;
   if (options.logFile) {
-    auto opened = kovalix::HostRunLog::Open(*options.logFile, host.clock, kovalix::WaitLimitsFor(options.wait).briefHold);
-    if (!opened) {
-      return WriteToolText(stderr, kovalix::LogOpenFailureText(*options.logFile, opened.error()), kovalix::kUsageErrorStatus);
-    }
+    auto opened = OpenLog(options, host);
+    if (!opened) return WriteToolText(stderr, opened.error(), kovalix::kUsageErrorStatus);
     log.emplace(std::move(*opened));
   }
   kovalix::HostUndo undo;
@@ -153,19 +163,15 @@ int main(int argc, char** argv) {
   // file.
   std::optional<kovalix::HostRunLog> log;
   if (options.logFile) {
-    auto opened = kovalix::HostRunLog::Open(*options.logFile, host.clock, waits.briefHold);
-    if (!opened) {
-      return WriteToolText(stderr, kovalix::LogOpenFailureText(*options.logFile, opened.error()),
-                           kovalix::kUsageErrorStatus);
-    }
+    auto opened = OpenLog(options, host);
+    if (!opened) return WriteToolText(stderr, opened.error(), kovalix::kUsageErrorStatus);
     const auto refusal = LogRefusal(ClashWithTheRun(host.files, *options.logFile, commandTail, options.journalFile));
     if (refusal) {
       return WriteToolText(stderr, kovalix::LogRefusalText(*options.logFile, *refusal), kovalix::kUsageErrorStatus);
     }
     if (!options.dryRun) log.emplace(std::move(*opened));
   }
-  const kovalix::MoveDurability durability =
-      options.sync ? kovalix::MoveDurability::Synced : kovalix::MoveDurability::Ordinary;
+  const kovalix::MoveDurability durability = DurabilityOf(options);
   // A journal is refused before the run touches anything when it would be one of the run's files.
   std::optional<kovalix::HostJournal> journal;
   std::optional<kovalix::PlanningJournal> plannedJournal;
