@@ -136,6 +136,8 @@ int Undo(const kovalix::ToolOptions& options, bool dosArguments, std::string arg
   choices.journal = &*journal;
   choices.arguments = std::move(arguments);
   kovalix::ImportRun run(host.Services(), std::move(choices));
+  // An undo loads no listing that could name the log: its lines go out as they come.
+  kovalix::ReleaseLog(run);
   kovalix::LogRunStart(run);
   const kovalix::UndoResult result = kovalix::UndoLastRun(run, undo);
   kovalix::LogEventText(run, "end: exit status " + std::to_string(result.exitStatus));

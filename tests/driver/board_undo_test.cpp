@@ -1,0 +1,160 @@
+// A run and its undo as a board has them, through the real binary: the uploads the mailer's user's
+// and the run the board's user's, the mailer and another file area adding to FILES.BBS and to the
+// master file between the two, the undo's plan beside the undo it shows, and the log of each.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/import_tree.h"
+#include "tests/support/test_support.h"
+#include "tests/support/test_users.h"
+
+namespace kovalix {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ReadFileBytes;
+using testing::WriteFileBytes;
+
+// The console text as the plan shows it: no bells, LF line ends.
+std::string AsPlanText(const std::string& console) {
+  std::string text;
+  for (const char c : console) {
+    if (c != '\a' && c != '\r') text += c;
+  }
+  return text;
+}
+
+// The events of a log, each line without its time and process id.
+std::vector<std::string> LogEvents(const std::string& log) {
+  std::vector<std::string> events;
+  for (std::size_t at = 0; at < log.size();) {
+    const std::size_t end = log.find('\n', at);
+    const std::string line = log.substr(at, end - at);
+    events.push_back(line.substr(line.find("]: ") + 3));
+    at = end == std::string::npos ? log.size() : end + 1;
+  }
+  return events;
+}
+
+class BoardUndo : public ::testing::Test {
+ protected:
+  // The tree the board's user runs in, INPUTDIR open to the mailer too; the uploads the mailer's,
+  // one with a user attribute and times to the nanosecond; OUTPUTDIR holding B.ZIP already.
+  void SetUp() override {
+    uploader_ = testing::UploaderUser();
+    runner_ = testing::RunUser();
+    if (!uploader_ || !runner_) GTEST_SKIP() << "no users of the board's kind can be made here (not root)";
+    for (const fs::path& path : {tree_.root.path(), tree_.out, journalDir_.path()}) {
+      ASSERT_EQ(::chown(path.c_str(), runner_->uid, runner_->gid), 0);
+      fs::permissions(path, fs::perms(0755));
+    }
+    fs::permissions(tree_.in, fs::perms(0777));
+    WriteUpload(tree_.Listing(), kListing, 0666);
+    WriteUpload(tree_.in / "a.zip", "the bytes of a", 0604);
+    WriteUpload(tree_.in / "b.zip", "b, uploaded", 0644);
+    ASSERT_EQ(::setxattr((tree_.in / "a.zip").c_str(), "user.origin", "mailer", 6, 0), 0);
+    const timespec times[2] = {{1600000000, 123456789}, {1600000100, 987654321}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, (tree_.in / "a.zip").c_str(), times, 0), 0);
+    WriteFileBytes(tree_.out / "B.ZIP", "b, as OUTPUTDIR held it");
+    WriteFileBytes(tree_.master, kMasterBefore);
+    for (const fs::path& path : {tree_.out / "B.ZIP", tree_.master}) {
+      ASSERT_EQ(::chown(path.c_str(), runner_->uid, runner_->gid), 0);
+    }
+  }
+
+  void WriteUpload(const fs::path& path, const std::string& bytes, mode_t mode) const {
+    WriteFileBytes(path, bytes);
+    ASSERT_EQ(::chown(path.c_str(), uploader_->uid, uploader_->gid), 0);
+    ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+  }
+
+  testing::ProgramRun AsTheBoard(std::vector<std::string> arguments) const {
+    testing::RunOptions options;
+    options.user = &*runner_;
+    return testing::RunKovalix(arguments, options);
+  }
+  testing::ProgramRun Import() const {
+    std::vector<std::string> arguments{"--settle", "0", "--log", log_, "--journal", journal_};
+    for (const std::string& argument : tree_.Arguments(tree_.master.string())) arguments.push_back(argument);
+    return AsTheBoard(arguments);
+  }
+  testing::ProgramRun Undo(std::vector<std::string> options = {}) const {
+    options.insert(options.end(), {"--exit-status", "--log", log_, "--undo", journal_});
+    return AsTheBoard(options);
+  }
+
+  const std::string kListing = "A.ZIP        One\r\nB.ZIP        Two\r\n";
+  const std::string kMasterBefore = std::string("EARLIER.ZIP      12  01-01-27  BEFORE\r\n") + '\x1A';
+  testing::ImportTree tree_;
+  testing::TempDir journalDir_;
+  const std::string journal_ = journalDir_ / "area.journal";
+  const std::string log_ = journalDir_ / "area.log";
+  std::optional<testing::TestUser> uploader_;
+  std::optional<testing::TestUser> runner_;
+};
+
+// What the mailer and another area added between the run and its undo stays; the rest is as it was
+// (the owner aside, which the board's user cannot give back), and the undo does what its plan said.
+TEST_F(BoardUndo, AnUndoGivesBackTheRunAndKeepsWhatOthersAddedMeanwhile) {
+  const auto import = Import();
+  ASSERT_EQ(tree_.InputNames(), (std::vector<std::string>{"b.zip", "files.bbs"})) << import.standardOutput;
+  const std::string mailersLine = "C.ZIP        Three, by the mailer\r\n";
+  WriteFileBytes(tree_.Listing(), ReadFileBytes(tree_.Listing()) + mailersLine);
+  WriteUpload(tree_.in / "c.zip", "c", 0644);
+  const std::string othersRecord = "OTHER.ZIP         3  01-04-27  ANOTHER AREA'S                              005\r\n";
+  WriteFileBytes(tree_.master, ReadFileBytes(tree_.master) + othersRecord);
+
+  // The run as the journal names it: PID@TIME, the second field of its lines.
+  const std::string journal = ReadFileBytes(journal_);
+  const std::string run = journal.substr(2, journal.find('\t', 2) - 2);
+  const auto plan = Undo({"--dry-run"});
+  const auto undo = Undo();
+  EXPECT_EQ(undo.exitCode, 0) << undo.standardOutput << undo.standardError;
+  EXPECT_EQ(undo.standardOutput, "Undoing The Run Of " + run.substr(run.find('@') + 1) +
+                                     "\r\nMoved Back: A.ZIP       .\r\nUndone: B.ZIP       , Replaced File Back.\r\n"
+                                     "2 Records Taken Out Of The Master File.\r\nFILES.BBS Put Back As It Was.\r\n");
+  EXPECT_EQ(plan.standardOutput, "Plan of an undo from the journal " + journal_ + "; nothing is changed.\n\n" +
+                                     AsPlanText(undo.standardOutput));
+
+  EXPECT_EQ(tree_.InputNames(), (std::vector<std::string>{"a.zip", "b.zip", "c.zip", "files.bbs"}));
+  EXPECT_EQ(ReadFileBytes(tree_.Listing()), kListing + mailersLine);
+  EXPECT_EQ(ReadFileBytes(tree_.master), kMasterBefore.substr(0, kMasterBefore.size() - 1) + othersRecord);
+  EXPECT_EQ(ReadFileBytes(tree_.out / "B.ZIP"), "b, as OUTPUTDIR held it");
+  EXPECT_FALSE(fs::exists(tree_.out / "A.ZIP"));
+  const fs::path a = tree_.in / "a.zip";
+  struct stat status{};
+  ASSERT_EQ(::stat(a.c_str(), &status), 0);  // before the read below, which may move its access time
+  EXPECT_EQ(status.st_mode & 07777, 0604u);
+  EXPECT_EQ(status.st_atim.tv_sec, 1600000000);
+  EXPECT_EQ(status.st_atim.tv_nsec, 123456789);
+  EXPECT_EQ(status.st_mtim.tv_sec, 1600000100);
+  EXPECT_EQ(status.st_mtim.tv_nsec, 987654321);
+  char origin[16] = {};
+  EXPECT_EQ(::getxattr(a.c_str(), "user.origin", origin, sizeof origin), 6);
+  EXPECT_STREQ(origin, "mailer");
+  EXPECT_EQ(ReadFileBytes(a), "the bytes of a");
+
+  // The log tells the undo as it tells the run, and so does an undo with nothing left to take back.
+  EXPECT_EQ(Undo().standardOutput, "Nothing Left To Undo.\r\n");
+  const std::vector<std::string> events = LogEvents(ReadFileBytes(log_));
+  const std::string start = "start: --exit-status --log " + log_ + " --undo " + journal_;
+  ASSERT_GE(events.size(), 9u);
+  const std::vector<std::string> undoEvents(events.end() - 9, events.end());
+  EXPECT_EQ(undoEvents[0], start);
+  EXPECT_EQ(undoEvents[1], "undo of the run " + run);
+  EXPECT_EQ(undoEvents[2], "undone A.ZIP: moved back to INPUTDIR");
+  EXPECT_TRUE(undoEvents[3].starts_with("undone B.ZIP:")) << undoEvents[3];
+  EXPECT_EQ(std::vector<std::string>(undoEvents.begin() + 4, undoEvents.end()),
+            (std::vector<std::string>{"undo over: everything taken back", "end: exit status 0", start,
+                                      "undo: nothing left to take back", "end: exit status 0"}));
+}
+
+}  // namespace
+}  // namespace kovalix
