@@ -37,27 +37,18 @@ constexpr int kNameAttempts = 1000;
   return ReportHostError(deviceErrors, error, call);
 }
 
-// Gives an unnamed file a name; fails with EEXIST when the name is taken. /proc names the open
-// file for an unprivileged link; without /proc only a privileged one works.
-[[nodiscard]] int LinkUnnamed(int fd, const PendingCopy& pending, std::string_view name) {
-  const std::string path = Reach(pending, name);
-  char procPath[40];
-  std::snprintf(procPath, sizeof procPath, "/proc/self/fd/%d", fd);
-  if (::linkat(AT_FDCWD, procPath, pending.directoryFd, path.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
-  if (errno != ENOENT) return -1;
-  return ::linkat(fd, "", pending.directoryFd, path.c_str(), AT_EMPTY_PATH);
-}
-
 // A file of a leftover name, created and locked, and still under that name once locked: a run
 // that swept the directory in between could have removed it.
 [[nodiscard]] int CreateNamed(const PendingCopy& pending, std::string_view name) {
+  HostActions& actions = *pending.actions;
   const std::string path = Reach(pending, name);
-  const int fd = ::openat(pending.directoryFd, path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, kPendingMode);
+  const int fd =
+      actions.Open(pending.directoryFd, path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, kPendingMode);
   if (fd < 0) return fd;
   struct stat opened{};
   struct stat named{};
-  if (::flock(fd, LOCK_EX) != 0 || ::fstat(fd, &opened) != 0 ||
-      ::fstatat(pending.directoryFd, path.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !SameFile(opened, named)) {
+  if (actions.Lock(fd, LOCK_EX) != 0 || actions.StatusOf(fd, opened) != 0 ||
+      actions.Status(pending.directoryFd, path.c_str(), named, AT_SYMLINK_NOFOLLOW) != 0 || !SameFile(opened, named)) {
     const int error = errno;
     ::close(fd);
     errno = error == ENOENT || error == 0 ? EEXIST : error;
@@ -101,7 +92,7 @@ constexpr int kNameAttempts = 1000;
   const struct stat& source = pending.source;
   if (copy.st_uid != source.st_uid || copy.st_gid != source.st_gid) {
     if (::fchown(fd, source.st_uid, source.st_gid) != 0) (void)::fchown(fd, static_cast<uid_t>(-1), source.st_gid);
-    if (::fstat(fd, &copy) != 0) return -1;
+    if (pending.actions->StatusOf(fd, copy) != 0) return -1;
   }
   const mode_t mode = CopyMode(pending, copy);
   if ((copy.st_mode & 07777) == mode) return 0;
@@ -133,7 +124,7 @@ DosResult<int> CreatePendingCopy(DeviceErrorNotification& deviceErrors, PendingC
   // name reaches it, only this program's descriptor, so it is made with the permissions it is to
   // have where the umask lets it, and placing it needs no change of them.
   const mode_t placedMode = (pending.source.st_mode & 0777) | S_IWUSR;
-  int fd = ::openat(pending.directoryFd, Reach(pending, "").c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, placedMode);
+  int fd = pending.actions->Open(pending.directoryFd, Reach(pending, "").c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, placedMode);
   if (fd >= 0) {
     if (TakeSourceAcl(fd, pending)) return fd;
     const int error = errno;
@@ -166,10 +157,10 @@ std::array<timespec, 2> CopyTimes(const PendingCopy& pending, std::time_t stamp)
 DosStatus NamePendingCopy(DeviceErrorNotification& deviceErrors, int fd, PendingCopy& pending,
                           const UniqueName& uniqueName) {
   if (!pending.temporaryName.empty()) return {};
-  if (::flock(fd, LOCK_EX) != 0) return std::unexpected(Failure(deviceErrors, errno, HostCall::Other));
+  if (pending.actions->Lock(fd, LOCK_EX) != 0) return std::unexpected(Failure(deviceErrors, errno, HostCall::Other));
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     std::string name = LeftoverCandidate(uniqueName);
-    if (LinkUnnamed(fd, pending, name) == 0) {
+    if (pending.actions->Link(fd, pending.directoryFd, Reach(pending, name).c_str()) == 0) {
       pending.temporaryName = std::move(name);
       return {};
     }
@@ -181,7 +172,8 @@ DosStatus NamePendingCopy(DeviceErrorNotification& deviceErrors, int fd, Pending
 DosStatus PlacePendingCopy(DeviceErrorNotification& deviceErrors, int fd, PendingCopy& pending, bool durable,
                            const UniqueName& uniqueName) {
   struct stat& copy = pending.placedStatus;
-  if (::fstat(fd, &copy) != 0) return std::unexpected(Failure(deviceErrors, errno, HostCall::Other));
+  HostActions& actions = *pending.actions;
+  if (actions.StatusOf(fd, copy) != 0) return std::unexpected(Failure(deviceErrors, errno, HostCall::Other));
   if (pending.stamp) {
     const std::array<timespec, 2> times = CopyTimes(pending, *pending.stamp);
     if ((!SameTime(copy.st_atim, times[0]) || !SameTime(copy.st_mtim, times[1])) && ::futimens(fd, times.data()) != 0) {
@@ -198,7 +190,7 @@ DosStatus PlacePendingCopy(DeviceErrorNotification& deviceErrors, int fd, Pendin
   if (pending.temporaryName.empty()) {
     // An unnamed file takes a free name in one step. A name that is taken is replaced by a
     // rename, which needs a name of the copy's own first.
-    if (LinkUnnamed(fd, pending, pending.name) == 0) {
+    if (actions.Link(fd, pending.directoryFd, Reach(pending, pending.name).c_str()) == 0) {
       pending.placed = true;
     } else if (errno != EEXIST) {
       return std::unexpected(Failure(deviceErrors, errno, HostCall::Create));
@@ -207,8 +199,8 @@ DosStatus PlacePendingCopy(DeviceErrorNotification& deviceErrors, int fd, Pendin
     }
   }
   if (!pending.placed) {
-    if (::renameat(pending.directoryFd, Reach(pending, pending.temporaryName).c_str(), pending.directoryFd,
-                   Reach(pending, pending.name).c_str()) != 0) {
+    if (actions.Rename(pending.directoryFd, Reach(pending, pending.temporaryName).c_str(),
+                       Reach(pending, pending.name).c_str()) != 0) {
       return std::unexpected(Failure(deviceErrors, errno, HostCall::Create));
     }
     pending.placed = true;
@@ -222,23 +214,24 @@ DosStatus PlacePendingCopy(DeviceErrorNotification& deviceErrors, int fd, Pendin
 
 void DiscardPendingCopy(const PendingCopy& pending) {
   if (!pending.placed && !pending.temporaryName.empty()) {
-    (void)::unlinkat(pending.directoryFd, Reach(pending, pending.temporaryName).c_str(), 0);
+    (void)pending.actions->Unlink(pending.directoryFd, Reach(pending, pending.temporaryName).c_str());
   }
 }
 
-bool RemoveLeftover(const HostDirectory& directory, const std::string& name) {
+bool RemoveLeftover(HostActions& actions, const HostDirectory& directory, const std::string& name) {
   const std::string path = directory.Reach(name);
   // Only a regular file is looked at, and only once it is known to be one is it opened.
   struct stat found{};
-  if (::fstatat(directory.fd, path.c_str(), &found, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(found.st_mode)) return false;
-  const int fd = ::openat(directory.fd, path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (actions.Status(directory.fd, path.c_str(), found, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(found.st_mode)) return false;
+  const int fd = actions.Open(directory.fd, path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0);
   if (fd < 0) return false;
   // The lock of a running copy is held until it is placed or closed; a killed run holds none.
   struct stat opened{};
   struct stat named{};
-  const bool removed = ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &opened) == 0 && SameFile(opened, found) &&
-                       ::fstatat(directory.fd, path.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(named, opened) &&
-                       ::unlinkat(directory.fd, path.c_str(), 0) == 0;
+  const bool removed = actions.Lock(fd, LOCK_EX | LOCK_NB) == 0 && actions.StatusOf(fd, opened) == 0 &&
+                       SameFile(opened, found) &&
+                       actions.Status(directory.fd, path.c_str(), named, AT_SYMLINK_NOFOLLOW) == 0 &&
+                       SameFile(named, opened) && actions.Unlink(directory.fd, path.c_str()) == 0;
   ::close(fd);
   return removed;
 }

@@ -16,6 +16,7 @@
 
 #include "platform/dos/device_error.h"
 #include "platform/dos/dos_error.h"
+#include "platform/host/actions.h"
 #include "platform/host/entry.h"
 
 namespace kovalix {
@@ -25,6 +26,7 @@ namespace kovalix {
 // has no name at all; elsewhere, and for a moment while it replaces an existing file, it has a
 // leftover name (below).
 struct PendingCopy {
+  HostActions* actions = &SystemActions();  // through which it is made, named and removed
   HostPath directoryPath;     // host path of the destination's directory
   int directoryFd = AT_FDCWD;  // its held descriptor, which names are taken relative to, if any
   std::string name;           // the host name the copy takes when it is placed
@@ -86,6 +88,6 @@ void DiscardPendingCopy(const PendingCopy& pending);
 
 // Removes the leftover of that name from the directory when no running program holds it; gives
 // whether it did.
-[[nodiscard]] bool RemoveLeftover(const HostDirectory& directory, const std::string& name);
+[[nodiscard]] bool RemoveLeftover(HostActions& actions, const HostDirectory& directory, const std::string& name);
 
 }  // namespace kovalix

@@ -16,6 +16,7 @@
 #include "platform/dos/dos_error.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/dos_types.h"
+#include "platform/host/actions.h"
 #include "platform/host/change_times.h"
 #include "platform/host/directory_names.h"
 #include "platform/host/entry.h"
@@ -40,18 +41,24 @@ class DirectoryIndex {
   // Failures to read a directory are reported to deviceErrors. clock tells when each look and read
   // begins, which decides whether a change made just before it may be missing from what it found.
   // The program keeps the host's; a test hands a clock of its own, so that whether a read counts
-  // as current does not depend on how fast the test runs.
-  explicit DirectoryIndex(DeviceErrorNotification& deviceErrors, Clock clock = HostRealTime)
+  // as current does not depend on how fast the test runs. The host's files and search reach the
+  // host through actions: the system's, or a dry run's.
+  explicit DirectoryIndex(DeviceErrorNotification& deviceErrors, Clock clock = HostRealTime,
+                          HostActions& actions = SystemActions())
       : deviceErrors_(deviceErrors),
         clock_(clock),
+        actions_(actions),
         drives_(DriveMappings::FromEnvironment()),
         held_(deviceErrors, clock),
-        names_(deviceErrors, clock) {}
+        names_(deviceErrors, clock, actions) {}
   DirectoryIndex(const DirectoryIndex&) = delete;
   DirectoryIndex& operator=(const DirectoryIndex&) = delete;
 
   // Where the lookups through this index report the device errors they meet.
   [[nodiscard]] DeviceErrorNotification& DeviceErrors() { return deviceErrors_; }
+  // The calls through which the lookups, files and search using this index change or look at
+  // the host's files (see HostActions).
+  [[nodiscard]] HostActions& Actions() { return actions_; }
   // The drives the paths looked up through this index start from, as the environment mapped them
   // when the index was built.
   [[nodiscard]] const DriveMappings& Drives() const { return drives_; }
@@ -97,6 +104,7 @@ class DirectoryIndex {
  private:
   DeviceErrorNotification& deviceErrors_;
   Clock clock_;
+  HostActions& actions_;
   DriveMappings drives_;
   HeldDirectories held_;
   KeptNames names_;

@@ -19,9 +19,9 @@
 namespace kovalix {
 namespace {
 
-[[nodiscard]] bool IsLink(const HostDirectory& directory, std::string_view name) {
+[[nodiscard]] bool IsLink(HostActions& actions, const HostDirectory& directory, std::string_view name) {
   struct stat status {};
-  return ::fstatat(directory.fd, directory.Reach(name).c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+  return actions.Status(directory.fd, directory.Reach(name).c_str(), status, AT_SYMLINK_NOFOLLOW) == 0 &&
          S_ISLNK(status.st_mode);
 }
 
@@ -56,12 +56,12 @@ DosStatus CreateAttributesRefusal(std::uint8_t attribute) {
 
 bool NameHeldByDanglingLink(DirectoryIndex& index, const HostEntry& entry) {
   auto names = index.NamesOf(entry.directory);
-  if (!names) return IsLink(entry.directory, entry.name);
+  if (!names) return IsLink(index.Actions(), entry.directory, entry.name);
   // Names read at the directory's present change time hold the exact name if anything does, so
   // only then is it looked at; names that may miss a change of their last tick prove nothing.
   const DirectoryNames::Twins twins = (*names)->TwinsOf(entry.name);
-  if ((twins.exact || (*names)->MayMissChanges()) && IsLink(entry.directory, entry.name)) return true;
-  return twins.first && *twins.first != entry.name && IsLink(entry.directory, *twins.first);
+  if ((twins.exact || (*names)->MayMissChanges()) && IsLink(index.Actions(), entry.directory, entry.name)) return true;
+  return twins.first && *twins.first != entry.name && IsLink(index.Actions(), entry.directory, *twins.first);
 }
 
 DosStatus CopyDestinationRefusal(DirectoryIndex& index, const HostEntry& entry) {

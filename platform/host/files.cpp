@@ -31,11 +31,11 @@ namespace {
 // Ordinary files get every permission the umask leaves, as any host program's files do.
 constexpr mode_t kNewFileMode = 0666;
 
-[[nodiscard]] int OpenHostFile(const HostEntry& entry, int flags) {
+[[nodiscard]] int OpenHostFile(HostActions& actions, const HostEntry& entry, int flags) {
   const std::string reach = entry.Reach();
   int fd = -1;
   do {
-    fd = ::openat(entry.directory.fd, reach.c_str(), flags | O_CLOEXEC | O_NOCTTY, kNewFileMode);
+    fd = actions.Open(entry.directory.fd, reach.c_str(), flags | O_CLOEXEC | O_NOCTTY, kNewFileMode);
   } while (fd < 0 && errno == EINTR);
   return fd;
 }
@@ -110,7 +110,7 @@ DosStatus HostFiles::ApplyCreatedAttributes(int fd, std::uint8_t attribute) {
 
 // Creates the file at entry, or empties the ordinary file that is there.
 DosResult<int> HostFiles::CreateHostFile(const HostEntry& entry, WhereAFileIs existing) {
-  int fd = OpenHostFile(entry, O_RDWR | O_CREAT | O_EXCL);
+  int fd = OpenHostFile(index_.Actions(), entry, O_RDWR | O_CREAT | O_EXCL);
   if (fd >= 0) {
     index_.NoteAdded(entry.directory, entry.name);
     return fd;
@@ -119,7 +119,7 @@ DosResult<int> HostFiles::CreateHostFile(const HostEntry& entry, WhereAFileIs ex
   if (existing == WhereAFileIs::Leave) return std::unexpected(DosError::FileExists);
 
   // Refusals are decided on the opened file, before anything of it is lost.
-  auto file = OpenRegularFile(deviceErrors_, entry.directory.fd, entry.Reach(), std::nullopt, O_RDWR, LastLink::Follow);
+  auto file = OpenRegularFile(index_.Actions(), deviceErrors_, entry.directory.fd, entry.Reach(), std::nullopt, O_RDWR, LastLink::Follow);
   if (!file) return std::unexpected(file.error());
   if (auto refused = OpenRefusal(FactsOf(file->status), OpenAccess::ReadWrite); !refused) {
     return std::unexpected(CloseAfterRefusal(file->fd, refused.error()));
@@ -144,7 +144,7 @@ DosResult<FileHandle> HostFiles::OpenFile(std::string_view text, OpenAccess acce
   if (!entry->Exists()) return std::unexpected(DescriptorAvailable() ? DosError::FileNotFound : DosError::TooManyOpenFiles);
 
   const int flags = access == OpenAccess::Read ? O_RDONLY : access == OpenAccess::Write ? O_WRONLY : O_RDWR;
-  auto file = OpenRegularFile(deviceErrors_, entry->directory.fd, entry->Reach(), entry->status, flags, LastLink::Follow);
+  auto file = OpenRegularFile(index_.Actions(), deviceErrors_, entry->directory.fd, entry->Reach(), entry->status, flags, LastLink::Follow);
   if (!file) return std::unexpected(file.error());
   if (auto refused = OpenRefusal(FactsOf(file->status), access); !refused) {
     return std::unexpected(CloseAfterRefusal(file->fd, refused.error()));
@@ -168,7 +168,7 @@ DosResult<FileHandle> HostFiles::OpenCopySource(std::string_view text, const Fil
       seen.st_mode = snapshot->mode;
       seen.st_dev = snapshot->identity.device;
       seen.st_ino = snapshot->identity.inode;
-      if (auto file = OpenRegularFile(deviceErrors_, directory->fd, directory->Reach(snapshot->hostName), seen, O_RDONLY,
+      if (auto file = OpenRegularFile(index_.Actions(), deviceErrors_, directory->fd, directory->Reach(snapshot->hostName), seen, O_RDONLY,
                                       LastLink::Refuse)) {
         return AddOpened(*file, OpenAccess::Read);
       }
@@ -179,7 +179,7 @@ DosResult<FileHandle> HostFiles::OpenCopySource(std::string_view text, const Fil
     return std::unexpected(DosError::TooManyOpenFiles);
   }
   if (!entry) return std::unexpected(entry.error());
-  auto file = OpenRegularFile(deviceErrors_, entry->directory.fd, entry->Reach(), entry->status, O_RDONLY, LastLink::Refuse);
+  auto file = OpenRegularFile(index_.Actions(), deviceErrors_, entry->directory.fd, entry->Reach(), entry->status, O_RDONLY, LastLink::Refuse);
   if (!file) return std::unexpected(file.error());
   return AddOpened(*file, OpenAccess::Read);
 }
@@ -250,6 +250,7 @@ DosResult<FileHandle> HostFiles::MakeCopyDestination(std::string_view text, File
   RemoveLeftovers(entry->directory);
 
   PendingCopy pending;
+  pending.actions = &index_.Actions();
   pending.directoryPath = entry->directory.path;
   pending.directoryFd = entry->directory.fd;
   pending.name = entry->name;
@@ -324,7 +325,7 @@ void HostFiles::RemoveLeftovers(const HostDirectory& directory) {
   for (const std::string& name : leftovers) {
     HostDirectory before = directory;
     if (!IsLeftoverName(name) || !index_.Held().LookAgain(before)) continue;
-    if (RemoveLeftover(before, name)) index_.NoteRemoved(before, name);
+    if (RemoveLeftover(index_.Actions(), before, name)) index_.NoteRemoved(before, name);
   }
 }
 
@@ -478,8 +479,8 @@ void HostFiles::ReserveSpaceForCopy(FileHandle destination, FileHandle source) {
   if (from->sizeWhenOpened < kSmallestReserved) return;
   // Keeping the size, the file shows only what was written; a host that refuses (no room for all
   // of it, a file system without reservations) leaves the copy to find room as it goes.
-  const auto reserve = [to](off_t start, off_t end) {
-    if (::fallocate(to->fd, FALLOC_FL_KEEP_SIZE, start, end - start) != 0) return false;
+  const auto reserve = [this, to](off_t start, off_t end) {
+    if (index_.Actions().Reserve(to->fd, start, end - start) != 0) return false;
     to->reservedEnd = std::max(to->reservedEnd, end);
     return true;
   };
@@ -500,7 +501,7 @@ DosResult<std::uint32_t> HostFiles::CopyRestOfFile(FileHandle destination, FileH
   OpenedFile* to = files_.Find(destination);
   if (from == nullptr || to == nullptr) return std::unexpected(DosError::InvalidHandle);
   if (!from->CanRead() || !to->CanWrite() || !from->statusWhenOpened) return std::uint32_t{0};
-  const std::uint64_t copied = CopyInHost(from->fd, to->fd, *from->statusWhenOpened);
+  const std::uint64_t copied = index_.Actions().CopyRest(from->fd, to->fd, *from->statusWhenOpened);
   if (copied > 0) to->writtenSinceStamp = true;
   // The count as a DOS count, of 32 bits like the positions it moves.
   return static_cast<std::uint32_t>(copied);
@@ -541,7 +542,7 @@ DosResult<HostFileIdentity> HostFiles::IdentifyOpenFile(FileHandle handle) {
   if (file == nullptr) return std::unexpected(DosError::InvalidHandle);
   if (!file->identity) {
     struct stat status{};
-    if (::fstat(file->fd, &status) != 0) return std::unexpected(HostError(errno, HostCall::Other));
+    if (index_.Actions().StatusOf(file->fd, status) != 0) return std::unexpected(HostError(errno, HostCall::Other));
     file->identity = HostFileIdentity{status.st_dev, status.st_ino};
   }
   return *file->identity;

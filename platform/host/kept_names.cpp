@@ -113,6 +113,9 @@ DosResult<const DirectoryNames*> KeptNames::Reread(const HostDirectory& director
   }
   ::close(fd);
   if (readError != 0) return std::unexpected(ReportHostError(deviceErrors_, readError, HostCall::Read));
+  if (const ChangedNames* changed = actions_.NamesChangedIn(status)) {
+    for (const auto& [name, given] : *changed) given ? names.Add(name) : names.Remove(name);
+  }
 
   const Key key{status.st_dev, status.st_ino};
   bool lookAfterOwnChanges = false;

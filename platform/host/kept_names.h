@@ -13,6 +13,7 @@
 
 #include "platform/dos/device_error.h"
 #include "platform/dos/dos_error.h"
+#include "platform/host/actions.h"
 #include "platform/host/change_times.h"
 #include "platform/host/directory_names.h"
 #include "platform/host/entry.h"
@@ -29,8 +30,10 @@ namespace kovalix {
 // program's changes instead.
 class KeptNames {
  public:
-  // Failures to read a directory are reported to deviceErrors; clock tells when each read begins.
-  KeptNames(DeviceErrorNotification& deviceErrors, IndexClock clock) : deviceErrors_(deviceErrors), clock_(clock) {}
+  // Failures to read a directory are reported to deviceErrors; clock tells when each read begins;
+  // what a read finds is amended with the names actions has changed beyond it.
+  KeptNames(DeviceErrorNotification& deviceErrors, IndexClock clock, HostActions& actions)
+      : deviceErrors_(deviceErrors), clock_(clock), actions_(actions) {}
 
   // The names of the directory, whose status the caller took just now: the kept ones while they
   // are current, otherwise read afresh. The pointer is good until the next call.
@@ -78,6 +81,7 @@ class KeptNames {
 
   DeviceErrorNotification& deviceErrors_;
   IndexClock clock_;
+  HostActions& actions_;
   std::map<Key, Kept> kept_;
   std::uint64_t useCount_ = 0;
 };

@@ -19,9 +19,10 @@ namespace {
                                                               std::string_view name, bool& isLink) {
   const std::string reach = directory.Reach(name);
   struct stat status{};
-  int looked = ::fstatat(directory.fd, reach.c_str(), &status, AT_SYMLINK_NOFOLLOW);
+  HostActions& actions = index.Actions();
+  int looked = actions.Status(directory.fd, reach.c_str(), status, AT_SYMLINK_NOFOLLOW);
   isLink = looked == 0 && S_ISLNK(status.st_mode);
-  if (isLink) looked = ::fstatat(directory.fd, reach.c_str(), &status, 0);
+  if (isLink) looked = actions.Status(directory.fd, reach.c_str(), status, 0);
   if (looked == 0) return status;
   if (errno == ENOENT) return std::nullopt;
   return std::unexpected(ReportHostError(index.DeviceErrors(), errno, HostCall::Other));

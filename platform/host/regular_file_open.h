@@ -11,6 +11,7 @@
 
 #include "platform/dos/device_error.h"
 #include "platform/dos/dos_error.h"
+#include "platform/host/actions.h"
 
 namespace kovalix {
 
@@ -28,8 +29,9 @@ struct RegularFile {
 // symbolic link) is refused as AccessDenied, a device or a pipe without being opened. seen is the
 // path's status as the caller just took it, if it did; the file opened must be the one it shows,
 // so that no rename between the look and the open can slip another file in. Host errors are
-// reported to deviceErrors as open failures.
-[[nodiscard]] DosResult<RegularFile> OpenRegularFile(DeviceErrorNotification& deviceErrors, int at, const std::string& path,
+// reported to deviceErrors as open failures. The host is looked at and opened through actions.
+[[nodiscard]] DosResult<RegularFile> OpenRegularFile(HostActions& actions, DeviceErrorNotification& deviceErrors, int at,
+                                                     const std::string& path,
                                                      std::optional<struct stat> seen, int flags, LastLink link);
 
 // Whether one more descriptor can be had now. DOS takes a handle before it looks a name up, so

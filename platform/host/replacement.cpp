@@ -31,6 +31,7 @@ DosResult<FileHandle> HostFiles::CreateReplacement(std::string_view text) {
   RemoveLeftovers(replaced->directory);
 
   PendingCopy pending;
+  pending.actions = &index_.Actions();
   pending.directoryPath = replaced->directory.path;
   pending.name = replaced->name;
   pending.source = replaced->status;

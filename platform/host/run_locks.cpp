@@ -83,11 +83,11 @@ enum class Descriptor : std::uint8_t { Held, Own };
 // Takes the lock, waiting up to the limit for another run to let go of it (or a dry run's test of
 // it to end); false when another run holds it beyond. A file system that refuses locks on
 // directories (NFS, some FUSE ones) is taken as unlocked.
-[[nodiscard]] bool Lock(ClockServices& clock, WaitTime limit, int fd) {
-  return WaitUntil(clock, limit, [fd] {
+[[nodiscard]] bool Lock(HostActions& actions, ClockServices& clock, WaitTime limit, int fd) {
+  return WaitUntil(clock, limit, [&actions, fd] {
     int locked = -1;
     do {
-      locked = ::flock(fd, LOCK_EX | LOCK_NB);
+      locked = actions.Lock(fd, LOCK_EX | LOCK_NB);
     } while (locked != 0 && errno == EINTR);
     return locked == 0 || errno != EWOULDBLOCK;
   });
@@ -103,10 +103,10 @@ DosStatus HostFiles::LockRunDirectories(std::string_view inputDir, std::string_v
   for (const int fd : std::exchange(runDirectoryLocks_, {})) ::close(fd);
   const std::vector<LockableDirectory> directories = OpenInLockOrder(index_, inputDir, outputDir, Descriptor::Held);
   for (const LockableDirectory& directory : directories) {
-    if (!Lock(clock_, waitLimits_.runDirectories, directory.fd)) {
+    if (!Lock(index_.Actions(), clock_, waitLimits_.runDirectories, directory.fd)) {
       // A held descriptor keeps no lock it took here.
       for (const LockableDirectory& taken : directories) {
-        if (!taken.owned) (void)::flock(taken.fd, LOCK_UN);
+        if (!taken.owned) (void)index_.Actions().Lock(taken.fd, LOCK_UN);
       }
       ReleaseAll(directories);
       return std::unexpected(DosError::SharingViolation);

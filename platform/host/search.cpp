@@ -76,7 +76,7 @@ void PutMatch(TransferArea area, std::string_view name, std::uint8_t attributes,
   for (; position < search.names.size(); ++position) {
     const std::string& name = search.names[position];
     struct stat status{};
-    if (::fstatat(search.directory.fd, search.directory.Reach(name).c_str(), &status, 0) != 0) {
+    if (index.Actions().Status(search.directory.fd, search.directory.Reach(name).c_str(), status, 0) != 0) {
       if (errno == ENOENT) continue;  // gone since the search began
       return std::unexpected(ReportHostError(index.DeviceErrors(), errno, HostCall::Other));
     }

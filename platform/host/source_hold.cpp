@@ -16,12 +16,12 @@
 
 namespace kovalix {
 
-SourceHold HoldHostSource(const HostDirectory& directory, const std::string& name, const struct stat& seen,
+SourceHold HoldHostSource(HostActions& actions, const HostDirectory& directory, const std::string& name, const struct stat& seen,
                           std::uint8_t attributes, bool writtenByProgram, HeldLeases& leases) {
   if (!S_ISREG(seen.st_mode)) return {};
   // What keeps the hold from opening the file is met again, and reported, by the copy's open.
   DeviceErrorNotification unreported;
-  auto file = OpenRegularFile(unreported, directory.fd, directory.Reach(name), seen, O_RDONLY, LastLink::Refuse);
+  auto file = OpenRegularFile(actions, unreported, directory.fd, directory.Reach(name), seen, O_RDONLY, LastLink::Refuse);
   if (!file) return {};
   const DeleteBar bar = DeleteBarOf(directory, file->status, attributes);
   // A file the program writes itself (the master directory file, listed) is copied without a
@@ -57,7 +57,7 @@ SourceHold HostFiles::HoldSource(std::string_view text, const FileSnapshot& snap
   seen.st_dev = snapshot.identity.device;
   seen.st_ino = snapshot.identity.inode;
   seen.st_ctim = timespec{snapshot.changeSeconds, snapshot.changeNanoseconds};
-  return HoldHostSource(*directory, snapshot.hostName, seen, index_.AttributesOf(*directory, snapshot.hostName, seen),
+  return HoldHostSource(index_.Actions(), *directory, snapshot.hostName, seen, index_.AttributesOf(*directory, snapshot.hostName, seen),
                         files_.WritesTo(snapshot.identity), heldLeases_);
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/dos/source_hold.h"
+#include "platform/host/actions.h"
 #include "platform/host/entry.h"
 #include "platform/host/source_lease.h"
 
@@ -18,8 +19,8 @@ namespace kovalix {
 // Holds the ordinary file named in directory, which the caller found as seen (its type, device
 // and inode), with its DOS attributes: opened read-only as that very file and put under a read
 // lease, which leases keeps for as long as the hold lasts. A file the program writes itself is
-// held without a lease (Unasked), as one that cannot be opened is.
-[[nodiscard]] SourceHold HoldHostSource(const HostDirectory& directory, const std::string& name,
+// held without a lease (Unasked), as one that cannot be opened is. It is opened through actions.
+[[nodiscard]] SourceHold HoldHostSource(HostActions& actions, const HostDirectory& directory, const std::string& name,
                                         const struct stat& seen, std::uint8_t attributes, bool writtenByProgram,
                                         HeldLeases& leases);
 

@@ -54,7 +54,8 @@ DosResult<FileSnapshot> HostFiles::TakeFileSnapshot(std::string_view text) {
   if (!entry->Exists() || entry->name.empty()) return std::unexpected(DosError::FileNotFound);
   // A lookup that found no link under the name has the name's own status already.
   struct stat status = *entry->status;
-  if (entry->nameIsLink && ::fstatat(entry->directory.fd, entry->Reach().c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+  if (entry->nameIsLink &&
+      index_.Actions().Status(entry->directory.fd, entry->Reach().c_str(), status, AT_SYMLINK_NOFOLLOW) != 0) {
     if (errno == ENOENT) return std::unexpected(DosError::FileNotFound);
     return std::unexpected(HostError(errno, HostCall::Other));
   }
@@ -81,7 +82,7 @@ DosResult<UnchangedDelete> HostFiles::DeleteUnchangedFile(std::string_view text,
 
   const std::string reach = directory->Reach(snapshot.hostName);
   struct stat status{};
-  if (::fstatat(directory->fd, reach.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+  if (index_.Actions().Status(directory->fd, reach.c_str(), status, AT_SYMLINK_NOFOLLOW) != 0) {
     if (errno == ENOENT) return std::unexpected(DosError::FileNotFound);
     return std::unexpected(HostError(errno, HostCall::Other));
   }
@@ -91,7 +92,7 @@ DosResult<UnchangedDelete> HostFiles::DeleteUnchangedFile(std::string_view text,
   }
   // A program that has opened the source for writing since its copy began keeps it.
   if (lease != nullptr && lease->Broken()) return UnchangedDelete::FileChanged;
-  if (::unlinkat(directory->fd, reach.c_str(), 0) != 0) return std::unexpected(HostError(errno, HostCall::Other));
+  if (index_.Actions().Unlink(directory->fd, reach.c_str()) != 0) return std::unexpected(HostError(errno, HostCall::Other));
   index_.NoteRemoved(*directory, snapshot.hostName);
   return UnchangedDelete::Deleted;
 }

@@ -161,7 +161,7 @@ DosResult<FileHandle> PlanningFiles::OpenFile(std::string_view text, OpenAccess 
   Opened opened(Opened::Kind::File, access, entry->Identity());
   if (entry->host) {
     // The host file is opened for its bytes only; whether it may be written is asked, not tried.
-    auto file = OpenRegularFile(deviceErrors_, entry->host->directory.fd, entry->host->Reach(), entry->host->status,
+    auto file = OpenRegularFile(overlay_.Index().Actions(), deviceErrors_, entry->host->directory.fd, entry->host->Reach(), entry->host->status,
                                 O_RDONLY, LastLink::Follow);
     if (!file) return std::unexpected(file.error());
     opened.fd = file->fd;
@@ -195,7 +195,7 @@ DosResult<FileHandle> PlanningFiles::OpenCopySource(std::string_view text, const
   Opened opened(Opened::Kind::CopySource, OpenAccess::Read, entry->Identity());
   if (entry->host) {
     // Opened as the copy opens it, so that it refuses what the copy refuses; never read.
-    auto file = OpenRegularFile(deviceErrors_, entry->host->directory.fd, entry->host->Reach(), entry->host->status,
+    auto file = OpenRegularFile(overlay_.Index().Actions(), deviceErrors_, entry->host->directory.fd, entry->host->Reach(), entry->host->status,
                                 O_RDONLY, LastLink::Refuse);
     if (!file) return std::unexpected(file.error());
     opened.fd = file->fd;
@@ -422,7 +422,7 @@ SourceHold PlanningFiles::HoldSource(std::string_view text, const FileSnapshot& 
   const bool written = handles_.Any([&](const Opened& opened) {
     return opened.identity == snapshot.identity && opened.access != OpenAccess::Read;
   });
-  return HoldHostSource(host.directory, host.name, *host.status,
+  return HoldHostSource(overlay_.Index().Actions(), host.directory, host.name, *host.status,
                         overlay_.Index().AttributesOf(host.directory, host.name, *host.status), written, heldLeases_);
 }
 
