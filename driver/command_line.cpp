@@ -67,4 +67,9 @@ RunArguments ReadRunArguments(std::string_view commandText) {
   return arguments;
 }
 
+std::string DosArgumentsText(const RunArguments& arguments) {
+  return arguments.INPUTDIR + " " + arguments.OUTPUTDIR + " " + arguments.READMASTER + " " + arguments.DESCLEN + " " +
+         arguments.FILEAREA;
+}
+
 }  // namespace kovalix

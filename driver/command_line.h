@@ -32,4 +32,8 @@ void CheckDescriptionLength(RunArguments& arguments);
 // of either step.
 [[nodiscard]] RunArguments ReadRunArguments(std::string_view commandText);
 
+// The command text that reads as these arguments again: the first four, each with one blank after
+// it, then FILEAREA.
+[[nodiscard]] std::string DosArgumentsText(const RunArguments& arguments);
+
 }  // namespace kovalix

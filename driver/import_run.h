@@ -13,6 +13,7 @@
 #include "driver/entry_outcome.h"
 #include "driver/fatal_reports.h"
 #include "driver/finished_entry.h"
+#include "driver/journal_reading.h"
 #include "driver/listing_lines.h"
 #include "driver/run_choices.h"
 #include "driver/run_state.h"
@@ -58,8 +59,11 @@ struct ImportRun {
   std::vector<std::string> unlistedUploads;
   // The files of INPUTDIR that the entries' lookups find, once asked for (EntriesFiles).
   std::optional<std::set<HostFileIdentity>> entriesFiles;
-  // What finishing the stopped runs in the journal did with their entries, before the survey.
+  // What finishing the stopped runs in the journal did with their entries, before the load.
   std::vector<FinishedEntry> finished;
+  // The stopped run that this run resumes by its rules, inside the directory hold of the run that
+  // found it (see stopped_run.h); null for a run of its own.
+  const JournaledRun* resumes = nullptr;
   ActiveReport report = ActiveReport::None;
   // The host's words for the first log write that failed; nothing is logged after it.
   std::optional<std::string> logFailure;

@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "driver/command_line.h"
 #include "driver/journal_reading.h"
 #include "driver/listing_lines.h"
 #include "driver/listing_load.h"
@@ -158,7 +159,11 @@ void JournalRunStart(ImportRun& run) {
   const RunArguments& arguments = run.arguments;
   JournalLine line(run, "begin");
   line.Text("arguments", run.choices.arguments)
-      .File("inputdir", Described(run, arguments.INPUTDIR))
+      .Text("dos-arguments", DosArgumentsText(arguments));
+  // What else decides what the run does, for a later run that finishes this one by its rules.
+  if (run.choices.keepLines) line.Text("keep-lines", "1");
+  if (run.choices.settleSeconds) line.Number("settle", *run.choices.settleSeconds);
+  line.File("inputdir", Described(run, arguments.INPUTDIR))
       .File("outputdir", Described(run, arguments.OUTPUTDIR))
       .File("listing", Described(run, ListingPath(arguments)));
   const std::optional<JournaledFile> master = Described(run, arguments.READMASTER);

@@ -66,13 +66,17 @@ void ReadEntries(ImportRun& run, TextFile listing, std::vector<ListingLine>* lin
 
 std::string ListingPath(const RunArguments& arguments) { return arguments.INPUTDIR + "\\FILES.BBS"; }
 
-void LoadListing(ImportRun& run, std::vector<ListingLine>* shownLines) {
+// The directories before the listing: the listing read is then the one this run holds, and a run
+// that had to wait for them reads what the run before it left. Only another run's hold fails here,
+// so that the listing's own failures stay the first ones an uncontended run meets.
+void HoldTheDirectories(ImportRun& run) {
   ArmReport(run.report, ActiveReport::ReadingReport);
-  // The directories first: the listing read is then the one this run holds, and a run that had
-  // to wait for them reads what the run before it left. Only another run's hold fails here, so
-  // that the listing's own failures stay the first ones an uncontended run meets.
   HoldRunDirectories(run.files, run.arguments.INPUTDIR, run.arguments.OUTPUTDIR);
   FinishStoppedUndos(run);
+}
+
+void LoadListing(ImportRun& run, std::vector<ListingLine>* shownLines) {
+  ArmReport(run.report, ActiveReport::ReadingReport);
   const TextFile listing = OpenForInput(run.files, ListingPath(run.arguments));
   run.listingIdentity = OpenFileIdentity(run.files, listing);
   run.listingBytes = ReadAllBytes(run.files, listing);

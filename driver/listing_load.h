@@ -29,9 +29,12 @@ struct ListingLine {
   bool isEntry = false;
 };
 
-// Opens the listing for reading, holds INPUTDIR and OUTPUTDIR for the rest of the run (70 when
-// another run holds either, before anything is created), keeps which file the listing is and every
-// byte it holds, opens the master directory file for appending (the run's master, created when
+// Holds INPUTDIR and OUTPUTDIR for the rest of the run (70 when another run holds either, before
+// anything is created), then finishes an undo that the journal shows stopped on them. Leaves
+// ReadingReport armed.
+void HoldTheDirectories(ImportRun& run);
+
+// Opens the listing for reading, keeps which file the listing is and every byte it holds, opens the master directory file for appending (the run's master, created when
 // missing), and reads the listing's accepted lines into the run's entry table (with --keep-lines,
 // where each line stands in those bytes as well). Both files stay open. Leaves ReadingReport armed. A 1001st accepted line ends the run with 9, listing
 // text beyond the budget with 14. Every line read is kept in shownLines too, when given: a dry run

@@ -12,6 +12,13 @@ namespace kovalix {
 
 bool TakeThePasses(ImportRun& run, std::vector<ListingLine>* shownLines) {
   run.pass = RunPass::Load;
+  if (run.resumes == nullptr) {
+    HoldTheDirectories(run);
+    // What the journal shows of a stopped run is finished first, so that this run loads what
+    // that one would have left.
+    ResumeStoppedRuns(run);
+    if (run.logRefused) return false;
+  }
   LoadListing(run, shownLines);
   // Before the survey moves anything, and before the log is written to.
   if (LogIsAListedFile(run)) {
@@ -20,7 +27,7 @@ bool TakeThePasses(ImportRun& run, std::vector<ListingLine>* shownLines) {
   }
   ReleaseLog(run);
   run.pass = RunPass::Survey;
-  FinishStoppedRuns(run);
+  if (run.resumes != nullptr) FinishStoppedRun(run, *run.resumes);
   SurveyPresence(run);
   run.pass = RunPass::MovePass;
   MoveListedFiles(run);

@@ -1,5 +1,6 @@
-// Finishes the stopped runs a journal shows: each entry's steps read back from its lines, checked
-// against the host as it is now, and completed or taken back, never guessed at.
+// Finishes the stopped runs a journal shows: each resumed as a run of its own by its rules, each
+// entry's steps read back from its lines, checked against the host as it is now, and completed or
+// taken back, never guessed at.
 #include "driver/stopped_run.h"
 
 #include <algorithm>
@@ -7,13 +8,16 @@
 #include <optional>
 #include <string_view>
 
+#include "driver/command_line.h"
 #include "driver/console_control.h"
+#include "driver/exit_status.h"
 #include "driver/journal.h"
 #include "driver/journal_reading.h"
 #include "driver/listing_lines.h"
 #include "driver/routine_path.h"
 #include "driver/run_error.h"
 #include "driver/run_log.h"
+#include "driver/run_passes.h"
 #include "driver/shown_bytes.h"
 #include "driver/text_files.h"
 #include "fileutil/console_text.h"
@@ -182,6 +186,7 @@ std::string_view ConsoleWords(FinishFate fate) {
     case FinishFate::SourceChanged: return ", File Changed, Not Errased.";
     case FinishFate::CopyTakenAway: return ", Unrecorded Copy Removed.";
     case FinishFate::LeftChanged: return ", Changed Since, Left As It Is!";
+    case FinishFate::MovedNow: break;
   }
   return {};
 }
@@ -191,14 +196,114 @@ std::string_view LogWords(FinishFate fate) {
     case FinishFate::SourceDeleted: return "copied and recorded, source deleted now, line leaves FILES.BBS";
     case FinishFate::LineDropped: return "copied and recorded, line leaves FILES.BBS";
     case FinishFate::SourceChanged: return "copied and recorded, source changed since its copy and kept, line leaves FILES.BBS";
-    case FinishFate::CopyTakenAway: return "copied, never recorded: copy taken away, the entry is this run's";
+    case FinishFate::CopyTakenAway: return "copied, never recorded: copy taken away, to be moved anew";
     case FinishFate::LeftChanged: return "its copy changed since: left as it is, line stays in FILES.BBS";
+    case FinishFate::MovedNow: return "not yet moved: moved now, by the stopped run's arguments";
   }
   return {};
 }
 
 
-void FinishRun(ImportRun& run, const JournaledRun& stopped) {
+// Whether the arguments name the directories and the master directory file that the stopped run's
+// "begin" line names: a run started elsewhere may have given paths that lead elsewhere from here.
+bool NameTheSameFiles(ImportRun& run, const RunArguments& arguments, const JournalEvent& begin) {
+  const auto sameDirectory = [&](const std::string& path, std::string_view key) {
+    const auto identity = run.dos.files.IdentifyPath(path);
+    const std::string* journaled = begin.Find(key);
+    return identity && journaled != nullptr && IdentityText(*identity) == *journaled;
+  };
+  const auto master = run.choices.journal->DescribeFile(arguments.READMASTER, false);
+  const std::string* journaledMaster = begin.Find("master");
+  return sameDirectory(arguments.INPUTDIR, "inputdir-id") && sameDirectory(arguments.OUTPUTDIR, "outputdir-id") &&
+         master && journaledMaster != nullptr && master->path == *journaledMaster;
+}
+
+// The rules a stopped run is resumed by: its own arguments and options as its "begin" line gives
+// them, where they still name its files; this run's otherwise.
+struct ResumeRules {
+  RunArguments arguments;
+  RunChoices choices;
+};
+
+ResumeRules RulesOf(ImportRun& run, const JournaledRun& stopped) {
+  ResumeRules rules{run.arguments, run.choices};
+  // The resumed run's unlisted uploads are this run's too: named once, by this run.
+  rules.choices.findUnlisted = false;
+  const JournalEvent& begin = *stopped.begin;
+  const std::string* text = begin.Find("dos-arguments");
+  if (text == nullptr) return rules;
+  RunArguments arguments;
+  try {
+    arguments = ReadRunArguments(*text);
+  } catch (const RunError&) {
+    return rules;
+  }
+  if (!NameTheSameFiles(run, arguments, begin)) return rules;
+  rules.arguments = std::move(arguments);
+  rules.choices.keepLines = begin.Find("keep-lines") != nullptr;
+  const auto settle = JournalNumber(begin.Find("settle"));
+  rules.choices.settleSeconds = settle ? std::optional(static_cast<std::uint32_t>(*settle)) : std::nullopt;
+  return rules;
+}
+
+// What the resumed run leaves to the run that resumed it: its log's state, a failure of its
+// journal, the report armed when a run error ended it, and what it did with the stopped run's
+// entries.
+void TakeOver(ImportRun& run, ImportRun& resumed, const JournaledRun& stopped) {
+  run.logFailure = resumed.logFailure;
+  run.heldLogLines = std::move(resumed.heldLogLines);
+  run.logReleased = resumed.logReleased;
+  run.logRefused = resumed.logRefused;
+  if (resumed.choices.journal == nullptr) {
+    run.choices.journal = nullptr;
+    run.journalFailure = resumed.journalFailure;
+  }
+  // An entry whose copy was taken away is told of once, as that, though the resumed run moves it.
+  const auto toldOf = [&](const std::string& nameField) {
+    return std::ranges::find(resumed.finished, nameField, &FinishedEntry::nameField) != resumed.finished.end();
+  };
+  for (const EntryOutcome& outcome : resumed.outcomes) {
+    if (LeavesListing(outcome.fate) && !toldOf(outcome.nameField)) {
+      resumed.finished.push_back(FinishedEntry{stopped.begin->run, outcome.nameField, FinishFate::MovedNow});
+    }
+  }
+  run.finished.insert(run.finished.end(), resumed.finished.begin(), resumed.finished.end());
+}
+
+// The stopped run resumed, as the run's count-th: journaled under a name of its own, the run's
+// own with the count after its process id.
+void Resume(ImportRun& run, const JournaledRun& stopped, std::size_t count) {
+  ResumeRules rules = RulesOf(run, stopped);
+  ImportRun resumed(run.dos, std::move(rules.choices));
+  resumed.arguments = std::move(rules.arguments);
+  resumed.resumes = &stopped;
+  NameJournalRun(run);
+  const std::size_t at = run.journalRun.find('@');
+  resumed.journalRun = run.journalRun.substr(0, at) + "." + std::to_string(count) + run.journalRun.substr(at);
+  resumed.logFailure = run.logFailure;
+  resumed.heldLogLines = std::move(run.heldLogLines);
+  resumed.logReleased = run.logReleased;
+  try {
+    (void)TakeThePasses(resumed);
+  } catch (...) {
+    run.report = resumed.report;
+    TakeOver(run, resumed, stopped);
+    throw;
+  }
+  TakeOver(run, resumed, stopped);
+  const RunEnding ending = resumed.logRefused ? RunEnding::EndedByReport : RunEnding::Complete;
+  JournalRunEnd(resumed, ending,
+                resumed.logRefused           ? kUsageErrorStatus
+                : resumed.choices.exitStatus ? ExitStatus(ending, resumed.outcomes, resumed.finished)
+                                             : 0);
+  if (!resumed.journalFailure) return;
+  run.journalFailure = resumed.journalFailure;
+  run.choices.journal = nullptr;
+}
+
+}  // namespace
+
+void FinishStoppedRun(ImportRun& run, const JournaledRun& stopped) {
   const std::string& id = stopped.begin->run;
   JournalFinish(run, id);
   const std::string started = id.substr(id.find('@') + 1);
@@ -231,9 +336,8 @@ void FinishRun(ImportRun& run, const JournaledRun& stopped) {
   JournalFinished(run, id, count);
 }
 
-}  // namespace
 
-void FinishStoppedRuns(ImportRun& run) {
+void ResumeStoppedRuns(ImportRun& run) {
   if (run.choices.journal == nullptr) return;
   const auto bytes = run.choices.journal->ReadJournal();
   if (!bytes) {
@@ -245,8 +349,10 @@ void FinishStoppedRuns(ImportRun& run) {
   const auto inputDir = run.dos.files.IdentifyPath(run.arguments.INPUTDIR);
   const auto outputDir = run.dos.files.IdentifyPath(run.arguments.OUTPUTDIR);
   if (!inputDir || !outputDir) return;
+  std::size_t count = 0;
   for (const JournaledRun& stopped : StoppedRunsIn(events, run, IdentityText(*inputDir), IdentityText(*outputDir))) {
-    FinishRun(run, stopped);
+    Resume(run, stopped, ++count);
+    if (run.logRefused || run.choices.journal == nullptr) return;
   }
 }
 

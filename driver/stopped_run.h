@@ -1,12 +1,15 @@
 #pragma once
 
-// A stopped run finished by the next journaled run (--journal): what the journal shows of a run
-// on the same directories that began and never ended is completed under this run's directory
-// locks, before this run's survey. An entry copied and recorded gets its source deleted (by the
-// run's own delete rule: only the file that was copied, unchanged) and its line dropped where
-// FILES.BBS still holds it byte for byte; a copy never recorded is taken away, so that this run
-// moves the entry as if the stopped run had not begun it; nothing is recorded a second time. An
-// entry whose copy another program has changed since is left as it is, reported and counted.
+// A stopped run finished by the next journaled run (--journal): a run on the same directories
+// that the journal shows begun and never ended is resumed, inside the next run's directory hold and
+// before its load, as a run of its own with the stopped run's arguments and options, so that what
+// it moves, records and leaves in FILES.BBS is what it would have done had it never been stopped.
+// The resumed run first checks each entry the stopped one had begun against the host: one copied
+// and recorded gets its source deleted (by the run's own delete rule: only the file that was
+// copied, unchanged) and its line dropped where FILES.BBS still holds it byte for byte; a copy never
+// recorded is taken away, so that the resumed run moves the entry anew; nothing is recorded a
+// second time. An entry whose copy another program has changed since is left as it is, reported and
+// counted. Then it takes the stopped run's survey, move pass and rewrite.
 
 #include <string>
 #include <vector>
@@ -16,11 +19,17 @@
 
 namespace kovalix {
 
-// Finishes every stopped run that the run's journal shows on this run's INPUTDIR and OUTPUTDIR,
-// oldest first, and marks the entries of the listing just loaded whose lines it drops or leaves
-// (EntryMark::MovedByStoppedRun, LeftByStoppedRun). Says on the console what it finished, logs
-// each entry, and keeps them in run.finished. Without a journal it does nothing.
-void FinishStoppedRuns(ImportRun& run);
+// Resumes every stopped run that the run's journal shows on this run's INPUTDIR and OUTPUTDIR,
+// oldest first, each by its own arguments and options where they still name these directories and
+// its master directory file (by this run's otherwise), journaled as a run of its own; keeps in
+// run.finished what each did with its entries. Without a journal it does nothing.
+void ResumeStoppedRuns(ImportRun& run);
+
+// The steps of the stopped run's entries finished, by a run that resumes it, once its listing is
+// loaded: marks the entries whose lines it drops or leaves (EntryMark::MovedByStoppedRun,
+// LeftByStoppedRun), says on the console what it finished, logs each entry and keeps them in
+// run.finished.
+void FinishStoppedRun(ImportRun& run, const JournaledRun& stopped);
 
 // The plan's lines for what a run would finish (none when it finishes nothing).
 [[nodiscard]] std::string FinishingPlan(const std::vector<FinishedEntry>& finished);

@@ -1,6 +1,6 @@
-// A journaled run killed on the way, finished by the next journaled run before its own work: what
-// the console, the log, the exit status and the plan say of it, and an entry another program
-// changed meanwhile left as it is. (The kill trials check the finished trees at every instant.)
+// A journaled run killed on the way, finished by the next journaled run before its own work and by
+// its own arguments and options: what the console, the log, the exit status and the plan say of it,
+// and an entry another program changed meanwhile left as it is. (The kill trials check the finished trees at every instant.)
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -51,7 +51,8 @@ class StoppedRun : public ::testing::Test {
     return events.empty() ? "" : events.front().run.substr(events.front().run.find('@') + 1);
   }
 
-  const std::string kListing = "A.ZIP        One\r\nB.ZIP        Two\r\nC.ZIP        Three\r\n";
+  // The header is a line the DOS program's rewrite drops, and one that --keep-lines keeps.
+  const std::string kListing = "-- this week --\r\nA.ZIP        One\r\nB.ZIP        Two\r\nC.ZIP        Three\r\n";
   testing::ImportTree tree_;
   const fs::path journal_ = tree_.root.path() / "kovalix.journal";
   const fs::path log_ = tree_.root.path() / "kovalix.log";
@@ -76,7 +77,7 @@ TEST_F(StoppedRun, TheNextRunFinishesItFirstAndSaysSo) {
 
   const std::string log = ReadFileBytes(log_);
   EXPECT_NE(log.find("finished A.ZIP of the run "), std::string::npos) << log;
-  EXPECT_NE(log.find("; 2 of stopped runs finished, 0 of them left as changed; exit status 0"), std::string::npos) << log;
+  EXPECT_NE(log.find("; 3 of stopped runs finished, 0 of them left as changed; exit status 0"), std::string::npos) << log;
 
   // The stopped run is finished once: a third run has nothing of it left to do.
   const auto third = testing::RunKovalix(Arguments({"--journal", journal_.string()}));
@@ -94,19 +95,31 @@ TEST_F(StoppedRun, AnEntryChangedSinceIsLeftReportedAndCounted) {
   EXPECT_EQ(Count(ReadFileBytes(tree_.master), "A.ZIP "), 1u) << "nothing is recorded a second time";
 }
 
+TEST_F(StoppedRun, IsFinishedByItsOwnArgumentsAndOptionsNotThoseOfTheNextRun) {
+  // The stopped run rewrites FILES.BBS as the DOS program does and records in area 004; the next run
+  // keeps lines and records in area 007, which only entries of its own would show.
+  std::vector<std::string> next = Arguments({"--keep-lines", "--journal", journal_.string()});
+  next.back() = "007";
+  const auto run = testing::RunKovalix(next);
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(ReadFileBytes(tree_.Listing()), "") << "the stopped run's rewrite drops the header";
+  const std::string master = ReadFileBytes(tree_.master);
+  for (const char* name : {"A.ZIP ", "B.ZIP ", "C.ZIP "}) EXPECT_EQ(Count(master, name), 1u) << name;
+  EXPECT_EQ(Count(master, "004\r\n"), 3u) << master;
+}
+
 TEST_F(StoppedRun, TheDryRunShowsWhatARunWouldFinishAndTouchesNothing) {
   const std::string before = testing::TreeSnapshot(tree_.root.path());
   const auto plan = testing::RunKovalix(Arguments({"--dry-run", "--exit-status", "--journal", journal_.string()}));
   EXPECT_EQ(plan.exitCode, 0);
   EXPECT_NE(plan.standardOutput.find("First a run finishes the run that the journal shows stopped:\n"
                                      "       A.ZIP         copied and recorded, line leaves FILES.BBS\n"
-                                     "       B.ZIP         copied, never recorded: copy taken away, the entry is this "
-                                     "run's\n"),
+                                     "       B.ZIP         copied, never recorded: copy taken away, to be moved anew\n"
+                                     "       C.ZIP         not yet moved: moved now, by the stopped run's arguments\n"),
             std::string::npos)
       << plan.standardOutput;
-  EXPECT_NE(plan.standardOutput.find("A.ZIP         finish: moved by the stopped run; line dropped\n"), std::string::npos)
-      << plan.standardOutput;
-  EXPECT_NE(plan.standardOutput.find("B.ZIP         move, "), std::string::npos) << plan.standardOutput;
+  // The run's own passes then find what the finished run leaves: no entry.
+  EXPECT_NE(plan.standardOutput.find("  entries                 0\n"), std::string::npos) << plan.standardOutput;
   EXPECT_EQ(testing::TreeSnapshot(tree_.root.path()), before);
 }
 

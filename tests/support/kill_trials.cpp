@@ -32,9 +32,13 @@ namespace fs = std::filesystem;
 // that is in place must carry it too. Files OUTPUTDIR held before carry another.
 constexpr std::time_t kSourceTime = 1623752430;
 constexpr std::time_t kOldOutputTime = 1500000000;
-constexpr std::size_t kDescriptionLength = 44;
+// The DESCLEN and FILEAREA of the first run; a journaled trial's second run may take the others.
 const std::string kDescriptionLengthText = "44";
 const std::string kFileArea = "004";
+const std::string kOtherDescriptionLengthText = "40";
+const std::string kOtherFileArea = "005";
+// A line of FILES.BBS that is no entry: the DOS program's rewrite drops it, --keep-lines keeps it.
+const std::string kHeaderLine = "-- KILL TRIAL AREA --\r\n";
 const std::string kListingName = "FILES.BBS";
 
 enum class EntryKind {
@@ -100,17 +104,18 @@ std::string SizeField(std::size_t size) {
 }
 
 std::string MasterRecord(const std::string& listedName, std::size_t size, const std::string& date,
-                         const std::string& description) {
+                         const std::string& description, const std::string& descLength = kDescriptionLengthText,
+                         const std::string& fileArea = kFileArea) {
   std::string nameField = listedName;
   nameField.resize(12, ' ');
   std::string record =
-      nameField + "  " + SizeField(size) + "  " + date + "  " + description.substr(0, kDescriptionLength);
+      nameField + "  " + SizeField(size) + "  " + date + "  " + description.substr(0, std::stoul(descLength));
   if (record.size() <= 77) {
     record.append(77 - record.size(), ' ');
   } else {
     record += "\r\n" + std::string(77, ' ');
   }
-  return record + kFileArea + "\r\n";
+  return record + fileArea + "\r\n";
 }
 
 std::string ListingLine(const PlannedEntry& entry) {
@@ -133,6 +138,8 @@ TreePlan PlanTree(const KillTrialSettings& settings) {
     entry.listedName = name;
     entry.hostName = Lower(name);
     entry.description = "KILL TEST FILE " + std::to_string(i);
+    // Some descriptions are longer than DESCLEN, so that its record shows which run wrote it.
+    if (i % 10 == 5) entry.description += ", A DESCRIPTION THAT EVERY DESCLEN CUTS SHORT";
     std::size_t size = static_cast<std::size_t>(std::exp(smallExponent(random))) - 1;
     if (i == 1) size = 0;
     if (i == 2) size = 61'440;
@@ -165,6 +172,7 @@ TreePlan PlanTree(const KillTrialSettings& settings) {
     plan.unlistedInput.push_back({"unlisted" + std::to_string(i) + ".txt", PseudoRandomBytes(1000 + i, ++seed)});
   }
   plan.unrelatedOutput = {"old.zip", PseudoRandomBytes(4096, ++seed)};
+  plan.listing = kHeaderLine;
   for (const PlannedEntry& entry : plan.entries) plan.listing += ListingLine(entry);
   plan.oldMaster = MasterRecord("OLD1.ZIP", 1234, "01-02-91", "AN EARLIER IMPORT") +
                    MasterRecord("OLD2.ZIP", 56789, "01-02-91", "ANOTHER ONE");
@@ -234,10 +242,10 @@ void PrepareTree(const Tree& tree, const TreePlan& plan) {
 enum class Trace { No, Yes };
 
 // One run of the binary with the arguments, standard output and error into the console file.
-pid_t StartProgram(const KillTrialSettings& settings, std::vector<std::string> arguments, const fs::path& console,
-                   Trace trace) {
+pid_t StartProgram(const KillTrialSettings& settings, const std::vector<std::string>& options,
+                   std::vector<std::string> arguments, const fs::path& console, Trace trace) {
   std::vector<std::string> words{settings.binary.string()};
-  words.insert(words.end(), settings.options.begin(), settings.options.end());
+  words.insert(words.end(), options.begin(), options.end());
   words.insert(words.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
@@ -268,11 +276,48 @@ pid_t StartProgram(const KillTrialSettings& settings, std::vector<std::string> a
   return child;
 }
 
+// What a run is given beside the tree: its options, DESCLEN and FILEAREA.
+struct RunForm {
+  std::vector<std::string> options;
+  std::string descLength = kDescriptionLengthText;
+  std::string fileArea = kFileArea;
+
+  [[nodiscard]] bool KeepsLines() const { return std::ranges::find(options, "--keep-lines") != options.end(); }
+  [[nodiscard]] std::string Text() const {
+    std::string text;
+    for (const std::string& option : options) text += option + " ";
+    return text + descLength + " " + fileArea;
+  }
+};
+
+// A journaled trial's second run: the first run's form with --keep-lines, DESCLEN and FILEAREA each
+// drawn anew, so that it finishes the killed run by rules other than its own.
+RunForm DrawSecondForm(const KillTrialSettings& settings, std::mt19937_64& random) {
+  RunForm form{settings.options};
+  const std::uint64_t draw = random();
+  if ((draw & 1) != 0) {
+    const auto kept = std::ranges::find(form.options, "--keep-lines");
+    if (kept != form.options.end()) {
+      form.options.erase(kept);
+    } else {
+      form.options.insert(form.options.begin(), "--keep-lines");
+    }
+  }
+  if ((draw & 2) != 0) form.descLength = kOtherDescriptionLengthText;
+  if ((draw & 4) != 0) form.fileArea = kOtherFileArea;
+  return form;
+}
+
 // One run of the binary on the tree.
-pid_t StartRun(const KillTrialSettings& settings, const Tree& tree, const fs::path& console, Trace trace) {
-  return StartProgram(settings,
-                      {tree.in().string(), tree.out().string(), tree.master().string(), kDescriptionLengthText, kFileArea},
+pid_t StartRun(const KillTrialSettings& settings, const Tree& tree, const fs::path& console, Trace trace,
+               const RunForm& form) {
+  return StartProgram(settings, form.options,
+                      {tree.in().string(), tree.out().string(), tree.master().string(), form.descLength, form.fileArea},
                       console, trace);
+}
+
+pid_t StartRun(const KillTrialSettings& settings, const Tree& tree, const fs::path& console, Trace trace) {
+  return StartRun(settings, tree, console, trace, RunForm{settings.options});
 }
 
 int Reap(pid_t child) {
@@ -286,8 +331,9 @@ int Reap(pid_t child) {
 [[nodiscard]] bool EndedWell(int status) { return WIFEXITED(status) && WEXITSTATUS(status) == 0; }
 
 // A whole run; false when it did not end with exit code 0.
-bool RunToEnd(const KillTrialSettings& settings, const Tree& tree, const fs::path& console) {
-  return EndedWell(Reap(StartRun(settings, tree, console, Trace::No)));
+bool RunToEnd(const KillTrialSettings& settings, const Tree& tree, const fs::path& console,
+              const std::optional<RunForm>& form = std::nullopt) {
+  return EndedWell(Reap(StartRun(settings, tree, console, Trace::No, form.value_or(RunForm{settings.options}))));
 }
 
 struct HostFile {
@@ -357,6 +403,8 @@ class TreeCheck {
   // The run finished a killed one first (a journaled run): its new listing also lacks the lines of
   // the entries the killed run recorded.
   void FinishesTheKilledRun() { finishesKilledRun_ = true; }
+  // Every rewrite the tree has had kept the lines that are no entries (--keep-lines).
+  void KeepsOtherLines(bool keeps) { keepsOtherLines_ = keeps; }
 
   void CheckAll() {
     CheckMaster();
@@ -447,8 +495,14 @@ class TreeCheck {
     if (dateAt + 8 > master_.size()) return 0;
     const std::string date = master_.substr(dateAt, 8);
     if (date[2] != '-' || date[5] != '-') return 0;
-    const std::string record = MasterRecord(planned.listedName, planned.bytes.size(), date, planned.description);
-    return master_.compare(at, record.size(), record) == 0 ? record.size() : 0;
+    for (const std::string& descLength : {kDescriptionLengthText, kOtherDescriptionLengthText}) {
+      for (const std::string& fileArea : {kFileArea, kOtherFileArea}) {
+        const std::string record =
+            MasterRecord(planned.listedName, planned.bytes.size(), date, planned.description, descLength, fileArea);
+        if (master_.compare(at, record.size(), record) == 0) return record.size();
+      }
+    }
+    return 0;
   }
 
   // INPUTDIR holds the listing, the unlisted files and the sources not yet moved, all unchanged.
@@ -526,6 +580,7 @@ class TreeCheck {
     std::string rewritten;
     for (const std::string& line : Lines(listingBefore_)) {
       const std::string name = NameOfLine(line);
+      if (!entries_.contains(name) && !keepsOtherLines_) continue;
       if (!(finishesKilledRun_ ? Records(name) > 0 : recordedThisRun_.contains(name))) rewritten += line;
     }
     listingIsNew_ = listing_ == rewritten;
@@ -551,6 +606,7 @@ class TreeCheck {
   bool listingIsNew_ = false;
   bool listingRewritten_ = false;
   bool finishesKilledRun_ = false;
+  bool keepsOtherLines_ = false;
 };
 
 class TrialLog {
@@ -747,21 +803,30 @@ KillTrialFigures RunKillTrials(const KillTrialSettings& trialSettings) {
   PrepareTree(tree, plan);
   fs::remove(journal);
   const TracedEnd full = FollowTracedRun(StartRun(settings, tree, console, Trace::Yes), std::nullopt);
+  const bool firstKeepsLines = RunForm{settings.options}.KeepsLines();
   TreeCheck check(plan, tree, RunEnd::Ended, plan.listing, plan.oldMaster);
+  check.KeepsOtherLines(firstKeepsLines);
   check.CheckAll();
   auto failures = check.Failures();
   if (!EndedWell(full.status)) failures.emplace_back("uninterrupted run", "did not end with exit code 0");
   if (!check.ListingRewritten()) failures.emplace_back("uninterrupted run", "FILES.BBS not rewritten");
   log.Take("seed " + std::to_string(settings.seed) + ", uninterrupted run", "after it", failures);
-  // What an uninterrupted run and a second run after it leave, which a finished run must leave too.
-  std::optional<EndState> uninterruptedPair;
-  if (settings.journaled) {
-    if (!RunToEnd(settings, tree, console)) {
-      log.Take("seed " + std::to_string(settings.seed) + ", uninterrupted run", "after a second run",
+  // What an uninterrupted run and a second run of each form after it leave, which a finished run
+  // must leave too.
+  std::map<std::string, EndState> uninterruptedPairs;
+  const auto uninterruptedPair = [&](const RunForm& second) -> const EndState& {
+    const auto known = uninterruptedPairs.find(second.Text());
+    if (known != uninterruptedPairs.end()) return known->second;
+    PrepareTree(tree, plan);
+    fs::remove(journal);
+    if (!RunToEnd(settings, tree, console) || !RunToEnd(settings, tree, console, second)) {
+      log.Take("seed " + std::to_string(settings.seed) + ", uninterrupted run", "with a second run " + second.Text(),
                {{"second run", "did not end with exit code 0"}});
     }
-    uninterruptedPair = EndStateOf(tree);
-  }
+    return uninterruptedPairs.emplace(second.Text(), EndStateOf(tree)).first->second;
+  };
+  // The second runs' forms are drawn apart from the kill points, so that a seed kills where it did.
+  std::mt19937_64 forms(settings.seed ^ 0x5ec0'7d00ull);
 
   // A little past the uninterrupted run's last stop, so that kills also find the listing's
   // replacement, the run's last step; a kill that comes after the end finds a finished run, which
@@ -771,6 +836,9 @@ KillTrialFigures RunKillTrials(const KillTrialSettings& trialSettings) {
   std::mt19937_64 random(settings.seed);
   std::uniform_int_distribution<std::uint64_t> stop(1, full.stops + full.stops / 20 + 1);
   for (int trial = 1; trial <= settings.trials; ++trial) {
+    const RunForm second = settings.journaled ? DrawSecondForm(settings, forms) : RunForm{settings.options};
+    // Before the trial's tree is made: it may make the uninterrupted pair on the same tree.
+    const EndState* pair = settings.journaled ? &uninterruptedPair(second) : nullptr;
     PrepareTree(tree, plan);
     fs::remove(journal);
     const std::uint64_t killAt = stop(random);
@@ -779,26 +847,29 @@ KillTrialFigures RunKillTrials(const KillTrialSettings& trialSettings) {
     if (killed) ++figures.killedInFlight;
     const std::string name = "seed " + std::to_string(settings.seed) + ", trial " + std::to_string(trial) +
                              " (killed at stop " + std::to_string(killAt) + " of " +
-                             std::to_string(figures.fullRunStops) + (killed ? ")" : ", had ended)");
+                             std::to_string(figures.fullRunStops) + (killed ? ")" : ", had ended)") +
+                             (settings.journaled ? ", second run " + second.Text() : "");
     ++figures.trials;
 
     TreeCheck afterKill(plan, tree, killed ? RunEnd::Killed : RunEnd::Ended, plan.listing, plan.oldMaster);
+    afterKill.KeepsOtherLines(firstKeepsLines);
     afterKill.CheckAll();
     log.Take(name, "after the kill", afterKill.Failures());
     CountKillOutcome(plan, afterKill, figures);
 
-    const bool ended = RunToEnd(settings, tree, console);
+    const bool ended = RunToEnd(settings, tree, console, second);
     TreeCheck afterSecond(plan, tree, RunEnd::Ended, afterKill.Listing(), afterKill.MasterBytes());
     if (settings.journaled) afterSecond.FinishesTheKilledRun();
+    afterSecond.KeepsOtherLines(firstKeepsLines && second.KeepsLines());
     afterSecond.CheckAll();
     auto secondFailures = CheckSecondRun(plan, afterSecond, ReadHostFile(console), ended, figures);
-    if (uninterruptedPair) {
+    if (pair != nullptr) {
       const EndState finished = EndStateOf(tree);
-      if (finished == *uninterruptedPair) {
+      if (finished == *pair) {
         ++figures.finishedTrees;
       } else {
         secondFailures.emplace_back("finished run", "differs from an uninterrupted run and a second run in" +
-                                                        EndStateDifference(finished, *uninterruptedPair));
+                                                        EndStateDifference(finished, *pair));
       }
     }
     log.Take(name, "after a second run", secondFailures);
@@ -846,12 +917,12 @@ KillTrialFigures RunUndoKillTrials(const KillTrialSettings& settings) {
   // What finishes a killed undo: the next undo, or with settings.journaled the next journaled run.
   const auto finishes = [&] {
     return EndedWell(Reap(settings.journaled ? StartRun(importSettings, tree, console, Trace::No)
-                                             : StartProgram(settings, undo, console, Trace::No)));
+                                             : StartProgram(settings, settings.options, undo, console, Trace::No)));
   };
   const std::string finisher = settings.journaled ? "next run" : "next undo";
 
   const UndoFacts before = importedTree();
-  const TracedEnd full = FollowTracedRun(StartProgram(settings, undo, console, Trace::Yes), std::nullopt);
+  const TracedEnd full = FollowTracedRun(StartProgram(settings, settings.options, undo, console, Trace::Yes), std::nullopt);
   UndoFacts undone = UndoFactsOf(tree);
   std::vector<std::pair<std::string, std::string>> failures;
   if (!EndedWell(full.status)) failures.emplace_back("uninterrupted undo", "did not end with exit code 0");
@@ -871,7 +942,7 @@ KillTrialFigures RunUndoKillTrials(const KillTrialSettings& settings) {
   for (int trial = 1; trial <= settings.trials; ++trial) {
     (void)importedTree();
     const std::uint64_t killAt = stop(random);
-    const TracedEnd end = FollowTracedRun(StartProgram(settings, undo, console, Trace::Yes), killAt);
+    const TracedEnd end = FollowTracedRun(StartProgram(settings, settings.options, undo, console, Trace::Yes), killAt);
     const bool killed = WIFSIGNALED(end.status) && WTERMSIG(end.status) == SIGKILL;
     if (killed) ++figures.killedInFlight;
     ++figures.trials;

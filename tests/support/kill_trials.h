@@ -30,7 +30,9 @@ struct KillTrialSettings {
   std::uint64_t seed = 1991;  // draws the tree and the kill points
   // Every run keeps a journal (--journal, beside the tree), so that the second run finishes the
   // killed one first: it must then leave FILES.BBS, the master directory file and both directories
-  // exactly as the uninterrupted run followed by a second run leaves them.
+  // exactly as the uninterrupted run followed by that second run leaves them. Each trial's second
+  // run draws from the seed whether it keeps lines, and its DESCLEN and FILEAREA, so that it
+  // finishes the killed run by rules other than its own.
   bool journaled = false;
 };
 
