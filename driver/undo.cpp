@@ -323,8 +323,11 @@ void TakeBack(ImportRun& run, UndoServices& undo, UndoText& text, const std::vec
         }
         what = ", Replaced File Back";
         restoreSourceTimes();
-      } else if (undo.Describe(sourcePath)) {
-        // The source was kept: only the copy goes.
+      } else if (const auto there = undo.Describe(sourcePath);
+                 !entry.deleted && there && there->identity == FileOf(copy, "").identity) {
+        // The source was kept, and is still there: only the copy goes. A file that has taken a
+        // deleted source's name since is another program's: the move back below, which takes no
+        // name a file holds, leaves the entry then.
         JournalUndoStep(run, "take-back", id, row, true);
         if (const auto removed = undo.Remove(copyPath, *copyId); !removed) {
           leave("Copy Not Removed (" + removed.error() + ")");

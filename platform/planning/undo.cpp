@@ -3,6 +3,8 @@
 #include "platform/planning/undo.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 namespace kovalix {
 namespace {
@@ -17,6 +19,19 @@ std::expected<std::string, std::string> BytesOf(HostUndo& host, const std::strin
 }
 
 }  // namespace
+
+std::expected<void, std::string> PlanningUndo::MoveBack(const std::string& from, const std::string& to,
+                                                        const JournaledFile& as) {
+  // As the host's, it takes no name that a file holds (but one the plan removed), unless that
+  // file is the one a stopped undo gave back already: the host's knows it by its bytes, this by
+  // their count and its modification time.
+  const auto there = removed_.contains(to) ? std::nullopt : host_.Describe(to);
+  const auto here = host_.Describe(from);
+  if (there && !(here && there->size == here->size && there->modification == as.modification)) {
+    return std::unexpected(std::string(std::strerror(EEXIST)));
+  }
+  return {};
+}
 
 std::expected<std::vector<bool>, std::string> PlanningUndo::TakeOutRecords(const std::string& path,
                                                                           const HostFileIdentity& identity,

@@ -4,6 +4,9 @@
 // nothing; what it would take out of a master file, or how it would finish a stopped undo's
 // change of it, it works out from the file's bytes.
 
+#include <set>
+#include <string>
+
 #include "platform/dos/undo_services.h"
 #include "platform/host/undo.h"
 
@@ -13,10 +16,8 @@ class PlanningUndo final : public UndoServices {
  public:
   [[nodiscard]] std::optional<JournaledFile> Describe(const std::string& path) override { return host_.Describe(path); }
   [[nodiscard]] std::optional<std::string> ReadWhole(const std::string& path) override { return host_.ReadWhole(path); }
-  [[nodiscard]] std::expected<void, std::string> MoveBack(const std::string&, const std::string&,
-                                                          const JournaledFile&) override {
-    return {};
-  }
+  [[nodiscard]] std::expected<void, std::string> MoveBack(const std::string& from, const std::string& to,
+                                                          const JournaledFile& as) override;
   [[nodiscard]] std::expected<void, std::string> Restore(const std::string&, const HostFileIdentity&,
                                                          const JournaledFile&) override {
     return {};
@@ -24,7 +25,8 @@ class PlanningUndo final : public UndoServices {
   [[nodiscard]] std::expected<void, std::string> RestoreTimes(const std::string&, const JournaledFile&) override {
     return {};
   }
-  [[nodiscard]] std::expected<void, std::string> Remove(const std::string&, const HostFileIdentity&) override {
+  [[nodiscard]] std::expected<void, std::string> Remove(const std::string& path, const HostFileIdentity&) override {
+    removed_.insert(path);
     return {};
   }
   [[nodiscard]] std::expected<std::vector<bool>, std::string> TakeOutRecords(
@@ -38,6 +40,7 @@ class PlanningUndo final : public UndoServices {
 
  private:
   HostUndo host_;
+  std::set<std::string> removed_;  // the paths of the files the plan has removed
 };
 
 }  // namespace kovalix

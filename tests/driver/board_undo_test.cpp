@@ -43,92 +43,108 @@ std::vector<std::string> LogEvents(const std::string& log) {
   return events;
 }
 
-class BoardUndo : public ::testing::Test {
- protected:
-  // The tree the board's user runs in, INPUTDIR open to the mailer too; the uploads the mailer's,
-  // one with a user attribute and times to the nanosecond; OUTPUTDIR holding B.ZIP already.
-  void SetUp() override {
+// The tree the board's user runs in, INPUTDIR open to the mailer too; the uploads the mailer's,
+// one with a user attribute and times to the nanosecond; OUTPUTDIR holding B.ZIP already.
+class BoardTree {
+ public:
+  // False where the host gives no such users.
+  [[nodiscard]] bool Make() {
     uploader_ = testing::UploaderUser();
     runner_ = testing::RunUser();
-    if (!uploader_ || !runner_) GTEST_SKIP() << "no users of the board's kind can be made here (not root)";
-    for (const fs::path& path : {tree_.root.path(), tree_.out, journalDir_.path()}) {
-      ASSERT_EQ(::chown(path.c_str(), runner_->uid, runner_->gid), 0);
+    if (!uploader_ || !runner_) return false;
+    for (const fs::path& path : {tree.root.path(), tree.out, journalDir.path()}) {
+      EXPECT_EQ(::chown(path.c_str(), runner_->uid, runner_->gid), 0);
       fs::permissions(path, fs::perms(0755));
     }
-    fs::permissions(tree_.in, fs::perms(0777));
-    WriteUpload(tree_.Listing(), kListing, 0666);
-    WriteUpload(tree_.in / "a.zip", "the bytes of a", 0604);
-    WriteUpload(tree_.in / "b.zip", "b, uploaded", 0644);
-    ASSERT_EQ(::setxattr((tree_.in / "a.zip").c_str(), "user.origin", "mailer", 6, 0), 0);
+    fs::permissions(tree.in, fs::perms(0777));
+    WriteUpload(tree.Listing(), kListing, 0666);
+    WriteUpload(tree.in / "a.zip", "the bytes of a", 0604);
+    WriteUpload(tree.in / "b.zip", "b, uploaded", 0644);
+    EXPECT_EQ(::setxattr((tree.in / "a.zip").c_str(), "user.origin", "mailer", 6, 0), 0);
     const timespec times[2] = {{1600000000, 123456789}, {1600000100, 987654321}};
-    ASSERT_EQ(::utimensat(AT_FDCWD, (tree_.in / "a.zip").c_str(), times, 0), 0);
-    WriteFileBytes(tree_.out / "B.ZIP", "b, as OUTPUTDIR held it");
-    WriteFileBytes(tree_.master, kMasterBefore);
-    for (const fs::path& path : {tree_.out / "B.ZIP", tree_.master}) {
-      ASSERT_EQ(::chown(path.c_str(), runner_->uid, runner_->gid), 0);
+    EXPECT_EQ(::utimensat(AT_FDCWD, (tree.in / "a.zip").c_str(), times, 0), 0);
+    WriteFileBytes(tree.out / "B.ZIP", "b, as OUTPUTDIR held it");
+    WriteFileBytes(tree.master, kMasterBefore);
+    for (const fs::path& path : {tree.out / "B.ZIP", tree.master}) {
+      EXPECT_EQ(::chown(path.c_str(), runner_->uid, runner_->gid), 0);
     }
+    return true;
   }
 
+  // A file the mailer writes, as its user's.
   void WriteUpload(const fs::path& path, const std::string& bytes, mode_t mode) const {
     WriteFileBytes(path, bytes);
-    ASSERT_EQ(::chown(path.c_str(), uploader_->uid, uploader_->gid), 0);
-    ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+    EXPECT_EQ(::chown(path.c_str(), uploader_->uid, uploader_->gid), 0);
+    EXPECT_EQ(::chmod(path.c_str(), mode), 0);
   }
 
-  testing::ProgramRun AsTheBoard(std::vector<std::string> arguments) const {
-    testing::RunOptions options;
-    options.user = &*runner_;
-    return testing::RunKovalix(arguments, options);
-  }
-  testing::ProgramRun Import() const {
-    std::vector<std::string> arguments{"--settle", "0", "--log", log_, "--journal", journal_};
-    for (const std::string& argument : tree_.Arguments(tree_.master.string())) arguments.push_back(argument);
+  [[nodiscard]] testing::ProgramRun Import() const {
+    std::vector<std::string> arguments{"--settle", "0", "--log", log, "--journal", journal};
+    for (const std::string& argument : tree.Arguments(tree.master.string())) arguments.push_back(argument);
     return AsTheBoard(arguments);
   }
-  testing::ProgramRun Undo(std::vector<std::string> options = {}) const {
-    options.insert(options.end(), {"--exit-status", "--log", log_, "--undo", journal_});
+  [[nodiscard]] testing::ProgramRun Undo(std::vector<std::string> options = {}) const {
+    options.insert(options.end(), {"--exit-status", "--log", log, "--undo", journal});
     return AsTheBoard(options);
+  }
+  // The first run of the journal as its lines name it: PID@TIME.
+  [[nodiscard]] std::string JournaledRun() const {
+    const std::string lines = ReadFileBytes(journal);
+    return lines.substr(2, lines.find('\t', 2) - 2);
   }
 
   const std::string kListing = "A.ZIP        One\r\nB.ZIP        Two\r\n";
   const std::string kMasterBefore = std::string("EARLIER.ZIP      12  01-01-27  BEFORE\r\n") + '\x1A';
-  testing::ImportTree tree_;
-  testing::TempDir journalDir_;
-  const std::string journal_ = journalDir_ / "area.journal";
-  const std::string log_ = journalDir_ / "area.log";
+  testing::ImportTree tree;
+  testing::TempDir journalDir;
+  const std::string journal = journalDir / "area.journal";
+  const std::string log = journalDir / "area.log";
+
+ private:
+  [[nodiscard]] testing::ProgramRun AsTheBoard(const std::vector<std::string>& arguments) const {
+    testing::RunOptions options;
+    options.user = &*runner_;
+    return testing::RunKovalix(arguments, options);
+  }
+
   std::optional<testing::TestUser> uploader_;
   std::optional<testing::TestUser> runner_;
+};
+
+class BoardUndo : public ::testing::Test, protected BoardTree {
+ protected:
+  void SetUp() override {
+    if (!Make()) GTEST_SKIP() << "no users of the board's kind can be made here (not root)";
+  }
 };
 
 // What the mailer and another area added between the run and its undo stays; the rest is as it was
 // (the owner aside, which the board's user cannot give back), and the undo does what its plan said.
 TEST_F(BoardUndo, AnUndoGivesBackTheRunAndKeepsWhatOthersAddedMeanwhile) {
   const auto import = Import();
-  ASSERT_EQ(tree_.InputNames(), (std::vector<std::string>{"b.zip", "files.bbs"})) << import.standardOutput;
+  ASSERT_EQ(tree.InputNames(), (std::vector<std::string>{"b.zip", "files.bbs"})) << import.standardOutput;
   const std::string mailersLine = "C.ZIP        Three, by the mailer\r\n";
-  WriteFileBytes(tree_.Listing(), ReadFileBytes(tree_.Listing()) + mailersLine);
-  WriteUpload(tree_.in / "c.zip", "c", 0644);
+  WriteFileBytes(tree.Listing(), ReadFileBytes(tree.Listing()) + mailersLine);
+  WriteUpload(tree.in / "c.zip", "c", 0644);
   const std::string othersRecord = "OTHER.ZIP         3  01-04-27  ANOTHER AREA'S                              005\r\n";
-  WriteFileBytes(tree_.master, ReadFileBytes(tree_.master) + othersRecord);
+  WriteFileBytes(tree.master, ReadFileBytes(tree.master) + othersRecord);
 
-  // The run as the journal names it: PID@TIME, the second field of its lines.
-  const std::string journal = ReadFileBytes(journal_);
-  const std::string run = journal.substr(2, journal.find('\t', 2) - 2);
+  const std::string run = JournaledRun();
   const auto plan = Undo({"--dry-run"});
   const auto undo = Undo();
   EXPECT_EQ(undo.exitCode, 0) << undo.standardOutput << undo.standardError;
   EXPECT_EQ(undo.standardOutput, "Undoing The Run Of " + run.substr(run.find('@') + 1) +
                                      "\r\nMoved Back: A.ZIP       .\r\nUndone: B.ZIP       , Replaced File Back.\r\n"
                                      "2 Records Taken Out Of The Master File.\r\nFILES.BBS Put Back As It Was.\r\n");
-  EXPECT_EQ(plan.standardOutput, "Plan of an undo from the journal " + journal_ + "; nothing is changed.\n\n" +
+  EXPECT_EQ(plan.standardOutput, "Plan of an undo from the journal " + journal + "; nothing is changed.\n\n" +
                                      AsPlanText(undo.standardOutput));
 
-  EXPECT_EQ(tree_.InputNames(), (std::vector<std::string>{"a.zip", "b.zip", "c.zip", "files.bbs"}));
-  EXPECT_EQ(ReadFileBytes(tree_.Listing()), kListing + mailersLine);
-  EXPECT_EQ(ReadFileBytes(tree_.master), kMasterBefore.substr(0, kMasterBefore.size() - 1) + othersRecord);
-  EXPECT_EQ(ReadFileBytes(tree_.out / "B.ZIP"), "b, as OUTPUTDIR held it");
-  EXPECT_FALSE(fs::exists(tree_.out / "A.ZIP"));
-  const fs::path a = tree_.in / "a.zip";
+  EXPECT_EQ(tree.InputNames(), (std::vector<std::string>{"a.zip", "b.zip", "c.zip", "files.bbs"}));
+  EXPECT_EQ(ReadFileBytes(tree.Listing()), kListing + mailersLine);
+  EXPECT_EQ(ReadFileBytes(tree.master), kMasterBefore.substr(0, kMasterBefore.size() - 1) + othersRecord);
+  EXPECT_EQ(ReadFileBytes(tree.out / "B.ZIP"), "b, as OUTPUTDIR held it");
+  EXPECT_FALSE(fs::exists(tree.out / "A.ZIP"));
+  const fs::path a = tree.in / "a.zip";
   struct stat status{};
   ASSERT_EQ(::stat(a.c_str(), &status), 0);  // before the read below, which may move its access time
   EXPECT_EQ(status.st_mode & 07777, 0604u);
@@ -143,8 +159,8 @@ TEST_F(BoardUndo, AnUndoGivesBackTheRunAndKeepsWhatOthersAddedMeanwhile) {
 
   // The log tells the undo as it tells the run, and so does an undo with nothing left to take back.
   EXPECT_EQ(Undo().standardOutput, "Nothing Left To Undo.\r\n");
-  const std::vector<std::string> events = LogEvents(ReadFileBytes(log_));
-  const std::string start = "start: --exit-status --log " + log_ + " --undo " + journal_;
+  const std::vector<std::string> events = LogEvents(ReadFileBytes(log));
+  const std::string start = "start: --exit-status --log " + log + " --undo " + journal;
   ASSERT_GE(events.size(), 9u);
   const std::vector<std::string> undoEvents(events.end() - 9, events.end());
   EXPECT_EQ(undoEvents[0], start);
@@ -154,6 +170,42 @@ TEST_F(BoardUndo, AnUndoGivesBackTheRunAndKeepsWhatOthersAddedMeanwhile) {
   EXPECT_EQ(std::vector<std::string>(undoEvents.begin() + 4, undoEvents.end()),
             (std::vector<std::string>{"undo over: everything taken back", "end: exit status 0", start,
                                       "undo: nothing left to take back", "end: exit status 0"}));
+}
+
+// A file another program put where a moved file came from is not the run's to take over: the
+// entry is left whole, its copy in OUTPUTDIR and its record kept, and the plan says so too. A name
+// that differs only in case is another name, beside which the file goes back.
+TEST(BoardUndoAfterAnUpload, AFileThatTookTheSourcesNameSinceKeepsItAndTheCopyStays) {
+  const struct {
+    std::string upload;
+    std::string line;
+    int status;
+  } kCases[] = {
+      {"a.zip", "\aLeft: A.ZIP       , Not Moved Back (File exists), Not Undone!\r\n", 1},
+      {"A.ZIP", "Moved Back: A.ZIP       .\r\n", 0},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.upload);
+    BoardTree board;
+    if (!board.Make()) GTEST_SKIP() << "no users of the board's kind can be made here (not root)";
+    ASSERT_EQ(board.Import().exitCode, 0);
+    board.WriteUpload(board.tree.in / c.upload, "a new upload", 0644);
+    const auto plan = board.Undo({"--dry-run"});
+    const auto undo = board.Undo();
+    EXPECT_EQ(undo.exitCode, c.status);
+    EXPECT_NE(undo.standardOutput.find(c.line), std::string::npos) << undo.standardOutput;
+    EXPECT_EQ(plan.standardOutput.substr(plan.standardOutput.find("\n\n") + 2), AsPlanText(undo.standardOutput));
+    EXPECT_EQ(ReadFileBytes(board.tree.in / c.upload), "a new upload");
+    const bool left = c.status != 0;
+    EXPECT_EQ(fs::exists(board.tree.out / "A.ZIP"), left);
+    if (left) {
+      EXPECT_EQ(ReadFileBytes(board.tree.out / "A.ZIP"), "the bytes of a");
+      EXPECT_NE(ReadFileBytes(board.tree.master).find("A.ZIP "), std::string::npos) << "its record stays";
+      EXPECT_EQ(ReadFileBytes(board.tree.Listing()), "B.ZIP        Two\r\n") << "its line stays out";
+    } else {
+      EXPECT_EQ(ReadFileBytes(board.tree.in / "a.zip"), "the bytes of a");
+    }
+  }
 }
 
 }  // namespace
