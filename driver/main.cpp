@@ -111,7 +111,7 @@ int Undo(const kovalix::ToolOptions& options, bool dosArguments, std::string arg
   kovalix::HostDosServices host;
   if (options.dryRun) {
     kovalix::PlanningDosServices planning(host);
-    kovalix::PlanningJournal journal(path);
+    kovalix::PlanningJournal journal(path, host.files);
     kovalix::PlanningUndo undo;
     kovalix::RunChoices choices;
     choices.exitStatus = options.exitStatus;
@@ -185,7 +185,7 @@ int main(int argc, char** argv) {
                            kovalix::kUsageErrorStatus);
     }
   }
-  if (options.journalFile && options.dryRun) plannedJournal.emplace(*options.journalFile);
+  if (options.journalFile && options.dryRun) plannedJournal.emplace(*options.journalFile, host.files);
   if (options.journalFile && !options.dryRun) {
     auto opened = kovalix::HostJournal::Open(*options.journalFile, host.files, durability);
     if (!opened) {

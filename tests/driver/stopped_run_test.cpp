@@ -100,6 +100,13 @@ TEST_F(StoppedRun, IsFinishedByItsOwnArgumentsAndOptionsNotThoseOfTheNextRun) {
   // keeps lines and records in area 007, which only entries of its own would show.
   std::vector<std::string> next = Arguments({"--keep-lines", "--journal", journal_.string()});
   next.back() = "007";
+  // The plan is made by the same rules: the next run's own passes find no line left, the header
+  // neither.
+  std::vector<std::string> dryRun = next;
+  dryRun.insert(dryRun.begin(), "--dry-run");
+  const std::string plan = testing::RunKovalix(dryRun).standardOutput;
+  EXPECT_NE(plan.find("  entries                 0\n"), std::string::npos) << plan;
+  EXPECT_EQ(plan.find("-- this week --"), std::string::npos) << plan;
   const auto run = testing::RunKovalix(next);
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(ReadFileBytes(tree_.Listing()), "") << "the stopped run's rewrite drops the header";
