@@ -118,8 +118,12 @@ int Undo(const kovalix::ToolOptions& options, bool dosArguments, std::string arg
     choices.journal = &journal;
     kovalix::ImportRun run(planning.Services(), std::move(choices));
     const kovalix::UndoResult result = kovalix::UndoLastRun(run, undo);
-    return WriteToolText(stdout, "Plan of an undo from the journal " + path + "; nothing is changed.\n\n" + result.plan,
-                         result.exitStatus);
+    // The dry run takes no lock: it only looked whether another run holds the directories.
+    const bool held = planning.files.DirectoriesHeldByAnotherRun();
+    return WriteToolText(stdout,
+                         "Plan of an undo from the journal " + path + "; nothing is changed.\n\n" +
+                             (held ? kovalix::HeldDirectoriesUndoPlan() : std::string()) + result.plan,
+                         held && options.exitStatus ? kovalix::kRunEndedByReportStatus : result.exitStatus);
   }
   auto journal = kovalix::HostJournal::Open(path, host.files, DurabilityOf(options));
   if (!journal) return WriteToolText(stderr, kovalix::UndoJournalFailureText(path, journal.error()), kovalix::kUsageErrorStatus);

@@ -22,6 +22,9 @@
 namespace kovalix {
 namespace {
 
+// What an undo says, and ends with, where another run holds the run's directories.
+constexpr std::string_view kDirectoriesHeld = "INPUTDIR Or OUTPUTDIR Held By Another Run, Nothing Undone!";
+
 std::string Field(const JournalEvent& event, std::string_view key) {
   const std::string* value = event.Find(key);
   return value != nullptr ? *value : std::string();
@@ -413,6 +416,12 @@ void TakeBack(ImportRun& run, UndoServices& undo, UndoText& text, const std::vec
 
 }  // namespace
 
+std::string HeldDirectoriesUndoPlan() {
+  return "Another run holds INPUTDIR or OUTPUTDIR now. An undo started before it ends changes nothing\n"
+         "and ends at once with:\n" +
+         std::string(kDirectoriesHeld) + "\n\nOnce they are free, an undo does this:\n\n";
+}
+
 UndoResult UndoLastRun(ImportRun& run, UndoServices& undo) {
   UndoText text(run);
   const auto ended = [&](bool failed) {
@@ -431,6 +440,13 @@ UndoResult UndoLastRun(ImportRun& run, UndoServices& undo) {
     text.Say("Nothing Left To Undo.");
     LogEventText(run, "undo: nothing left to take back");
     return ended(false);
+  }
+  // The undo holds the run's directories while it works in them, as a run does, so that no run
+  // works there meanwhile or takes this undo for a stopped one.
+  if (!run.dos.files.LockRunDirectories(Field(*last->begin, "inputdir"), Field(*last->begin, "outputdir"))) {
+    text.Say(kDirectoriesHeld, true);
+    LogEventText(run, "undo: INPUTDIR or OUTPUTDIR held by another run, nothing undone");
+    return ended(true);
   }
   try {
     TakeBack(run, undo, text, events, *last);

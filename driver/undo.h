@@ -17,16 +17,21 @@ namespace kovalix {
 
 struct UndoResult {
   // The exit status with --exit-status: 0 all taken back (or nothing left to take back), 1 some
-  // entry or step left, 3 a journal that could not be written to; 0 without the option.
+  // entry or step left, 3 a journal that could not be written to or the run's directories held by
+  // another run; 0 without the option.
   int exitStatus = 0;
   // What a dry run shows: the undo's console lines, with LF line ends and no bell.
   std::string plan;
 };
 
 // Takes back the last run in the run's journal (run.choices.journal) that has not been taken
-// back, through the undo services, writing its console lines as it goes; a dry run passes
+// back, holding its INPUTDIR and OUTPUTDIR meanwhile (or ending at once where another run holds
+// either), through the undo services, writing its console lines as it goes; a dry run passes
 // services that change nothing and shows the same lines as the plan.
 [[nodiscard]] UndoResult UndoLastRun(ImportRun& run, UndoServices& undo);
+
+// What a dry run's plan of an undo says first where another run holds the directories now.
+[[nodiscard]] std::string HeldDirectoriesUndoPlan();
 
 // Finishes, through run.choices.undo, every undo that the run's journal shows begun and not over
 // of a run on the run's INPUTDIR and OUTPUTDIR, before the run loads FILES.BBS: a run given a

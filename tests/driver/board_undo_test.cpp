@@ -1,19 +1,25 @@
 // A run and its undo as a board has them, through the real binary: the uploads the mailer's user's
 // and the run the board's user's, the mailer and another file area adding to FILES.BBS and to the
-// master file between the two, the undo's plan beside the undo it shows, and the log of each.
+// master file between the two, or a new upload under a moved file's name; the undo's plan beside
+// the undo it shows, the log of each, and the run's directories held by the undo as by a run.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "tests/support/held_run.h"
 #include "tests/support/import_tree.h"
 #include "tests/support/test_support.h"
 #include "tests/support/test_users.h"
+#include "tests/support/tree_snapshot.h"
 
 namespace kovalix {
 namespace {
@@ -206,6 +212,51 @@ TEST(BoardUndoAfterAnUpload, AFileThatTookTheSourcesNameSinceKeepsItAndTheCopySt
       EXPECT_EQ(ReadFileBytes(board.tree.in / "a.zip"), "the bytes of a");
     }
   }
+}
+
+// An undo holds the run's INPUTDIR and OUTPUTDIR as a run does: while another run holds them it
+// changes nothing, and says so, as its plan does; a run started while it works there ends as one
+// that finds them held, and takes it for no stopped undo.
+TEST(UndoAndOtherRuns, AnUndoHoldsTheRunsDirectoriesAsARunDoes) {
+  testing::ImportTree tree;
+  WriteFileBytes(tree.Listing(), "A.ZIP        One\r\nB.ZIP        Two\r\n");
+  WriteFileBytes(tree.in / "a.zip", "a");
+  WriteFileBytes(tree.in / "b.zip", "b");
+  const testing::TempDir journalDir;
+  const std::string journal = journalDir / "area.journal";
+  std::vector<std::string> import{"--exit-status", "--journal", journal};
+  for (const std::string& argument : tree.Arguments(tree.master.string())) import.push_back(argument);
+  const std::vector<std::string> undo{"--exit-status", "--undo", journal};
+  ASSERT_EQ(testing::RunKovalix(import).exitCode, 0);
+  const std::string moved = testing::TreeSnapshot(tree.root.path());
+  const std::string journaled = ReadFileBytes(journal);
+  {
+    const int holder = ::open(tree.out.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    const auto held = testing::RunKovalix(undo);
+    std::vector<std::string> dryRun{"--dry-run"};
+    dryRun.insert(dryRun.end(), undo.begin(), undo.end());
+    const auto plan = testing::RunKovalix(dryRun);
+    ::close(holder);
+    EXPECT_EQ(held.exitCode, 3);
+    EXPECT_EQ(held.standardOutput, "\aINPUTDIR Or OUTPUTDIR Held By Another Run, Nothing Undone!\r\n");
+    EXPECT_EQ(plan.exitCode, 3);
+    EXPECT_NE(plan.standardOutput.find("Another run holds INPUTDIR or OUTPUTDIR now."), std::string::npos)
+        << plan.standardOutput;
+    EXPECT_EQ(testing::TreeSnapshot(tree.root.path()), moved);
+    EXPECT_EQ(ReadFileBytes(journal), journaled);
+  }
+  std::optional<testing::ProgramRun> run;
+  const auto undone = testing::RunHeldAtCalls(undo, [&](long call) {
+    if (!run && call == SYS_renameat2) run = testing::RunKovalix(import);
+  });
+  ASSERT_TRUE(run.has_value()) << "the undo moved nothing back";
+  EXPECT_EQ(run->exitCode, 3) << run->standardOutput;
+  EXPECT_NE(run->standardOutput.find("Error # 70"), std::string::npos) << run->standardOutput;
+  EXPECT_EQ(undone.exitCode, 0) << undone.standardOutput;
+  EXPECT_EQ(tree.InputNames(), (std::vector<std::string>{"a.zip", "b.zip", "files.bbs"}));
+  EXPECT_EQ(ReadFileBytes(tree.Listing()), "A.ZIP        One\r\nB.ZIP        Two\r\n");
+  EXPECT_TRUE(testing::NamesIn(tree.out).empty());
 }
 
 }  // namespace
