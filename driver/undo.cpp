@@ -235,6 +235,9 @@ void TakeBack(ImportRun& run, UndoServices& undo, UndoText& text, const std::vec
 
     const std::string masterPath = Field(*target.begin, "master");
     const std::optional<std::string> masterBytes = undo.ReadWhole(masterPath);
+    // Another program may have saved the master file anew since the run, a new file under its
+    // name: the records are known by their bytes at their offsets, in the file that is there now.
+    const std::optional<JournaledFile> masterNow = undo.Describe(masterPath);
     std::optional<HostFileIdentity> masterIdentity;
     std::vector<RecordToRemove> records;
     std::set<std::size_t> leftLines;
@@ -256,7 +259,7 @@ void TakeBack(ImportRun& run, UndoServices& undo, UndoText& text, const std::vec
       if (entry.record != nullptr && entry.recorded != nullptr) {
         record = RecordToRemove{JournalNumber(entry.recorded->Find("offset")).value_or(0), Field(*entry.record, "bytes"),
                                 Field(*entry.recorded, "over")};
-        masterIdentity = JournalIdentity(entry.record->Find("master-id"));
+        masterIdentity = masterNow ? masterNow->identity : JournalIdentity(entry.record->Find("master-id"));
       }
       if (done.rows.contains(row)) {
         if (record) records.push_back(*record);

@@ -259,5 +259,48 @@ TEST(UndoAndOtherRuns, AnUndoHoldsTheRunsDirectoriesAsARunDoes) {
   EXPECT_TRUE(testing::NamesIn(tree.out).empty());
 }
 
+// A tool that saves the master file anew (a new file under its name) between the run and its undo
+// leaves the run's records where they were: the undo takes them out of the file there now, and
+// where the tool changed one, leaves that entry whole.
+TEST(UndoAfterATool, AMasterFileSavedAnewLosesTheRunsRecordsThatStillStand) {
+  const std::string other = "TOOL.ZIP          3  01-04-27  SAVED BY A TOOL                             007\r\n";
+  const struct {
+    const char* what;
+    bool recordEdited;
+    std::string line;
+    int status;
+  } kCases[] = {
+      {"records as the run left them", false, "2 Records Taken Out Of The Master File.\r\n", 0},
+      {"A.ZIP's record edited", true, "\aLeft: A.ZIP       , Record Gone From The Master File, Not Undone!\r\n", 1},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    testing::ImportTree tree;
+    WriteFileBytes(tree.Listing(), "A.ZIP        One\r\nB.ZIP        Two\r\n");
+    WriteFileBytes(tree.in / "a.zip", "a");
+    WriteFileBytes(tree.in / "b.zip", "b");
+    const testing::TempDir journalDir;
+    const std::string journal = journalDir / "area.journal";
+    std::vector<std::string> import{"--journal", journal};
+    for (const std::string& argument : tree.Arguments(tree.master.string())) import.push_back(argument);
+    ASSERT_EQ(testing::RunKovalix(import).exitCode, 0);
+    std::string saved = ReadFileBytes(tree.master);
+    if (c.recordEdited) saved.replace(saved.find("ONE"), 3, "UNO");
+    WriteFileBytes(tree.master.string() + ".new", saved + other);
+    fs::rename(tree.master.string() + ".new", tree.master);
+    const auto undo = testing::RunKovalix({"--exit-status", "--undo", journal});
+    EXPECT_EQ(undo.exitCode, c.status);
+    EXPECT_NE(undo.standardOutput.find(c.line), std::string::npos) << undo.standardOutput;
+    const std::string master = ReadFileBytes(tree.master);
+    EXPECT_TRUE(master.ends_with(other)) << master;
+    EXPECT_EQ(master.find("B.ZIP "), std::string::npos) << master;
+    EXPECT_EQ(master.find("A.ZIP ") != std::string::npos, c.recordEdited) << master;
+    EXPECT_EQ(fs::exists(tree.out / "A.ZIP"), c.recordEdited);
+    const std::vector<std::string> inputNames =
+        c.recordEdited ? std::vector<std::string>{"b.zip", "files.bbs"} : std::vector<std::string>{"a.zip", "b.zip", "files.bbs"};
+    EXPECT_EQ(tree.InputNames(), inputNames);
+  }
+}
+
 }  // namespace
 }  // namespace kovalix
