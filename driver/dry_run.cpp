@@ -70,7 +70,7 @@ std::string PlanThePasses(ImportRun& run, PlanningDosServices& planning, bool ma
   }
   // The dry run holds no directory: its lock, taken before the listing is opened, only looked
   // whether another run holds one now.
-  const std::string held = planning.files.DirectoriesHeldByAnotherRun() ? HeldDirectoriesPlan() : std::string();
+  const std::string held = planning.actions.DirectoriesHeldByAnotherRun() ? HeldDirectoriesPlan() : std::string();
   // A run started now ends with the report of the held directories, whatever the plan goes on to show.
   ending = plan.ending || !held.empty() ? RunEnding::EndedByReport : RunEnding::Complete;
   if (plan.ending && run.pass == RunPass::Load) {

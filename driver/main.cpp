@@ -119,7 +119,7 @@ int Undo(const kovalix::ToolOptions& options, bool dosArguments, std::string arg
     kovalix::ImportRun run(planning.Services(), std::move(choices));
     const kovalix::UndoResult result = kovalix::UndoLastRun(run, undo);
     // The dry run takes no lock: it only looked whether another run holds the directories.
-    const bool held = planning.files.DirectoriesHeldByAnotherRun();
+    const bool held = planning.actions.DirectoriesHeldByAnotherRun();
     return WriteToolText(stdout,
                          "Plan of an undo from the journal " + path + "; nothing is changed.\n\n" +
                              (held ? kovalix::HeldDirectoriesUndoPlan() : std::string()) + result.plan,

@@ -1,7 +1,6 @@
 #pragma once
 
-// DOS file handles: the numbers of the open files and what each stands for, for the host's files
-// and the dry run's planning files alike.
+// DOS file handles: the numbers of the open files and what each stands for.
 
 #include <algorithm>
 #include <optional>

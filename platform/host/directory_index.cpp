@@ -30,11 +30,13 @@ DosResult<DosPath> DirectoryIndex::Parse(std::string_view text) const {
 void DirectoryIndex::NoteAdded(const HostDirectory& directory, std::string_view name) {
   names_.NoteAdded(directory, name);
   held_.NoteChanged(IdentityOf(directory));
+  lookups_.Forget(IdentityOf(directory));
 }
 
 void DirectoryIndex::NoteRemoved(const HostDirectory& directory, std::string_view name) {
   names_.NoteRemoved(directory, name);
   held_.NoteChanged(IdentityOf(directory));
+  lookups_.Forget(IdentityOf(directory));
 }
 
 void DirectoryIndex::KeepLookup(std::string_view key, HostEntry&& entry) {

@@ -1,9 +1,8 @@
 #pragma once
 
-// The refusals of the file services that a run and its dry run must both meet, decided here once:
-// which names name no host file, what a copy may take the name of, what a delete may remove,
-// and what the host bars a delete of. The host's files and the dry run's planning files call them
-// on what they find under a name.
+// The refusals of the file services, decided here once: which names name no host file, what a
+// copy may take the name of, what a delete may remove, and what the host bars a delete of. The
+// host's files call them on what they find under a name, for a run and its dry run alike.
 
 #include <sys/stat.h>
 

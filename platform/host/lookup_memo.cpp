@@ -56,4 +56,8 @@ std::optional<std::optional<HostFileIdentity>> LookupMemo::KnownIdentity(std::st
   return known.file;
 }
 
+void LookupMemo::Forget(const HostFileIdentity& directory) {
+  std::erase_if(known_, [&](const auto& known) { return known.second.directory == directory; });
+}
+
 }  // namespace kovalix

@@ -35,6 +35,9 @@ class LookupMemo {
   // Empty when that is not known: no such lookup, or another change time.
   [[nodiscard]] std::optional<std::optional<HostFileIdentity>> KnownIdentity(std::string_view key,
                                                                             const HostDirectory& directory) const;
+  // After the program's own change in the directory: which file its paths name is known no more.
+  // The change moves the directory's change time too, but a dry run's leaves it as it was.
+  void Forget(const HostFileIdentity& directory);
 
  private:
   struct LastLookup {

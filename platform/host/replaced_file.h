@@ -1,7 +1,6 @@
 #pragma once
 
-// Which file a replacement takes the place of: for the host's files, which put it there, and the
-// planning files, which plan it.
+// Which file a replacement takes the place of, found before it is made.
 
 #include <sys/stat.h>
 

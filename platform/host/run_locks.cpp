@@ -14,7 +14,6 @@
 #include "platform/dos/dos_path.h"
 #include "platform/host/files.h"
 #include "platform/host/path_resolution.h"
-#include "platform/host/run_locks.h"
 
 namespace kovalix {
 namespace {
@@ -30,22 +29,17 @@ void Release(const LockableDirectory& directory) {
   if (directory.owned) ::close(directory.fd);
 }
 
-// Whether a lock is taken on the descriptor the run holds for a directory, or on one of its own.
-enum class Descriptor : std::uint8_t { Held, Own };
-
 // The directory a DOS directory path names, to be locked: the descriptor the run holds for it,
-// the one every later call works through, or one opened for the lock (when none is held, or one
-// of its own is asked for); none when there is none to lock: the path names no directory, or one
-// that may not be read.
-[[nodiscard]] std::optional<LockableDirectory> OpenLockable(DirectoryIndex& index, std::string_view text,
-                                                            Descriptor descriptor) {
+// the one every later call works through, or one opened for the lock when none is held; none
+// when there is none to lock: the path names no directory, or one that may not be read.
+[[nodiscard]] std::optional<LockableDirectory> OpenLockable(DirectoryIndex& index, std::string_view text) {
   auto path = index.Parse(text);
   if (!path) return std::nullopt;
   // The path names the directory itself, as later paths in it name it.
   path->TakeNameAsDirectory();
   const auto directory = ResolveDirectories(index, *path);
   if (!directory) return std::nullopt;
-  if (directory->fd != AT_FDCWD && descriptor == Descriptor::Held) {
+  if (directory->fd != AT_FDCWD) {
     return LockableDirectory{directory->fd, directory->status.st_dev, directory->status.st_ino};
   }
   const int fd = ::openat(directory->fd, directory->Reach("").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -62,10 +56,10 @@ enum class Descriptor : std::uint8_t { Held, Own };
 // and inode numbers: every run takes the locks in that order, so two runs never wait on each
 // other's second lock.
 [[nodiscard]] std::vector<LockableDirectory> OpenInLockOrder(DirectoryIndex& index, std::string_view inputDir,
-                                                             std::string_view outputDir, Descriptor descriptor) {
+                                                             std::string_view outputDir) {
   std::vector<LockableDirectory> directories;
   for (const std::string_view text : {inputDir, outputDir}) {
-    const std::optional<LockableDirectory> directory = OpenLockable(index, text, descriptor);
+    const std::optional<LockableDirectory> directory = OpenLockable(index, text);
     if (!directory) continue;
     const bool twin = std::ranges::any_of(directories, [&](const LockableDirectory& d) {
       return d.device == directory->device && d.inode == directory->inode;
@@ -101,7 +95,7 @@ void ReleaseAll(const std::vector<LockableDirectory>& directories) {
 
 DosStatus HostFiles::LockRunDirectories(std::string_view inputDir, std::string_view outputDir) {
   for (const int fd : std::exchange(runDirectoryLocks_, {})) ::close(fd);
-  const std::vector<LockableDirectory> directories = OpenInLockOrder(index_, inputDir, outputDir, Descriptor::Held);
+  const std::vector<LockableDirectory> directories = OpenInLockOrder(index_, inputDir, outputDir);
   for (const LockableDirectory& directory : directories) {
     if (!Lock(index_.Actions(), clock_, waitLimits_.runDirectories, directory.fd)) {
       // A held descriptor keeps no lock it took here.
@@ -117,17 +111,6 @@ DosStatus HostFiles::LockRunDirectories(std::string_view inputDir, std::string_v
     if (directory.owned) runDirectoryLocks_.push_back(directory.fd);
   }
   return {};
-}
-
-bool AnotherRunHolds(DirectoryIndex& index, std::string_view inputDir, std::string_view outputDir) {
-  // Descriptors of its own, so that a lock this program holds is neither changed nor given back.
-  const std::vector<LockableDirectory> directories = OpenInLockOrder(index, inputDir, outputDir, Descriptor::Own);
-  // A shared lock, given back at once, shows an exclusive one without taking it from a run.
-  const bool held = std::ranges::any_of(directories, [](const LockableDirectory& d) {
-    return ::flock(d.fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-  });
-  ReleaseAll(directories);
-  return held;
 }
 
 }  // namespace kovalix

@@ -1,7 +1,5 @@
 // A source held for its move on the host: opened as it was found, under a read lease where the
 // host gives one, with what would bar its delete.
-#include "platform/host/source_hold.h"
-
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -15,9 +13,14 @@
 #include "platform/host/regular_file_open.h"
 
 namespace kovalix {
+namespace {
 
-SourceHold HoldHostSource(HostActions& actions, const HostDirectory& directory, const std::string& name, const struct stat& seen,
-                          std::uint8_t attributes, bool writtenByProgram, HeldLeases& leases) {
+// Holds the ordinary file named in directory, which the caller found as seen (its type, device
+// and inode), with its DOS attributes: opened read-only as that very file and put under a read
+// lease, which leases keeps for as long as the hold lasts. A file the program writes itself is
+// held without a lease (Unasked), as one that cannot be opened is.
+SourceHold HoldHostSource(HostActions& actions, const HostDirectory& directory, const std::string& name,
+                          const struct stat& seen, std::uint8_t attributes, bool writtenByProgram, HeldLeases& leases) {
   if (!S_ISREG(seen.st_mode)) return {};
   // What keeps the hold from opening the file is met again, and reported, by the copy's open.
   DeviceErrorNotification unreported;
@@ -43,6 +46,8 @@ SourceHold HoldHostSource(HostActions& actions, const HostDirectory& directory, 
   ::close(file->fd);
   return SourceHold{SourceLeaseState::NotOffered, bar};
 }
+
+}  // namespace
 
 // The host's files hold the snapshot's file in the directory the run holds for the path.
 SourceHold HostFiles::HoldSource(std::string_view text, const FileSnapshot& snapshot) {

@@ -1,18 +1,18 @@
 #pragma once
 
-// The services a dry run is handed: the run's own passes, over files and a search that plan
-// instead of act, a console that shows nothing, and the host's memory and clock. Nothing the
-// run does with them changes the host.
+// The services a dry run is handed: the run's own passes, over the host's files and search with
+// the planning actions under them in place of the host's, a console that shows nothing, and the
+// host's memory and clock. Nothing the run does with them changes the host.
 
-#include <string>
 #include <string_view>
 
 #include "platform/dos/console_services.h"
 #include "platform/dos/dos_services.h"
+#include "platform/host/directory_index.h"
+#include "platform/host/files.h"
+#include "platform/host/search.h"
 #include "platform/host/services.h"
-#include "platform/planning/files.h"
-#include "platform/planning/overlay.h"
-#include "platform/planning/search.h"
+#include "platform/planning/actions.h"
 
 namespace kovalix {
 
@@ -30,9 +30,9 @@ class SilentConsole final : public ConsoleServices {
 class PlanningDosServices {
  public:
   explicit PlanningDosServices(HostDosServices& host)
-      : overlay(host.index),
-        files(overlay, host.deviceErrors),
-        search(overlay, host.search),
+      : index(host.deviceErrors, DirectoryIndex::HostRealTime, actions),
+        files(index, host.deviceErrors, host.clock),
+        search(index),
         host_(host) {}
   PlanningDosServices(const PlanningDosServices&) = delete;
   PlanningDosServices& operator=(const PlanningDosServices&) = delete;
@@ -42,10 +42,11 @@ class PlanningDosServices {
     return DosServices{console, files, search, host_.memory, host_.expandedMemory, host_.clock, host_.deviceErrors};
   }
 
-  PlanningOverlay overlay;
+  PlanningActions actions;
+  DirectoryIndex index;
   SilentConsole console;
-  PlanningFiles files;
-  PlanningSearch search;
+  HostFiles files;
+  HostSearch search;
 
  private:
   HostDosServices& host_;

@@ -1,5 +1,5 @@
-// The services of a dry run: each call answers as the host's would after the run's earlier calls,
-// which the host never sees.
+// The services of a dry run: the host's files and search over the planning actions, each call
+// answering as the host's would after the run's earlier calls, which the host never sees.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,15 +30,15 @@ std::span<const std::uint8_t> Bytes(std::string_view text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
-class PlanningFiles : public ::testing::Test {
+class PlanningServices : public ::testing::Test {
  protected:
-  PlanningFiles() {
+  PlanningServices() {
     std::filesystem::create_directories(drive_ / "out");
     drive_.Put("in/FOO.ZIP", "upper");
     drive_.Put("in/foo.zip", "lower case");
     before_ = testing::TreeSnapshot(drive_.path());
   }
-  ~PlanningFiles() override { EXPECT_EQ(testing::TreeSnapshot(drive_.path()), before_); }
+  ~PlanningServices() override { EXPECT_EQ(testing::TreeSnapshot(drive_.path()), before_); }
 
   std::string Read(FileHandle handle) {
     std::array<std::uint8_t, 64> buffer{};
@@ -56,7 +56,7 @@ class PlanningFiles : public ::testing::Test {
 
 // A source deleted by the plan is gone for the later calls, which then find its case twin; its
 // copy is found in OUTPUTDIR under any case, with the size and stamp of the source, as a new file.
-TEST_F(PlanningFiles, LaterCallsMeetTheChangesOfEarlierOnes) {
+TEST_F(PlanningServices, LaterCallsMeetTheChangesOfEarlierOnes) {
   const auto snapshot = files_.TakeFileSnapshot("C:\\IN\\FOO.ZIP");
   ASSERT_TRUE(snapshot.has_value());
   EXPECT_EQ(snapshot->size, 5u);
@@ -67,12 +67,10 @@ TEST_F(PlanningFiles, LaterCallsMeetTheChangesOfEarlierOnes) {
   ASSERT_TRUE(source.has_value());
   const auto destination = files_.CreateCopyDestination("C:\\OUT\\FOO.ZIP", *source);
   ASSERT_TRUE(destination.has_value());
-  // The source gives its count, and not one byte: the buffer stays as it was.
+  // The copy takes the source's size, and not one byte of it: the source is left at its end.
+  ASSERT_EQ(files_.CopyRestOfFile(*destination, *source), std::uint32_t{10});
   std::array<std::uint8_t, 64> buffer{};
-  buffer.fill(0xAA);
-  ASSERT_EQ(files_.ReadFile(*source, buffer), std::uint16_t{10});
-  EXPECT_EQ(buffer[0], 0xAA);
-  ASSERT_EQ(files_.WriteFile(*destination, std::span(buffer).first(10)), std::uint16_t{10});
+  ASSERT_EQ(files_.ReadFile(*source, buffer), std::uint16_t{0});
   const auto stamp = files_.GetFileStamp(*source);
   ASSERT_TRUE(stamp.has_value());
   ASSERT_TRUE(files_.SetFileStamp(*destination, *stamp).has_value());
@@ -98,7 +96,7 @@ TEST_F(PlanningFiles, LaterCallsMeetTheChangesOfEarlierOnes) {
 
 // Text written to a file made or opened by the plan reads back as written, the host's own bytes
 // where the writes left them.
-TEST_F(PlanningFiles, KeepsWhatIsWrittenToTextFiles) {
+TEST_F(PlanningServices, KeepsWhatIsWrittenToTextFiles) {
   drive_.Put("master.dir", "HELLO\x1a");
   before_ = testing::TreeSnapshot(drive_.path());
   const auto master = files_.OpenFile("C:\\MASTER.DIR", OpenAccess::ReadWrite);
@@ -119,9 +117,9 @@ TEST_F(PlanningFiles, KeepsWhatIsWrittenToTextFiles) {
   EXPECT_TRUE(files_.CloseFile(*again).has_value());
 }
 
-// Each refusal is the host's own: the planning files give what the host's files give, before the
+// Each refusal is the host's own: the planning services give what the host's give, before the
 // host's are asked.
-TEST_F(PlanningFiles, RefusesWhatTheHostRefuses) {
+TEST_F(PlanningServices, RefusesWhatTheHostRefuses) {
   std::filesystem::create_symlink(drive_ / "nowhere", drive_ / "out/dangling.dir");
   std::filesystem::create_symlink(drive_ / "nowhere", drive_ / "out/other.dir");
   ASSERT_EQ(::mkfifo((drive_ / "out/pipe.zip").c_str(), 0644), 0);

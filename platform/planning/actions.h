@@ -1,0 +1,89 @@
+#pragma once
+
+// The actions of a dry run: the host's files and search, over these, make on files of the plan's
+// own what a run would make on the host's. A file the plan makes is a memory file (memfd); a host
+// file the plan writes becomes one holding its bytes, which keeps the host file's identity; a
+// copy's destination is given its source's size without a byte of it. The names the plan gives
+// or takes away are kept per directory and answer the host's own lookups of them, so that a
+// later call of the run meets what the earlier ones did. Nothing on the host is made, written,
+// linked, renamed, removed or locked; what the host would refuse (a directory that may not be
+// written, a file that may not be) is asked of it instead.
+
+#include <sys/stat.h>
+
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "platform/dos/dos_types.h"
+#include "platform/host/actions.h"
+
+namespace kovalix {
+
+class PlanningActions final : public HostActions {
+ public:
+  PlanningActions();
+  ~PlanningActions() override;
+  PlanningActions(const PlanningActions&) = delete;
+  PlanningActions& operator=(const PlanningActions&) = delete;
+
+  [[nodiscard]] int Open(int at, const char* path, int flags, mode_t mode) override;
+  [[nodiscard]] int Status(int at, const char* path, struct stat& status, int flags) override;
+  [[nodiscard]] int StatusOf(int fd, struct stat& status) override;
+  [[nodiscard]] int Link(int fd, int at, const char* path) override;
+  // Only a name the plan gave is renamed: a run renames nothing else.
+  [[nodiscard]] int Rename(int at, const char* from, const char* to) override;
+  [[nodiscard]] int Unlink(int at, const char* path) override;
+  // A plan's own file is locked; a host file or directory only looked at: a lock another program
+  // holds is met as a run would meet it, except a directory's, which the plan notes and passes
+  // (it is the plan of the run that starts once no other run holds them).
+  [[nodiscard]] int Lock(int fd, int operation) override;
+  // A plan reserves no room.
+  [[nodiscard]] int Reserve(int fd, off_t start, off_t length) override;
+  // The destination grows by the rest of the source without reading it.
+  [[nodiscard]] std::uint64_t CopyRest(int source, int destination, const struct stat& sourceStatus) override;
+  [[nodiscard]] const ChangedNames* NamesChangedIn(const struct stat& directory) override;
+
+  // Whether another run held a directory when the plan's run locked it.
+  [[nodiscard]] bool DirectoriesHeldByAnotherRun() const { return heldByAnotherRun_; }
+
+ private:
+  // A name in a directory, by the directory's identity.
+  struct Place {
+    HostFileIdentity directory;
+    std::string name;
+  };
+  // What the plan has changed in a directory: its names, and the file under each it gave.
+  struct Directory {
+    ChangedNames names;
+    std::map<std::string, int, std::less<>> files;
+  };
+
+  [[nodiscard]] std::optional<Place> PlaceOf(int at, const char* path) const;
+  // The descriptor of the plan's file under the name, -1 where the plan took the name away, or
+  // nullptr where the plan left the name as the host has it.
+  [[nodiscard]] const int* Planned(const Place& place) const;
+  [[nodiscard]] bool Unchanged() const { return directories_.empty() && copies_.empty(); }
+  void Give(const Place& place, int fd);
+  void TakeAway(const Place& place);
+  // A new file of the plan's own, with the permissions a host create would give it.
+  [[nodiscard]] int MakeFile(mode_t mode);
+  // A new file made under the name, in a directory that may be written.
+  [[nodiscard]] int Create(const Place& place, int at, const char* path, mode_t mode);
+  // The plan's file of the host file open at fd, made the first time with its bytes.
+  [[nodiscard]] int CopyOf(int fd, const struct stat& status);
+  // An open file of its own of the plan's file, as open(2) would give it for flags.
+  [[nodiscard]] static int Reopen(int fd, int flags);
+
+  mode_t umask_;
+  std::map<HostFileIdentity, Directory> directories_;
+  // The host files the plan writes, each by its identity, and the other way round.
+  std::map<HostFileIdentity, int> copies_;
+  std::map<HostFileIdentity, HostFileIdentity> hostFileOf_;
+  // Every file of the plan's own.
+  std::set<HostFileIdentity> planned_;
+  bool heldByAnotherRun_ = false;
+};
+
+}  // namespace kovalix
