@@ -1,6 +1,7 @@
 // Takes journal lines apart at their tabs, and their values back to bytes.
 #include "driver/journal_reading.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "driver/journal.h"
@@ -144,6 +145,24 @@ std::optional<HostTime> JournalTime(const std::string* text) {
   const auto nanoseconds = JournalNumber(&fraction);
   if (!seconds || !nanoseconds) return std::nullopt;
   return HostTime{static_cast<std::int64_t>(*seconds), static_cast<std::int64_t>(*nanoseconds)};
+}
+
+std::optional<std::string> NotAJournal(std::string_view head) {
+  const std::string versionField = std::string(kJournalFormat) + "\t";
+  const std::size_t end = head.find('\n');
+  if (end == std::string_view::npos) {
+    if (head.starts_with(versionField) || versionField.starts_with(head)) return std::nullopt;
+  } else if (ReadJournalLine(head.substr(0, end))) {
+    return std::nullopt;
+  }
+  // A journal line of another version begins with its number, then a run and an event.
+  std::string_view rest = head.substr(0, end);
+  const std::string_view version = NextField(rest);
+  const bool numbered = !version.empty() && std::ranges::all_of(version, [](char c) { return c >= '0' && c <= '9'; });
+  if (numbered && version != kJournalFormat && !NextField(rest).empty() && !rest.empty()) {
+    return "it is a journal of format version " + std::string(version) + ", which this kovalix does not read";
+  }
+  return std::string("its first line is no journal line");
 }
 
 std::vector<JournalEvent> ReadJournalLines(std::string_view bytes) {

@@ -66,6 +66,12 @@ struct JournaledRun {
 // One line, without its LF, taken apart; none when it is not a line of this format's version.
 [[nodiscard]] std::optional<JournalEvent> ReadJournalLine(std::string_view line);
 
+// Why a file that begins with these bytes (its first line, or as much of it as was read) is no
+// journal of this format; none where it is one. A file is known as a journal by its first line,
+// which is one of this version's; an empty file is a journal with no lines yet, and a first line
+// without its LF (cut short as it was written) is one where it begins as this version's lines do.
+[[nodiscard]] std::optional<std::string> NotAJournal(std::string_view head);
+
 // Every whole line of the journal's bytes that is one of this version's, in their order. A last
 // line without its LF was cut short and is not read.
 [[nodiscard]] std::vector<JournalEvent> ReadJournalLines(std::string_view bytes);

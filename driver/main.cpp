@@ -1,6 +1,8 @@
 // The kovalix program: reads the Linux tool's options, then runs the import, or plans it with
 // --dry-run, on the host, with its log and journal.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -14,6 +16,7 @@
 #include "driver/command_line.h"
 #include "driver/dry_run.h"
 #include "driver/exit_status.h"
+#include "driver/journal_reading.h"
 #include "driver/listing_load.h"
 #include "driver/run_error.h"
 #include "driver/run_import.h"
@@ -93,6 +96,26 @@ std::expected<kovalix::HostRunLog, std::string> OpenLog(const kovalix::ToolOptio
   return opened;
 }
 
+// Why the file at the host path is no journal to read or append to (see NotAJournal), judged by
+// its first line; none for a journal, an empty file or none at all (a run makes it). The host's
+// words where it cannot be read.
+std::optional<std::string> NoJournalThere(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return errno == ENOENT ? std::nullopt : std::optional<std::string>(std::strerror(errno));
+  // A first line is a few hundred bytes; a longer one is judged by its start.
+  std::string head(65536, '\0');
+  std::size_t read = 0;
+  while (read < head.size() && std::string_view(head.data(), read).find('\n') == std::string_view::npos) {
+    const ssize_t count = ::read(fd, head.data() + read, head.size() - read);
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) break;
+    read += static_cast<std::size_t>(count);
+  }
+  ::close(fd);
+  head.resize(read);
+  return kovalix::NotAJournal(head);
+}
+
 constexpr std::string_view kListedFile = "a file that FILES.BBS lists, in INPUTDIR or where its copy goes in OUTPUTDIR";
 
 // --undo FILE: the last run in the journal taken back, or with --dry-run the plan of that.
@@ -107,6 +130,9 @@ int Undo(const kovalix::ToolOptions& options, bool dosArguments, std::string arg
   if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
     return WriteToolText(stderr, kovalix::UndoJournalFailureText(path, S_ISREG(status.st_mode) || errno != 0 ? std::strerror(errno) : "not a regular file"),
                          kovalix::kUsageErrorStatus);
+  }
+  if (const auto notAJournal = NoJournalThere(path)) {
+    return WriteToolText(stderr, kovalix::UndoJournalFailureText(path, *notAJournal), kovalix::kUsageErrorStatus);
   }
   kovalix::HostDosServices host;
   if (options.dryRun) {
@@ -186,6 +212,10 @@ int main(int argc, char** argv) {
     if (const auto refusal =
             JournalRefusal(ClashWithTheRun(host.files, *options.journalFile, commandTail, options.logFile))) {
       return WriteToolText(stderr, kovalix::JournalRefusalText(*options.journalFile, *refusal),
+                           kovalix::kUsageErrorStatus);
+    }
+    if (const auto notAJournal = NoJournalThere(*options.journalFile)) {
+      return WriteToolText(stderr, kovalix::JournalOpenFailureText(*options.journalFile, *notAJournal),
                            kovalix::kUsageErrorStatus);
     }
   }

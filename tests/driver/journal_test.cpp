@@ -221,6 +221,51 @@ TEST_F(Journal, IsRefusedWhereItWouldBeOneOfTheRunsFiles) {
   EXPECT_FALSE(fs::exists(tree_.root.path() / "master.dir"));
 }
 
+// A file is known as a journal by its first line: any other (a log named by mistake, a journal of
+// another version) is refused by a run, an undo and their dry runs before anything is touched, and
+// never appended to; a journal whose only line was cut short as it was written is still one.
+TEST_F(Journal, AFileThatIsNoJournalIsRefused) {
+  WriteFileBytes(tree_.in / "a.zip", "a");
+  WriteFileBytes(tree_.Listing(), "A.ZIP        One\r\n");
+  const fs::path file = tree_.root.path() / "named.journal";
+  const struct {
+    std::string bytes;
+    std::string why;
+  } cases[] = {
+      {"2027-01-04 03:15:00 start: kovalix ...\n", "its first line is no journal line"},
+      {"AREA=tictemp", "its first line is no journal line"},
+      {"2\t41@2027-01-04T03:15:00+01:00\tbegin\targuments=x\n", "it is a journal of format version 2, which this kovalix does not read"},
+  };
+  for (const auto& c : cases) {
+    WriteFileBytes(file, c.bytes);
+    const std::string before = testing::TreeSnapshot(tree_.root.path());
+    const struct {
+      std::vector<std::string> arguments;
+      std::string refusal;
+    } runs[] = {
+        {Arguments({"--journal", file.string()}), "cannot open the journal"},
+        {Arguments({"--dry-run", "--journal", file.string()}), "cannot open the journal"},
+        {{"--undo", file.string()}, "cannot take back from the journal"},
+        {{"--dry-run", "--undo", file.string()}, "cannot take back from the journal"},
+    };
+    for (const auto& r : runs) {
+      SCOPED_TRACE(c.bytes + " with " + r.arguments.front());
+      const auto run = testing::RunKovalix(r.arguments);
+      EXPECT_EQ(run.exitCode, 2);
+      EXPECT_EQ(run.standardOutput, "");
+      EXPECT_EQ(run.standardError, "kovalix: " + r.refusal + " '" + file.string() + "': " + c.why + "\n");
+      EXPECT_EQ(testing::TreeSnapshot(tree_.root.path()), before);
+    }
+  }
+  WriteFileBytes(file, "1\t41@2027-01-04T03:1");
+  const auto torn = testing::RunKovalix({"--exit-status", "--undo", file.string()});
+  EXPECT_EQ(torn.exitCode, 0) << torn.standardError;
+  EXPECT_EQ(torn.standardOutput, "Nothing Left To Undo.\r\n");
+  WriteFileBytes(file, "");
+  EXPECT_EQ(testing::RunKovalix(Arguments({"--journal", file.string()})).exitCode, 0);
+  EXPECT_TRUE(ReadFileBytes(file).starts_with("1\t")) << "an empty file is a new journal";
+}
+
 // A journal that takes a line only up to a chosen event: the step that line announces is not
 // taken, and the run ends through its report.
 class JournalFailingAt final : public JournalServices {
