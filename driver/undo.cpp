@@ -330,7 +330,7 @@ void TakeBack(ImportRun& run, UndoServices& undo, UndoText& text, const std::vec
         what = ", Replaced File Back";
         restoreSourceTimes();
       } else if (const auto there = undo.Describe(sourcePath);
-                 !entry.deleted && there && there->identity == FileOf(copy, "").identity) {
+                 !entry.deleted && there && JournalIdentity(copy.Find("source-id")) == there->identity) {
         // The source was kept, and is still there: only the copy goes. A file that has taken a
         // deleted source's name since is another program's: the move back below, which takes no
         // name a file holds, leaves the entry then.
