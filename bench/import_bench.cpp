@@ -15,14 +15,16 @@
 //
 // With --journal it measures instead journaled runs against plain ones, with and without --sync,
 // and the undo of a journaled run against the plain import, on 1,000 files of 4 KiB and the mixed
-// tree.
+// tree; given another kovalix binary (another build, to compare a change with its base), it
+// measures that one too, taking turns with this build's, and prints the figures of each.
 //
-// Usage: import_bench [--other-names N | --journal]
+// Usage: import_bench [--other-names N | --journal [BINARY]]
 //
 // The tree lies in the system's temporary directory (TMPDIR) and is removed at the end.
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -154,10 +156,12 @@ std::size_t NamesIn(const fs::path& directory) {
   return names;
 }
 
-// The files waiting in IN with their listing, an empty OUT and no master directory file.
+// The files waiting in IN with their listing, an empty OUT and no master directory file. The files
+// are new ones each time, whatever the last command left (an undo gives the files back to IN).
 void PrepareTree(const Tree& tree, const Layout& layout, const Workload& workload) {
   fs::remove_all(tree.Out(layout));
   fs::create_directories(tree.Out(layout));
+  fs::remove_all(tree.In(layout));
   fs::create_directories(tree.In(layout));
   fs::remove(tree.Master(layout));
   fs::remove(tree.base / "MASTER.DIR");  // the name a run gives it, from the upper-cased command line
@@ -182,11 +186,12 @@ bool HaveRsync() {
 }
 
 // The kovalix command line of a tree, with the options given first.
-std::vector<std::string> KovalixWords(const Tree& tree, const Layout& layout, std::vector<std::string> options = {}) {
+std::vector<std::string> KovalixWords(const Tree& tree, const Layout& layout, std::vector<std::string> options = {},
+                                      const std::string& binary = KOVALIX_BINARY) {
   const std::string dosIn = tree.dosBase + "\\" + Spelled(layout, "in");
   const std::string dosOut = tree.dosBase + "\\" + Spelled(layout, "out");
   const std::string dosMaster = tree.dosBase + "\\" + Spelled(layout, "master.dir");
-  std::vector<std::string> words{KOVALIX_BINARY};
+  std::vector<std::string> words{binary};
   words.insert(words.end(), options.begin(), options.end());
   for (const std::string& word : {dosIn, dosOut, dosMaster, std::string("46"), std::string("004")}) words.push_back(word);
   return words;
@@ -272,8 +277,9 @@ void Report(const Workload& workload, const Figures& figures) {
 
 // Journaled runs (--journal) against plain ones, with and without --sync, and an undo of each
 // journaled run (--undo) against the plain import, taking turns on the lower-case tree four
-// components below the drive root; prints the medians and their ratios.
-void MeasureJournal(const fs::path& root, const Workload& workload) {
+// components below the drive root, for each of the binaries in turn; prints the medians and their
+// ratios, binary by binary.
+void MeasureJournal(const fs::path& root, const Workload& workload, const std::vector<std::string>& binaries) {
   const Layout& layout = kLayouts[0];
   const Tree tree = PlanTree(root, 0, layout);
   const fs::path journal = root / "bench.journal";
@@ -281,36 +287,41 @@ void MeasureJournal(const fs::path& root, const Workload& workload) {
   enum { Plain, Journaled, Sync, SyncJournaled, Undo, kRows };
   constexpr const char* kRowNames[] = {"kovalix", "kovalix --journal", "kovalix --sync", "kovalix --sync --journal",
                                        "kovalix --undo (of the --journal run)"};
-  std::vector<double> seconds[kRows];
+  std::vector<std::array<std::vector<double>, kRows>> seconds(binaries.size());
   for (int round = -1; round < workload.rounds; ++round) {
     for (int row = Plain; row <= SyncJournaled; ++row) {
-      PrepareTree(tree, layout, workload);
-      fs::remove(journal);
-      fs::remove_all(journal.string() + ".kept");
-      std::vector<std::string> options;
-      if (row == Sync || row == SyncJournaled) options.push_back("--sync");
-      if (row == Journaled || row == SyncJournaled) options.insert(options.end(), {"--journal", journal.string()});
-      const auto run = RunChild(KovalixWords(tree, layout, options), drive);
-      CheckMoved(tree, layout, kRowNames[row]);
-      if (round >= 0) seconds[row].push_back(run.seconds);
-      if (row != Journaled) continue;
-      const auto undo = RunChild({KOVALIX_BINARY, "--undo", journal.string()}, drive);
-      if (NamesIn(tree.In(layout)) != kFileCount + 1 || NamesIn(tree.Out(layout)) != 0) Fail("the undo left files behind");
-      if (round >= 0) seconds[Undo].push_back(undo.seconds);
+      for (std::size_t binary = 0; binary < binaries.size(); ++binary) {
+        PrepareTree(tree, layout, workload);
+        fs::remove(journal);
+        fs::remove_all(journal.string() + ".kept");
+        std::vector<std::string> options;
+        if (row == Sync || row == SyncJournaled) options.push_back("--sync");
+        if (row == Journaled || row == SyncJournaled) options.insert(options.end(), {"--journal", journal.string()});
+        const auto run = RunChild(KovalixWords(tree, layout, options, binaries[binary]), drive);
+        CheckMoved(tree, layout, kRowNames[row]);
+        if (round >= 0) seconds[binary][row].push_back(run.seconds);
+        if (row != Journaled) continue;
+        const auto undo = RunChild({binaries[binary], "--undo", journal.string()}, drive);
+        if (NamesIn(tree.In(layout)) != kFileCount + 1 || NamesIn(tree.Out(layout)) != 0) Fail("the undo left files behind");
+        if (round >= 0) seconds[binary][Undo].push_back(undo.seconds);
+      }
     }
   }
   fs::remove_all(tree.driveRoot);
   fs::remove(journal);
   fs::remove_all(journal.string() + ".kept");
-  double median[kRows] = {};
-  std::printf("\n%s, journaled, medians of %d interleaved runs\n", workload.label, workload.rounds);
-  for (int row = 0; row < kRows; ++row) {
-    median[row] = Median(seconds[row]);
-    std::printf("  %-40s %9.1f ms\n", kRowNames[row], median[row] * 1e3);
+  for (std::size_t binary = 0; binary < binaries.size(); ++binary) {
+    double median[kRows] = {};
+    std::printf("\n%s, journaled, medians of %d interleaved runs", workload.label, workload.rounds);
+    std::printf(binaries.size() > 1 ? ", %s\n" : "\n", binaries[binary].c_str());
+    for (int row = 0; row < kRows; ++row) {
+      median[row] = Median(seconds[binary][row]);
+      std::printf("  %-40s %9.1f ms\n", kRowNames[row], median[row] * 1e3);
+    }
+    std::printf("  --journal / plain: %.2f (target at most 1.1)\n", median[Journaled] / median[Plain]);
+    std::printf("  --sync --journal / --sync: %.2f (target at most 1.1)\n", median[SyncJournaled] / median[Sync]);
+    std::printf("  undo / plain import: %.2f (target at most 1.5)\n", median[Undo] / median[Plain]);
   }
-  std::printf("  --journal / plain: %.2f (target at most 1.1)\n", median[Journaled] / median[Plain]);
-  std::printf("  --sync --journal / --sync: %.2f (target at most 1.1)\n", median[SyncJournaled] / median[Sync]);
-  std::printf("  undo / plain import: %.2f (target at most 1.5)\n", median[Undo] / median[Plain]);
 }
 
 // The calls of the command as strace traced them, by name, with "total" among them. The trace is
@@ -472,13 +483,15 @@ int main(int argc, char** argv) {
     fs::remove_all(root);
     return 0;
   }
-  if (argc == 2 && std::strcmp(argv[1], "--journal") == 0) {
-    MeasureJournal(root, {"1,000 files of 4 KiB", std::vector<std::size_t>(kFileCount, kSmallest), 11});
-    MeasureJournal(root, {"1,000 files of mixed sizes, 4 KiB to 4 MiB", MixedSizes(), 5});
+  if ((argc == 2 || argc == 3) && std::strcmp(argv[1], "--journal") == 0) {
+    std::vector<std::string> binaries{KOVALIX_BINARY};
+    if (argc == 3) binaries.emplace_back(argv[2]);
+    MeasureJournal(root, {"1,000 files of 4 KiB", std::vector<std::size_t>(kFileCount, kSmallest), 11}, binaries);
+    MeasureJournal(root, {"1,000 files of mixed sizes, 4 KiB to 4 MiB", MixedSizes(), 5}, binaries);
     fs::remove_all(root);
     return 0;
   }
-  if (argc != 1) Fail("usage: import_bench [--other-names N | --journal]");
+  if (argc != 1) Fail("usage: import_bench [--other-names N | --journal [BINARY]]");
   const Workload workloads[] = {
       {"1,000 files of mixed sizes, 4 KiB to 4 MiB", MixedSizes(), 7},
       {"1,000 files of 4 KiB", std::vector<std::size_t>(kFileCount, kSmallest), 21},

@@ -77,6 +77,9 @@ struct ImportRun {
   // The run as its journal lines name it, once the first is written; the host's words for the
   // journal write that failed, which stopped the run.
   std::string journalRun;
+  // The journal's lines made and not yet written: those that tell of a step done wait for the
+  // line that announces the next step (or the run's end) and go to the journal in its write.
+  std::string journalLines;
   // The lines of the stopped undos this run finished before its load, for a dry run's plan.
   std::string finishedUndo;
   std::optional<std::string> journalFailure;

@@ -1,10 +1,14 @@
-// Writes the journal's lines: the version, the run and the event, then its fields, each line in
-// one append; the facts about files come from the journal's host.
+// Writes the journal's lines: the version, the run and the event, then its fields, built in place
+// at the end of the lines not yet written. A line that announces a step is appended at once, with
+// the lines held for it (those telling of steps done since the last); the facts about files come
+// from the journal's host.
 #include "driver/journal.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <charconv>
+#include <expected>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "driver/command_line.h"
@@ -21,71 +25,120 @@ namespace {
 
 constexpr RunError kJournalWriteFailed{RunErrorNumber::DeviceIoError, "journal"};
 
-// One line being made: the fields after the event, each "\tkey=value".
+void AppendNumber(std::string& text, std::uint64_t value) {
+  char digits[20];
+  text.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+}
+
+// A journal value's bytes, escaped as JournalValue shows them, appended to text.
+void AppendValue(std::string& text, std::string_view bytes) {
+  for (const char c : bytes) {
+    // A backslash doubled, so that the value reads back as the bytes it shows.
+    if (c == '\\') {
+      text += "\\\\";
+    } else {
+      AppendShownByte(text, c);
+    }
+  }
+}
+
+[[nodiscard]] bool Journaling(const ImportRun& run) { return run.choices.journal != nullptr; }
+
+// The journal's failure to take the lines: the run stops before the step they would have told of.
+[[noreturn]] void StopForTheJournal(ImportRun& run, std::string failure) {
+  run.journalFailure = std::move(failure);
+  run.choices.journal = nullptr;
+  throw kJournalWriteFailed;
+}
+
+// One line being made, in place at the end of the run's lines not yet written: the version, the
+// run and the event, then a "\tkey=value" for each field. Once made, it is written at once with
+// the lines before it, or held until the next line that is.
 class JournalLine {
  public:
-  JournalLine(const ImportRun& run, std::string_view event) {
-    text_.append(kJournalFormat).append("\t").append(run.journalRun).append("\t").append(event);
+  JournalLine(ImportRun& run, std::string_view event) : run_(run), text_(run.journalLines) {
+    text_.append(kJournalFormat).append(1, '\t').append(run.journalRun).append(1, '\t').append(event);
   }
 
   JournalLine& Text(std::string_view key, std::string_view bytes) {
-    Key(key).append(JournalValue(bytes));
+    AppendValue(Key(key), bytes);
     return *this;
   }
   JournalLine& Number(std::string_view key, std::uint64_t value) {
-    Key(key).append(std::to_string(value));
+    AppendNumber(Key(key), value);
     return *this;
   }
   JournalLine& Identity(std::string_view key, const HostFileIdentity& identity) {
-    Key(key).append(IdentityText(identity));
+    AppendNumber(Key(key), identity.device);
+    text_ += ':';
+    AppendNumber(text_, identity.inode);
     return *this;
   }
   JournalLine& Time(std::string_view key, const HostTime& time) {
-    char nanoseconds[12];
-    std::snprintf(nanoseconds, sizeof nanoseconds, ".%09lld", static_cast<long long>(time.nanoseconds));
-    Key(key).append(std::to_string(time.seconds)).append(nanoseconds);
+    Key(key);
+    if (time.seconds < 0) text_ += '-';
+    AppendNumber(text_, static_cast<std::uint64_t>(time.seconds < 0 ? -time.seconds : time.seconds));
+    char nanoseconds[10] = {'.', '0', '0', '0', '0', '0', '0', '0', '0', '0'};
+    for (auto [rest, at] = std::pair{static_cast<std::uint64_t>(time.nanoseconds), 9}; rest != 0 && at > 0; rest /= 10, --at) {
+      nanoseconds[at] = static_cast<char>('0' + rest % 10);
+    }
+    text_.append(nanoseconds, sizeof nanoseconds);
     return *this;
   }
   JournalLine& Mode(std::string_view key, std::uint32_t mode) {
-    char octal[16];
-    std::snprintf(octal, sizeof octal, "%o", mode);
-    Key(key).append(octal);
+    char octal[12];
+    Key(key).append(octal, std::to_chars(octal, octal + sizeof octal, mode, 8).ptr);
     return *this;
   }
   // Each user attribute of the file as a field of its own, "NAME=VALUE".
   JournalLine& Attributes(std::string_view key, const JournaledFile& file) {
-    for (const auto& [name, value] : file.userAttributes) Text(key, name + "=" + value);
+    for (const auto& [name, value] : file.userAttributes) {
+      AppendValue(Key(key), name);
+      text_ += '=';
+      AppendValue(text_, value);
+    }
     return *this;
   }
   // A file the run works on, as the host has it: its path and identity, or "-" when it is not there.
   JournalLine& File(std::string_view key, const std::optional<JournaledFile>& file) {
     if (file) Text(key, file->path);
+    Key(key, "-id");
     if (!file || !file->exists) {
-      Key(std::string(key) + "-id").append("-");
+      text_ += '-';
       return *this;
     }
-    return Identity(std::string(key) + "-id", file->identity);
+    AppendNumber(text_, file->identity.device);
+    text_ += ':';
+    AppendNumber(text_, file->identity.inode);
+    return *this;
   }
 
-  [[nodiscard]] std::string Finished() && { return std::move(text_.append("\n")); }
+  // Writes the run's lines not yet written, this one last, in one append: the lines held for it
+  // go with the line that announces the next step. A line that announces goes to the journal
+  // before its step is taken (with --sync, to the disk); one that does not reach it whole stops
+  // the run before that step.
+  void Write(bool announces) && {
+    if (auto appended = std::move(*this).Append(announces); !appended) StopForTheJournal(run_, std::move(appended.error()));
+  }
+  // The same, for the run's last line: the host's words where the lines were not written whole.
+  [[nodiscard]] std::expected<void, std::string> Append(bool announces) && {
+    text_ += '\n';
+    auto appended = run_.choices.journal->AppendLine(text_, announces);
+    text_.clear();
+    return appended;
+  }
+  // Keeps the line, which tells of a step done, for the next write: no step is taken before a line
+  // announces it, and that line carries this one.
+  void Hold() && { text_ += '\n'; }
 
  private:
-  std::string& Key(std::string_view key) { return text_.append("\t").append(key).append("="); }
+  std::string& Key(std::string_view key, std::string_view suffix = {}) {
+    return text_.append(1, '\t').append(key).append(suffix).append(1, '=');
+  }
 
-  std::string text_;
+  ImportRun& run_;
+  std::string& text_;
 };
-
-[[nodiscard]] bool Journaling(const ImportRun& run) { return run.choices.journal != nullptr; }
-
-// Writes the line; a line that does not reach the journal whole stops the run before the step it
-// would have told of.
-void Write(ImportRun& run, JournalLine&& line, bool announces) {
-  const auto appended = run.choices.journal->AppendLine(std::move(line).Finished(), announces);
-  if (appended) return;
-  run.journalFailure = appended.error();
-  run.choices.journal = nullptr;
-  throw kJournalWriteFailed;
-}
 
 // What stands at the DOS path, as the host has it: its path alone when nothing stands there, none
 // when the path leads nowhere.
@@ -116,14 +169,7 @@ constexpr std::string_view kRunEndingNames[] = {"complete", "usage-shown", "comm
 std::string JournalValue(std::string_view bytes) {
   std::string shown;
   shown.reserve(bytes.size());
-  for (const char c : bytes) {
-    // A backslash doubled, so that the value reads back as the bytes it shows.
-    if (c == '\\') {
-      shown += "\\\\";
-    } else {
-      AppendShownByte(shown, c);
-    }
-  }
+  AppendValue(shown, bytes);
   return shown;
 }
 
@@ -137,7 +183,7 @@ void JournalUndoStep(ImportRun& run, std::string_view event, std::string_view ta
   JournalLine line(run, event);
   line.Text("run", target);
   if (row != 0) line.Number("row", row);
-  Write(run, std::move(line), announces);
+  std::move(line).Write(announces);
 }
 
 void JournalRecordsChange(ImportRun& run, std::string_view target, const HostFileIdentity& master,
@@ -145,12 +191,12 @@ void JournalRecordsChange(ImportRun& run, std::string_view target, const HostFil
   if (!Journaling(run)) return;
   JournalLine line(run, "take-out-records");
   line.Text("run", target).Identity("master-id", master).Number("records", records).Number("offset", change.offset);
-  Write(run, std::move(line.Text("before", change.before).Text("after", change.after)), true);
+  std::move(line.Text("before", change.before).Text("after", change.after)).Write(true);
 }
 
 void JournalListingPutBack(ImportRun& run, std::string_view target, std::string_view bytes) {
   if (!Journaling(run)) return;
-  Write(run, std::move(JournalLine(run, "put-back-listing").Text("run", target).Text("bytes", bytes)), true);
+  std::move(JournalLine(run, "put-back-listing").Text("run", target).Text("bytes", bytes)).Write(true);
 }
 
 void JournalRunStart(ImportRun& run) {
@@ -169,14 +215,15 @@ void JournalRunStart(ImportRun& run) {
   const std::optional<JournaledFile> master = Described(run, arguments.READMASTER);
   line.File("master", master);
   if (master && master->exists) line.Number("master-size", master->size);
-  Write(run, std::move(line), true);
+  std::move(line).Write(true);
 }
 
 void JournalCopy(ImportRun& run, std::size_t row, std::string_view source, const FileSnapshot& snapshot,
                  std::string_view destination) {
   if (!Journaling(run)) return;
-  std::optional<JournaledFile> facts = Described(run, source, true);
-  if (facts && !facts->exists) facts.reset();
+  auto described = run.choices.journal->DescribeHeldSource(source, snapshot);
+  std::optional<JournaledFile> facts;
+  if (described && described->exists) facts = std::move(*described);
   // The file the copy will replace, if any: the run's own lookup says whether one is there.
   const std::optional<JournaledFile> atDestination =
       run.dos.files.IdentifyPath(destination) ? Described(run, destination, true) : std::nullopt;
@@ -199,7 +246,7 @@ void JournalCopy(ImportRun& run, std::size_t row, std::string_view source, const
   if (facts) line.Attributes("xattr", *facts);
   const JournaledFile* replaced = atDestination && atDestination->exists ? &*atDestination : nullptr;
   if (replaced == nullptr) {
-    Write(run, std::move(line.Text("replaces", "-")), true);
+    std::move(line.Text("replaces", "-")).Write(true);
     return;
   }
   // The file the copy takes the place of is kept beside the journal, for an undo to give back.
@@ -208,12 +255,8 @@ void JournalCopy(ImportRun& run, std::size_t row, std::string_view source, const
   line.Time("replaced-atime", replaced->access).Time("replaced-mtime", replaced->modification);
   line.Attributes("replaced-xattr", *replaced);
   const auto kept = run.choices.journal->KeepFile(destination, run.journalRun + "." + std::to_string(row));
-  if (!kept) {
-    run.journalFailure = "cannot keep " + replaced->path + ": " + kept.error();
-    run.choices.journal = nullptr;
-    throw kJournalWriteFailed;
-  }
-  Write(run, std::move(line.Text("kept", *kept)), true);
+  if (!kept) StopForTheJournal(run, "cannot keep " + replaced->path + ": " + kept.error());
+  std::move(line.Text("kept", *kept)).Write(true);
 }
 
 void JournalCopied(ImportRun& run, std::size_t row, const HostFileIdentity& copy, std::string_view destination) {
@@ -224,14 +267,14 @@ void JournalCopied(ImportRun& run, std::size_t row, const HostFileIdentity& copy
   if (const auto placed = Described(run, destination); placed && placed->exists && placed->identity == copy) {
     line.Text("copy", placed->path).Time("copy-ctime", placed->change);
   }
-  Write(run, std::move(line), false);
+  std::move(line).Hold();
 }
 
 void JournalNotCopied(ImportRun& run, std::size_t row, int copyResult) {
   if (!Journaling(run)) return;
   JournalLine line(run, "not-copied");
-  line.Number("row", row);
-  Write(run, std::move(line.Text("result", std::to_string(copyResult))), false);
+  line.Number("row", row).Text("result", std::to_string(copyResult));
+  std::move(line).Hold();
 }
 
 void JournalRecord(ImportRun& run, std::size_t row, std::string_view record) {
@@ -241,7 +284,7 @@ void JournalRecord(ImportRun& run, std::size_t row, std::string_view record) {
   JournalLine line(run, "record");
   line.Number("row", row).Identity("master-id", master);
   if (const auto size = run.choices.journal->OpenFileSize(HandleOf(run.files, run.master))) line.Number("master-size", *size);
-  Write(run, std::move(line.Text("bytes", record)), true);
+  std::move(line.Text("bytes", record)).Write(true);
 }
 
 void JournalRecorded(ImportRun& run, std::size_t row, bool deleteFollows) {
@@ -251,12 +294,17 @@ void JournalRecorded(ImportRun& run, std::size_t row, bool deleteFollows) {
   if (const auto place = run.choices.journal->LastAppend(HandleOf(run.files, run.master))) {
     line.Number("offset", place->offset).Text("over", place->overwritten);
   }
-  Write(run, std::move(line), deleteFollows);
+  // The line announces the source's delete, when one follows; otherwise it waits for the next.
+  if (deleteFollows) {
+    std::move(line).Write(true);
+  } else {
+    std::move(line).Hold();
+  }
 }
 
 void JournalSourceDeleted(ImportRun& run, std::size_t row, bool deleted) {
   if (!Journaling(run)) return;
-  Write(run, std::move(JournalLine(run, deleted ? "deleted" : "source-kept").Number("row", row)), false);
+  std::move(JournalLine(run, deleted ? "deleted" : "source-kept").Number("row", row)).Hold();
 }
 
 void JournalRewrite(ImportRun& run) {
@@ -271,38 +319,37 @@ void JournalRewrite(ImportRun& run) {
     line.Text("dropped", std::to_string(i + 1) + ":" + std::to_string(held.offset) + ":" +
                              std::string(HeldBytes(loaded, held)));
   }
-  Write(run, std::move(line), true);
+  std::move(line).Write(true);
 }
 
 void JournalRewritten(ImportRun& run, bool rewritten) {
   if (!Journaling(run)) return;
   if (!rewritten) {
-    Write(run, JournalLine(run, "listing-left"), false);
+    JournalLine(run, "listing-left").Write(false);
     return;
   }
   JournalLine line(run, "rewritten");
   if (const auto listing = Described(run, ListingPath(run.arguments)); listing && listing->exists) {
     line.Identity("listing-id", listing->identity).Number("size", listing->size);
   }
-  Write(run, std::move(line), false);
+  std::move(line).Write(false);
 }
 
 void JournalFinish(ImportRun& run, std::string_view stopped) {
   if (!Journaling(run)) return;
-  Write(run, std::move(JournalLine(run, "finish").Text("run", stopped)), true);
+  std::move(JournalLine(run, "finish").Text("run", stopped)).Write(true);
 }
 
 void JournalFinished(ImportRun& run, std::string_view stopped, std::size_t entries) {
   if (!Journaling(run)) return;
-  Write(run, std::move(JournalLine(run, "finished").Text("run", stopped).Number("entries", entries)), false);
+  std::move(JournalLine(run, "finished").Text("run", stopped).Number("entries", entries)).Write(false);
 }
 
 void JournalRunEnd(ImportRun& run, RunEnding ending, int exitStatus) {
   if (!Journaling(run) || run.journalRun.empty()) return;
   JournalLine line(run, "end");
   line.Text("ending", kRunEndingNames[static_cast<std::size_t>(ending)]).Number("status", static_cast<unsigned>(exitStatus));
-  const auto appended = run.choices.journal->AppendLine(std::move(line).Finished(), false);
-  if (!appended) run.journalFailure = appended.error();
+  if (auto appended = std::move(line).Append(false); !appended) run.journalFailure = std::move(appended.error());
 }
 
 }  // namespace kovalix

@@ -51,11 +51,11 @@ class JournalServices {
  public:
   virtual ~JournalServices() = default;
 
-  // Appends the line, its LF included, at the journal's end in one write, so that it is whole or
-  // not there and the lines of runs that share the journal never mix. A line that announces a step
-  // (announces) is on the disk before this returns when moves are synced. Gives the host's words
-  // for the failure when the line was not written whole.
-  [[nodiscard]] virtual std::expected<void, std::string> AppendLine(std::string_view line, bool announces) = 0;
+  // Appends the lines, each with its LF, at the journal's end in one write, so that they are whole
+  // or not there and the lines of runs that share the journal never mix. Lines whose last announces
+  // a step (announces) are on the disk before this returns when moves are synced. Gives the host's
+  // words for the failure when the lines were not written whole.
+  [[nodiscard]] virtual std::expected<void, std::string> AppendLine(std::string_view lines, bool announces) = 0;
 
   // Every byte the journal holds now, lines of other runs and of earlier ones included. Gives the
   // host's words for the failure when it cannot be read.
@@ -65,6 +65,11 @@ class JournalServices {
   // component is itself described), with its user attributes when asked for; where nothing stands
   // there, its host path alone (exists false). The error when the path leads nowhere.
   [[nodiscard]] virtual DosResult<JournaledFile> DescribeFile(std::string_view path, bool withAttributes) = 0;
+
+  // The source that the DOS path names and that the run holds for its move
+  // (FileServices::HoldSource), taken as the snapshot shows it: as DescribeFile describes it with
+  // its user attributes, from what the hold keeps of it where it can be.
+  [[nodiscard]] virtual DosResult<JournaledFile> DescribeHeldSource(std::string_view path, const FileSnapshot& snapshot) = 0;
 
   // The size of the open file now.
   [[nodiscard]] virtual DosResult<std::uint64_t> OpenFileSize(FileHandle handle) = 0;

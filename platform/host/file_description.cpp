@@ -1,10 +1,13 @@
 // The host's facts about a file for the run's journal: its absolute path, identity, size, mode,
 // owner and times, and where the last append through a handle went.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <memory>
+#include <optional>
+#include <utility>
 
 #include "platform/host/files.h"
 #include "platform/host/journaled_status.h"
@@ -40,7 +43,19 @@ DosResult<std::string> HostFiles::HostPathOf(std::string_view text) {
 DosResult<JournaledFile> HostFiles::DescribeFile(std::string_view text, bool withAttributes) {
   const auto& path = index_.Parse(text);
   if (!path) return std::unexpected(path.error());
-  const auto entry = ResolvePath(index_, *path);
+  // A check of the same path just before (of a copy the run has placed) has looked the entry up
+  // already: only its status is taken anew.
+  std::optional<HostEntry> looked = index_.TakeLookup(path->Key());
+  if (looked && looked->Exists() && !looked->name.empty()) {
+    struct stat now{};
+    const int follow = looked->nameIsLink ? 0 : AT_SYMLINK_NOFOLLOW;
+    if (::fstatat(looked->directory.fd, looked->Reach().c_str(), &now, follow) == 0) {
+      looked->status = now;
+    } else {
+      looked.reset();
+    }
+  }
+  auto entry = looked ? DosResult<HostEntry>(std::move(*looked)) : ResolvePath(index_, *path);
   if (!entry) return std::unexpected(entry.error());
   if (!entry->Exists()) {
     JournaledFile missing;
@@ -48,10 +63,22 @@ DosResult<JournaledFile> HostFiles::DescribeFile(std::string_view text, bool wit
     missing.exists = false;
     return missing;
   }
-  const struct stat& status = *entry->status;
-  return JournaledFileOf(Absolute(entry->Path()), status,
-                         withAttributes ? UserAttributesOf(entry->directory.Through(entry->name))
-                                        : std::vector<std::pair<std::string, std::string>>{});
+  const struct stat status = *entry->status;
+  auto attributes = withAttributes ? UserAttributesOf(entry->directory.Through(entry->name))
+                                   : std::vector<std::pair<std::string, std::string>>{};
+  std::string hostPath = Absolute(entry->Path());
+  index_.KeepLookup(path->Key(), std::move(*entry));
+  return JournaledFileOf(std::move(hostPath), status, std::move(attributes));
+}
+
+// The hold's descriptor and the status its open found give what a lookup would, with no call but
+// the attributes'. A source held without a lease keeps no descriptor, and is looked up.
+DosResult<JournaledFile> HostFiles::DescribeHeldSource(std::string_view text, const FileSnapshot& snapshot) {
+  const SourceLease* const lease = heldLeases_.On(snapshot.identity);
+  const std::optional<HostDirectory> directory = index_.Held().WithIdentity(snapshot.directory);
+  if (lease == nullptr || !directory) return DescribeFile(text, true);
+  return JournaledFileOf(Absolute(JoinHostPath(directory->path, snapshot.hostName)), lease->Status(),
+                         UserAttributesOfOpen(lease->Descriptor()));
 }
 
 DosResult<std::uint64_t> HostFiles::OpenFileSize(FileHandle handle) {

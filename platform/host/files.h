@@ -69,9 +69,11 @@ class HostFiles final : public FileServices {
 
   // What the run's journal needs of the host (HostJournal, platform/host/journal.h): the file or
   // directory the DOS path names now, as the host has it (what a link at the name leads to);
-  // the open file's size; where the handle's last whole append went and what it wrote over; the absolute host path of
-  // the entry a DOS path names, or of the name a new one would get.
+  // the source held for its move, as its hold has it; the open file's size; where the handle's
+  // last whole append went and what it wrote over; the absolute host path of the entry a DOS path
+  // names, or of the name a new one would get.
   [[nodiscard]] DosResult<JournaledFile> DescribeFile(std::string_view path, bool withAttributes);
+  [[nodiscard]] DosResult<JournaledFile> DescribeHeldSource(std::string_view path, const FileSnapshot& snapshot);
   [[nodiscard]] DosResult<std::uint64_t> OpenFileSize(FileHandle handle);
   [[nodiscard]] DosResult<AppendPlace> LastAppend(FileHandle handle);
   [[nodiscard]] DosResult<std::string> HostPathOf(std::string_view path);

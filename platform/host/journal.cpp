@@ -50,14 +50,14 @@ HostJournal::~HostJournal() {
 
 // A write cut short (a full disk) is taken off again, while the journal ends with it, so that the
 // journal never ends in part of a line that the next line would be glued to. The sync takes the
-// lines before this one with it.
-std::expected<void, std::string> HostJournal::AppendLine(std::string_view line, bool announces) {
+// lines before these with it.
+std::expected<void, std::string> HostJournal::AppendLine(std::string_view lines, bool announces) {
   ssize_t written = -1;
   do {
-    written = ::write(descriptor_, line.data(), line.size());
+    written = ::write(descriptor_, lines.data(), lines.size());
   } while (written < 0 && errno == EINTR);
   if (written < 0) return std::unexpected(std::string(std::strerror(errno)));
-  if (static_cast<std::size_t>(written) != line.size()) {
+  if (static_cast<std::size_t>(written) != lines.size()) {
     struct stat status{};
     const off_t reached = ::lseek(descriptor_, 0, SEEK_CUR);
     if (reached >= written && ::fstat(descriptor_, &status) == 0 && status.st_size == reached) {
@@ -90,6 +90,10 @@ std::expected<std::string, std::string> HostJournal::ReadJournal() {
 
 DosResult<JournaledFile> HostJournal::DescribeFile(std::string_view path, bool withAttributes) {
   return files_.DescribeFile(path, withAttributes);
+}
+
+DosResult<JournaledFile> HostJournal::DescribeHeldSource(std::string_view path, const FileSnapshot& snapshot) {
+  return files_.DescribeHeldSource(path, snapshot);
 }
 
 DosResult<std::uint64_t> HostJournal::OpenFileSize(FileHandle handle) { return files_.OpenFileSize(handle); }

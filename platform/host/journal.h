@@ -25,9 +25,10 @@ class HostJournal final : public JournalServices {
   HostJournal& operator=(HostJournal&&) = delete;
   ~HostJournal() override;
 
-  [[nodiscard]] std::expected<void, std::string> AppendLine(std::string_view line, bool announces) override;
+  [[nodiscard]] std::expected<void, std::string> AppendLine(std::string_view lines, bool announces) override;
   [[nodiscard]] std::expected<std::string, std::string> ReadJournal() override;
   [[nodiscard]] DosResult<JournaledFile> DescribeFile(std::string_view path, bool withAttributes) override;
+  [[nodiscard]] DosResult<JournaledFile> DescribeHeldSource(std::string_view path, const FileSnapshot& snapshot) override;
   [[nodiscard]] DosResult<std::uint64_t> OpenFileSize(FileHandle handle) override;
   [[nodiscard]] DosResult<AppendPlace> LastAppend(FileHandle handle) override;
   // In the directory FILE.kept beside the journal, made for its owner alone when missing.

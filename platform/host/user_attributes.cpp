@@ -29,10 +29,12 @@ template <class Read>
   return bytes;
 }
 
-// The names the file at the path lists, NUL-separated as the host gives them, user ones alone.
-std::vector<std::string> UserNamesOf(const std::string& path) {
+// The user names of the attributes that list gives (into room, NUL-separated, as the host lists
+// them).
+template <class List>
+std::vector<std::string> UserNames(List list) {
   std::vector<std::string> user;
-  const auto names = ReadSized([&](char* list, std::size_t room) { return ::llistxattr(path.c_str(), list, room); });
+  const auto names = ReadSized(list);
   if (!names) return user;
   for (std::size_t at = 0; at < names->size();) {
     const std::string_view name(names->data() + at);
@@ -42,16 +44,34 @@ std::vector<std::string> UserNamesOf(const std::string& path) {
   return user;
 }
 
-}  // namespace
+// The names the file at the path lists, user ones alone.
+std::vector<std::string> UserNamesOf(const std::string& path) {
+  return UserNames([&](char* list, std::size_t room) { return ::llistxattr(path.c_str(), list, room); });
+}
 
-std::vector<std::pair<std::string, std::string>> UserAttributesOf(const std::string& path) {
+// Each user attribute that list names, with the value get reads for it.
+template <class List, class Get>
+std::vector<std::pair<std::string, std::string>> UserAttributes(List list, Get get) {
   std::vector<std::pair<std::string, std::string>> attributes;
-  for (const std::string& name : UserNamesOf(path)) {
-    const auto value =
-        ReadSized([&](char* data, std::size_t room) { return ::lgetxattr(path.c_str(), name.c_str(), data, room); });
+  for (const std::string& name : UserNames(list)) {
+    const auto value = ReadSized([&](char* data, std::size_t room) { return get(name.c_str(), data, room); });
     if (value) attributes.emplace_back(name, std::string(value->begin(), value->end()));
   }
   return attributes;
+}
+
+}  // namespace
+
+std::vector<std::pair<std::string, std::string>> UserAttributesOf(const std::string& path) {
+  return UserAttributes([&](char* list, std::size_t room) { return ::llistxattr(path.c_str(), list, room); },
+                        [&](const char* name, char* data, std::size_t room) {
+                          return ::lgetxattr(path.c_str(), name, data, room);
+                        });
+}
+
+std::vector<std::pair<std::string, std::string>> UserAttributesOfOpen(int fd) {
+  return UserAttributes([fd](char* list, std::size_t room) { return ::flistxattr(fd, list, room); },
+                        [fd](const char* name, char* data, std::size_t room) { return ::fgetxattr(fd, name, data, room); });
 }
 
 void SetUserAttributes(const std::string& path, const std::vector<std::pair<std::string, std::string>>& attributes) {

@@ -18,6 +18,8 @@ void CopyUserAttributes(int source, int copy);
 // not followed), user.DOSATTRIB included, each name with its value, in the order the host lists
 // them; what cannot be read is left out.
 [[nodiscard]] std::vector<std::pair<std::string, std::string>> UserAttributesOf(const std::string& path);
+// The same, of the file open at fd.
+[[nodiscard]] std::vector<std::pair<std::string, std::string>> UserAttributesOfOpen(int fd);
 
 // Gives the file at the host path exactly these attributes of the user namespace: the others it
 // carries are removed. What cannot be set is skipped.

@@ -23,6 +23,9 @@ class PlanningJournal final : public JournalServices {
   [[nodiscard]] DosResult<JournaledFile> DescribeFile(std::string_view path, bool withAttributes) override {
     return files_.DescribeFile(path, withAttributes);
   }
+  [[nodiscard]] DosResult<JournaledFile> DescribeHeldSource(std::string_view, const FileSnapshot&) override {
+    return std::unexpected(DosError::FileNotFound);
+  }
   [[nodiscard]] DosResult<std::uint64_t> OpenFileSize(FileHandle) override {
     return std::unexpected(DosError::InvalidFunction);
   }

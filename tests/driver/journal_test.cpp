@@ -272,14 +272,18 @@ class JournalFailingAt final : public JournalServices {
  public:
   JournalFailingAt(JournalServices& target, std::string event) : target_(target), event_(std::move(event)) {}
 
-  std::expected<void, std::string> AppendLine(std::string_view line, bool announces) override {
-    const auto parsed = ReadJournalLine(line.substr(0, line.size() - 1));
-    if (parsed && parsed->event == event_) return std::unexpected(std::string("No space left on device"));
-    return target_.AppendLine(line, announces);
+  std::expected<void, std::string> AppendLine(std::string_view lines, bool announces) override {
+    for (const JournalEvent& event : ReadJournalLines(lines)) {
+      if (event.event == event_) return std::unexpected(std::string("No space left on device"));
+    }
+    return target_.AppendLine(lines, announces);
   }
   std::expected<std::string, std::string> ReadJournal() override { return target_.ReadJournal(); }
   DosResult<JournaledFile> DescribeFile(std::string_view path, bool withAttributes) override {
     return target_.DescribeFile(path, withAttributes);
+  }
+  DosResult<JournaledFile> DescribeHeldSource(std::string_view path, const FileSnapshot& snapshot) override {
+    return target_.DescribeHeldSource(path, snapshot);
   }
   DosResult<std::uint64_t> OpenFileSize(FileHandle handle) override { return target_.OpenFileSize(handle); }
   DosResult<AppendPlace> LastAppend(FileHandle handle) override { return target_.LastAppend(handle); }
