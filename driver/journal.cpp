@@ -294,9 +294,8 @@ void JournalRecorded(ImportRun& run, std::size_t row, bool deleteFollows) {
   if (const auto place = run.choices.journal->LastAppend(HandleOf(run.files, run.master))) {
     line.Number("offset", place->offset).Text("over", place->overwritten);
   }
-  // The line announces the source's delete, when one follows; otherwise it waits for the next.
   if (deleteFollows) {
-    std::move(line).Write(true);
+    std::move(line).Write(false);
   } else {
     std::move(line).Hold();
   }

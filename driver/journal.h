@@ -32,7 +32,9 @@ void JournalRunStart(ImportRun& run);
 // FILES.BBS (its number and bytes), its source (host path, identity, size, mode, owner, access,
 // modification and change times, user attributes, the directory and the name the run's delete
 // checks), the copy's host path and the file there that it replaces ("-" for none), with that
-// file's mode, owner, times and user attributes and where it is kept beside the journal.
+// file's mode, owner, times and user attributes and where it is kept beside the journal. It
+// announces the copy and, for a source found in INPUTDIR, its delete once it is copied and
+// recorded: the delete takes the source only while it is still the file this line describes.
 void JournalCopy(ImportRun& run, std::size_t row, std::string_view source, const FileSnapshot& snapshot,
                  std::string_view destination);
 
@@ -43,8 +45,9 @@ void JournalNotCopied(ImportRun& run, std::size_t row, int copyResult);
 
 // "record", before the entry's master record is appended: the master file's identity and size
 // (the record goes at its end, or over a Ctrl-Z there) and the record's bytes; "recorded" once it
-// is in the file, with the offset it went to and the bytes it wrote over. The source's delete,
-// when one follows, is announced by "recorded".
+// is in the file, with the offset it went to and the bytes it wrote over. Where a delete follows,
+// "recorded" goes to the journal before it (unsynced: "copy" announced the delete), so that the
+// record's place is there for an undo of a run killed after the delete.
 void JournalRecord(ImportRun& run, std::size_t row, std::string_view record);
 void JournalRecorded(ImportRun& run, std::size_t row, bool deleteFollows);
 

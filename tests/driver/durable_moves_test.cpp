@@ -92,6 +92,57 @@ TEST(DurableMoves, WithSyncEveryCopyIsOnTheDiskUnderItsNameBeforeItsSourceIsDele
   EXPECT_EQ(ReadFileBytes(tree.out / "B.ZIP"), "second");
 }
 
+// With a journal, each step that changes a name or a record (a copy taking its name, a record
+// appended, the listing's replacement put in place) comes after a line of the journal written
+// since the step before and then synced; a source's delete, which its copy's line announced, after
+// the journal has the record's place.
+TEST(DurableMoves, WithSyncTheJournalAnnouncingAStepIsOnTheDiskBeforeItIsTaken) {
+  testing::ImportTree tree;
+  WriteFileBytes(tree.in / "a.zip", "first");
+  WriteFileBytes(tree.in / "b.zip", "second");
+  WriteFileBytes(tree.out / "B.ZIP", "the file it replaces");
+  WriteFileBytes(tree.Listing(), "A.ZIP        ONE\r\nB.ZIP        TWO\r\nGONE.ZIP     THREE\r\n");
+  const fs::path journal = tree.root.path() / "kovalix.journal";
+  const std::vector<std::string> lines = TracedRun(tree, {"--sync", "--journal", journal.string()},
+                                                   "write,fdatasync,linkat,rename,renameat,renameat2,unlink,unlinkat");
+  if (lines.empty()) GTEST_SKIP() << "strace cannot trace the program here";
+
+  const std::string ofJournal = "<" + journal.string() + ">";
+  // A: a step announced by a line on the disk, U: one whose line is written but not synced, -: one
+  // with no line since the step before; X: a source's delete after a journal line.
+  std::string steps;
+  bool written = false;
+  bool synced = false;
+  const auto step = [&](char announced) {
+    steps += written ? (synced ? announced : 'U') : '-';
+    written = synced = false;
+  };
+  for (const std::string& line : lines) {
+    if (line.find(" = -1 ") != std::string::npos) continue;
+    if (line.starts_with("write(") || line.find(" write(") != std::string::npos) {
+      if (line.find(ofJournal) != std::string::npos) {
+        written = true;
+        synced = false;
+      } else if (line.find("MASTER.DIR>") != std::string::npos) {
+        step('A');
+      }
+    } else if (line.find("fdatasync(") != std::string::npos && line.find(ofJournal) != std::string::npos) {
+      synced = written;
+    } else if ((line.find("linkat(") != std::string::npos || line.find("rename") != std::string::npos) &&
+               (line.find(".ZIP\"") != std::string::npos || line.find("files.bbs\"") != std::string::npos)) {
+      step('A');
+    } else if (line.find("unlink") != std::string::npos && line.find(tree.in.string() + ">") != std::string::npos &&
+               line.find(".zip\"") != std::string::npos) {
+      steps += written ? 'X' : '-';
+      written = synced = false;
+    }
+  }
+  // A.ZIP: copy, record, delete; B.ZIP: copy over OUTPUTDIR's, record (its source stays); the
+  // rewrite.
+  EXPECT_EQ(steps, "AAXAAA");
+  EXPECT_EQ(tree.InputNames(), (std::vector<std::string>{"b.zip", "files.bbs"}));
+}
+
 // The option changes when the program waits, nothing that it writes.
 TEST(DurableMoves, WithSyncTheConsoleAndTheFilesAreThoseOfARunWithout) {
   std::vector<std::string> consoles;
