@@ -287,6 +287,8 @@ void Resume(ImportRun& run, const JournaledRun& stopped, std::size_t count) {
     (void)TakeThePasses(resumed);
   } catch (...) {
     run.report = resumed.report;
+    // Its lines of steps done go to the journal with the run's next line.
+    run.journalLines.append(resumed.journalLines);
     TakeOver(run, resumed, stopped);
     throw;
   }

@@ -23,6 +23,7 @@ class PlanningJournal final : public JournalServices {
   [[nodiscard]] DosResult<JournaledFile> DescribeFile(std::string_view path, bool withAttributes) override {
     return files_.DescribeFile(path, withAttributes);
   }
+  // A plan's lines go nowhere, so they need no facts of a source.
   [[nodiscard]] DosResult<JournaledFile> DescribeHeldSource(std::string_view, const FileSnapshot&) override {
     return std::unexpected(DosError::FileNotFound);
   }
