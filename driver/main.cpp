@@ -144,6 +144,10 @@ int Undo(const kovalix::ToolOptions& options, bool dosArguments, std::string arg
     choices.journal = &journal;
     kovalix::ImportRun run(planning.Services(), std::move(choices));
     const kovalix::UndoResult result = kovalix::UndoLastRun(run, undo);
+    // A journal it cannot read is refused as the undo refuses it.
+    if (run.journalFailure) {
+      return WriteToolText(stderr, kovalix::UndoJournalFailureText(path, *run.journalFailure), kovalix::kUsageErrorStatus);
+    }
     // The dry run takes no lock: it only looked whether another run holds the directories.
     const bool held = planning.actions.DirectoriesHeldByAnotherRun();
     return WriteToolText(stdout,

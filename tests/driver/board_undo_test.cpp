@@ -1,7 +1,8 @@
 // A run and its undo as a board has them, through the real binary: the uploads the mailer's user's
 // and the run the board's user's, the mailer and another file area adding to FILES.BBS and to the
 // master file between the two, or a new upload under a moved file's name; the undo's plan beside
-// the undo it shows, the log of each, and the run's directories held by the undo as by a run.
+// the undo it shows, the log of each, the run's directories held by the undo as by a run, and the
+// journals it refuses.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
@@ -93,6 +94,12 @@ class BoardTree {
     options.insert(options.end(), {"--exit-status", "--log", log, "--undo", journal});
     return AsTheBoard(options);
   }
+  // The binary run as the board's user.
+  [[nodiscard]] testing::ProgramRun AsTheBoard(const std::vector<std::string>& arguments) const {
+    testing::RunOptions options;
+    options.user = &*runner_;
+    return testing::RunKovalix(arguments, options);
+  }
   // The first run of the journal as its lines name it: PID@TIME.
   [[nodiscard]] std::string JournaledRun() const {
     const std::string lines = ReadFileBytes(journal);
@@ -107,11 +114,6 @@ class BoardTree {
   const std::string log = journalDir / "area.log";
 
  private:
-  [[nodiscard]] testing::ProgramRun AsTheBoard(const std::vector<std::string>& arguments) const {
-    testing::RunOptions options;
-    options.user = &*runner_;
-    return testing::RunKovalix(arguments, options);
-  }
 
   std::optional<testing::TestUser> uploader_;
   std::optional<testing::TestUser> runner_;
@@ -176,6 +178,29 @@ TEST_F(BoardUndo, AnUndoGivesBackTheRunAndKeepsWhatOthersAddedMeanwhile) {
   EXPECT_EQ(std::vector<std::string>(undoEvents.begin() + 4, undoEvents.end()),
             (std::vector<std::string>{"undo over: everything taken back", "end: exit status 0", start,
                                       "undo: nothing left to take back", "end: exit status 0"}));
+}
+
+// A journal the board's user may not read, or a directory, is refused by the undo and its dry run
+// alike, before anything is looked at.
+TEST_F(BoardUndo, AJournalThatCannotBeReadIsRefusedByTheUndoAndItsPlan) {
+  ASSERT_EQ(Import().exitCode, 0);
+  const std::string unreadable = journalDir / "root.journal";
+  fs::copy_file(journal, unreadable);
+  ASSERT_EQ(::chmod(unreadable.c_str(), 0600), 0);
+  const std::string tree = testing::TreeSnapshot(this->tree.root.path());
+  for (const std::string& path : {unreadable, journalDir.path().string()}) {
+    for (const bool dryRun : {false, true}) {
+      SCOPED_TRACE(path + (dryRun ? ", dry run" : ""));
+      std::vector<std::string> arguments{"--exit-status", "--undo", path};
+      if (dryRun) arguments.insert(arguments.begin(), "--dry-run");
+      const auto refused = AsTheBoard(arguments);
+      EXPECT_EQ(refused.exitCode, 2);
+      EXPECT_EQ(refused.standardOutput, "");
+      EXPECT_TRUE(refused.standardError.starts_with("kovalix: cannot take back from the journal '" + path + "': "))
+          << refused.standardError;
+    }
+  }
+  EXPECT_EQ(testing::TreeSnapshot(this->tree.root.path()), tree);
 }
 
 // A file another program put where a moved file came from is not the run's to take over: the
