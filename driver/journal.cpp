@@ -173,6 +173,11 @@ std::string JournalValue(std::string_view bytes) {
   return shown;
 }
 
+bool JournaledRunUnderWay(const ImportRun& run, std::string_view journaled) {
+  const std::optional<std::uint32_t> process = JournalRunProcess(journaled);
+  return run.choices.journal != nullptr && process && run.choices.journal->RunIsUnderWay(*process);
+}
+
 void NameJournalRun(ImportRun& run) {
   if (!run.journalRun.empty()) return;
   run.journalRun = std::to_string(run.choices.journal->ProcessId()) + "@" + Iso8601Text(run.dos.clock.GetLocalTime());

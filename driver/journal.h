@@ -91,6 +91,10 @@ void JournalListingPutBack(ImportRun& run, std::string_view target, std::string_
 // for a later run to finish.
 void JournalRunEnd(ImportRun& run, RunEnding ending, int exitStatus);
 
+// Whether the run the journal names (see JournalRunProcess) is under way in another process now,
+// and so not stopped, whatever its lines show.
+[[nodiscard]] bool JournaledRunUnderWay(const ImportRun& run, std::string_view journaled);
+
 // Bytes as a journal value shows them (see above).
 [[nodiscard]] std::string JournalValue(std::string_view bytes);
 

@@ -111,6 +111,15 @@ std::vector<JournaledRun> JournaledRuns(const std::vector<JournalEvent>& events)
   return runs;
 }
 
+std::optional<std::uint32_t> JournalRunProcess(std::string_view run) {
+  std::uint32_t process = 0;
+  const auto [end, error] = std::from_chars(run.data(), run.data() + run.size(), process);
+  if (error != std::errc() || end == run.data() || end == run.data() + run.size() || (*end != '@' && *end != '.')) {
+    return std::nullopt;
+  }
+  return process;
+}
+
 std::optional<std::uint64_t> JournalNumber(const std::string* text, int base) {
   if (text == nullptr || text->empty()) return std::nullopt;
   std::uint64_t value = 0;

@@ -52,6 +52,10 @@ struct JournaledRun {
 // events' own: the runs point into them.
 [[nodiscard]] std::vector<JournaledRun> JournaledRuns(const std::vector<JournalEvent>& events);
 
+// The process a run's name gives ("PID@TIME", or "PID.N@TIME" for a run that another resumed);
+// none for a name of another form.
+[[nodiscard]] std::optional<std::uint32_t> JournalRunProcess(std::string_view run);
+
 // The number, identity ("DEVICE:INODE") or time ("SECONDS.NANOSECONDS") a field holds; none when
 // the line has no such field or it holds something else.
 [[nodiscard]] std::optional<std::uint64_t> JournalNumber(const std::string* text, int base = 10);

@@ -46,13 +46,14 @@ std::optional<FileSnapshot> SourceSnapshot(const JournalEvent& copy) {
                       .mode = static_cast<std::uint32_t>(*bits)};
 }
 
-// The runs of the journal that began on these directories, that are not this run, and that
-// neither ended nor were finished by a later run, oldest first.
+// The runs of the journal that began on these directories, that are not this run, that neither
+// ended nor were finished by a later run, and whose process no longer runs them, oldest first.
 std::vector<JournaledRun> StoppedRunsIn(const std::vector<JournalEvent>& events, const ImportRun& run,
                                         const std::string& inputDir, const std::string& outputDir) {
   std::vector<JournaledRun> stopped;
   for (JournaledRun& journaled : JournaledRuns(events)) {
     if (journaled.ended || journaled.finished || journaled.begin->run == run.journalRun) continue;
+    if (JournaledRunUnderWay(run, journaled.begin->run)) continue;
     const std::string* in = journaled.begin->Find("inputdir-id");
     const std::string* out = journaled.begin->Find("outputdir-id");
     if (in != nullptr && out != nullptr && *in == inputDir && *out == outputDir) stopped.push_back(std::move(journaled));

@@ -468,10 +468,14 @@ void FinishStoppedUndos(ImportRun& run) {
   const std::string inputDir = IdentityText(*inputId);
   const std::string outputDir = IdentityText(*outputId);
   const std::vector<JournalEvent> events = ReadJournalLines(*bytes);
+  // The runs whose undo began, but for those that an undo under way in another process takes back.
   std::set<std::string> begun;
+  std::set<std::string> underWay;
   for (const JournalEvent& event : events) {
-    if (event.event == "undo") begun.insert(Field(event, "run"));
+    if (event.event != "undo") continue;
+    (JournaledRunUnderWay(run, event.run) ? underWay : begun).insert(Field(event, "run"));
   }
+  for (const std::string& target : underWay) begun.erase(target);
   UndoText text(run);
   for (const JournaledRun& target : JournaledRuns(events)) {
     if (target.undone || !begun.contains(target.begin->run)) continue;

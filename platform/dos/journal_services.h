@@ -86,6 +86,10 @@ class JournalServices {
 
   // The number of this process on the host, which tells one run's lines from another's.
   [[nodiscard]] virtual std::uint32_t ProcessId() = 0;
+
+  // Whether a run (or an undo) of the process of that number is under way on this journal now,
+  // as another program tells it while that run goes on; false where the host cannot tell.
+  [[nodiscard]] virtual bool RunIsUnderWay(std::uint32_t processId) = 0;
 };
 
 }  // namespace kovalix

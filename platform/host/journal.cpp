@@ -11,6 +11,7 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/host/run_marks.h"
 #include "platform/host/user_attributes.h"
 #include "platform/host/whole_copy.h"
 
@@ -35,6 +36,7 @@ std::expected<HostJournal, std::string> HostJournal::Open(const std::string& pat
     ::close(descriptor);
     return std::unexpected(std::string(std::strerror(error)));
   }
+  (void)MarkRunUnderWay(descriptor, static_cast<std::uint32_t>(::getpid()));
   return HostJournal(descriptor, path, files, durability);
 }
 
@@ -123,5 +125,7 @@ std::expected<std::string, std::string> HostJournal::KeepFile(std::string_view p
 }
 
 std::uint32_t HostJournal::ProcessId() { return static_cast<std::uint32_t>(::getpid()); }
+
+bool HostJournal::RunIsUnderWay(std::uint32_t processId) { return RunIsMarkedUnderWay(descriptor_, processId); }
 
 }  // namespace kovalix

@@ -16,8 +16,8 @@ namespace kovalix {
 class HostJournal final : public JournalServices {
  public:
   // Opens the file at the host path for appending, creating it when missing (its permissions
-  // those the umask leaves of 0600: the journal holds the bytes of the files it names). Gives the
-  // host's words for why it cannot be opened.
+  // those the umask leaves of 0600: the journal holds the bytes of the files it names), and marks
+  // this process's run under way on it. Gives the host's words for why it cannot be opened.
   [[nodiscard]] static std::expected<HostJournal, std::string> Open(const std::string& path, HostFiles& files,
                                                                     MoveDurability durability);
 
@@ -34,6 +34,8 @@ class HostJournal final : public JournalServices {
   // In the directory FILE.kept beside the journal, made for its owner alone when missing.
   [[nodiscard]] std::expected<std::string, std::string> KeepFile(std::string_view path, std::string_view name) override;
   [[nodiscard]] std::uint32_t ProcessId() override;
+  // By the marks of platform/host/run_marks.h: the journal marks this process's run as it opens.
+  [[nodiscard]] bool RunIsUnderWay(std::uint32_t processId) override;
 
  private:
   HostJournal(int descriptor, std::string path, HostFiles& files, MoveDurability durability)

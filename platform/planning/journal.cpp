@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/host/run_marks.h"
+
 namespace kovalix {
 
 std::expected<std::string, std::string> PlanningJournal::ReadJournal() {
@@ -33,5 +35,13 @@ std::expected<std::string, std::string> PlanningJournal::ReadJournal() {
 }
 
 std::uint32_t PlanningJournal::ProcessId() { return static_cast<std::uint32_t>(::getpid()); }
+
+bool PlanningJournal::RunIsUnderWay(std::uint32_t processId) {
+  const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return false;
+  const bool underWay = RunIsMarkedUnderWay(fd, processId);
+  ::close(fd);
+  return underWay;
+}
 
 }  // namespace kovalix

@@ -38,6 +38,8 @@ class PlanningJournal final : public JournalServices {
     return path_ + ".kept/" + std::string(name);
   }
   [[nodiscard]] std::uint32_t ProcessId() override;
+  // As the host's journal tells it, on a descriptor of its own.
+  [[nodiscard]] bool RunIsUnderWay(std::uint32_t processId) override;
 
  private:
   std::string path_;

@@ -291,6 +291,7 @@ class JournalFailingAt final : public JournalServices {
     return target_.KeepFile(path, name);
   }
   std::uint32_t ProcessId() override { return target_.ProcessId(); }
+  bool RunIsUnderWay(std::uint32_t processId) override { return target_.RunIsUnderWay(processId); }
 
  private:
   JournalServices& target_;

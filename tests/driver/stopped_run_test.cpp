@@ -3,7 +3,9 @@
 // and an entry another program changed meanwhile left as it is. (The kill trials check the finished trees at every instant.)
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -128,6 +130,41 @@ TEST_F(StoppedRun, TheDryRunShowsWhatARunWouldFinishAndTouchesNothing) {
   // The run's own passes then find what the finished run leaves: no entry.
   EXPECT_NE(plan.standardOutput.find("  entries                 0\n"), std::string::npos) << plan.standardOutput;
   EXPECT_EQ(testing::TreeSnapshot(tree_.root.path()), before);
+}
+
+// Where the directories cannot be locked (a file system that refuses locks on them, here strace
+// making every flock fail), a run beside a journaled run or undo still under way does not take it
+// for stopped: the journal tells it that the other's process runs it still.
+TEST(StoppedRunUnderWay, IsNotFinishedByARunBesideItWhereTheDirectoriesCannotBeLocked) {
+  if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace is not installed";
+  for (const bool undo : {false, true}) {
+    SCOPED_TRACE(undo ? "an undo under way" : "a run under way");
+    testing::ImportTree tree;
+    for (const char* name : {"a.zip", "b.zip"}) WriteFileBytes(tree.in / name, std::string(name) + " bytes");
+    WriteFileBytes(tree.Listing(), "A.ZIP        One\r\nB.ZIP        Two\r\n");
+    const fs::path journal = tree.root.path() / "kovalix.journal";
+    std::vector<std::string> arguments{"--journal", journal.string()};
+    for (const std::string& argument : tree.Arguments(tree.master.string())) arguments.push_back(argument);
+    std::optional<testing::PausedRun> first;
+    if (undo) {
+      ASSERT_EQ(testing::RunKovalix(arguments).exitCode, 0);
+      const std::string run = ReadJournalLines(ReadFileBytes(journal)).front().run;
+      first.emplace(std::vector<std::string>{"--undo", journal.string()},
+                    "Undoing The Run Of " + run.substr(run.find('@') + 1) + "\r\n");
+    } else {
+      first.emplace(arguments, testing::kBanner + "Moving: A.ZIP       , Errased.\r\n");
+    }
+    ASSERT_TRUE(first->Paused());
+
+    const fs::path console = tree.root.path() / "console";
+    std::string command = "ASAN_OPTIONS=detect_leaks=0 strace -f -qq -o /dev/null -e trace=flock -e inject=flock:error=ENOLCK";
+    for (const std::string& word : testing::KovalixCommand(arguments)) command += " '" + word + "'";
+    ASSERT_EQ(std::system((command + " >" + console.string() + " 2>&1").c_str()), 0) << ReadFileBytes(console);
+    const std::string beside = ReadFileBytes(console);
+    EXPECT_EQ(beside.find("Finishing The Run"), std::string::npos) << beside;
+    EXPECT_EQ(beside.find("Undoing The Run"), std::string::npos) << beside;
+    EXPECT_EQ(first->Finish().exitCode, 0);
+  }
 }
 
 }  // namespace
