@@ -11,6 +11,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -50,6 +51,28 @@ std::vector<std::string> LogEvents(const std::string& log) {
   return events;
 }
 
+// Every name below the root with its mode and, for a file, its bytes and modification time (but
+// for FILES.BBS and the master file, whose times are an undo's own).
+std::string Contents(const fs::path& root, const std::vector<fs::path>& ownTimes) {
+  std::string contents;
+  std::vector<fs::path> paths;
+  for (const auto& item : fs::recursive_directory_iterator(root)) paths.push_back(item.path());
+  std::ranges::sort(paths);
+  for (const fs::path& path : paths) {
+    struct stat status{};
+    ::lstat(path.c_str(), &status);
+    contents += fs::relative(path, root).string() + " " + std::to_string(status.st_mode);
+    if (S_ISREG(status.st_mode)) {
+      if (std::ranges::find(ownTimes, path) == ownTimes.end()) {
+        contents += " m" + std::to_string(status.st_mtim.tv_sec) + "." + std::to_string(status.st_mtim.tv_nsec);
+      }
+      contents += " [" + ReadFileBytes(path) + "]";
+    }
+    contents += "\n";
+  }
+  return contents;
+}
+
 // The tree the board's user runs in, INPUTDIR open to the mailer too; the uploads the mailer's,
 // one with a user attribute and times to the nanosecond; OUTPUTDIR holding B.ZIP already.
 class BoardTree {
@@ -85,11 +108,12 @@ class BoardTree {
     EXPECT_EQ(::chmod(path.c_str(), mode), 0);
   }
 
-  [[nodiscard]] testing::ProgramRun Import() const {
+  [[nodiscard]] std::vector<std::string> ImportArguments() const {
     std::vector<std::string> arguments{"--settle", "0", "--log", log, "--journal", journal};
     for (const std::string& argument : tree.Arguments(tree.master.string())) arguments.push_back(argument);
-    return AsTheBoard(arguments);
+    return arguments;
   }
+  [[nodiscard]] testing::ProgramRun Import() const { return AsTheBoard(ImportArguments()); }
   [[nodiscard]] testing::ProgramRun Undo(std::vector<std::string> options = {}) const {
     options.insert(options.end(), {"--exit-status", "--log", log, "--undo", journal});
     return AsTheBoard(options);
@@ -113,8 +137,9 @@ class BoardTree {
   const std::string journal = journalDir / "area.journal";
   const std::string log = journalDir / "area.log";
 
- private:
+  [[nodiscard]] const testing::TestUser& Runner() const { return *runner_; }
 
+ private:
   std::optional<testing::TestUser> uploader_;
   std::optional<testing::TestUser> runner_;
 };
@@ -178,6 +203,29 @@ TEST_F(BoardUndo, AnUndoGivesBackTheRunAndKeepsWhatOthersAddedMeanwhile) {
   EXPECT_EQ(std::vector<std::string>(undoEvents.begin() + 4, undoEvents.end()),
             (std::vector<std::string>{"undo over: everything taken back", "end: exit status 0", start,
                                       "undo: nothing left to take back", "end: exit status 0"}));
+}
+
+// A run killed as it deletes the mailer's first upload is finished by the next run, both as the
+// board runs them; taken back run by run, the tree is as it was before the first.
+TEST_F(BoardUndo, ARunKilledAsItDeletesAnUploadIsFinishedThenTakenBackWhole) {
+  const std::string before = Contents(tree.root.path(), {tree.Listing(), tree.master});
+  const std::string masterBefore = ReadFileBytes(tree.master);
+  const auto killed = testing::RunKilledAtCall(ImportArguments(), [](long call) { return call == SYS_unlinkat; }, &Runner());
+  ASSERT_EQ(killed.exitCode, -1) << killed.standardOutput;
+  ASSERT_TRUE(fs::exists(tree.in / "a.zip")) << "killed before the upload's delete";
+  const auto next = Import();
+  EXPECT_EQ(next.exitCode, 0);
+  EXPECT_NE(next.standardOutput.find("\r\nFinished: A.ZIP       , Errased.\r\n"), std::string::npos) << next.standardOutput;
+  EXPECT_FALSE(fs::exists(tree.in / "a.zip"));
+  for (int undos = 0;; ++undos) {
+    ASSERT_LT(undos, 5) << "an undo that takes back nothing, again and again";
+    const auto undo = Undo();
+    ASSERT_EQ(undo.exitCode, 0) << undo.standardOutput;
+    if (undo.standardOutput == "Nothing Left To Undo.\r\n") break;
+  }
+  EXPECT_EQ(Contents(tree.root.path(), {tree.Listing(), tree.master}), before);
+  EXPECT_EQ(ReadFileBytes(tree.Listing()), kListing);
+  EXPECT_EQ(ReadFileBytes(tree.master), masterBefore);
 }
 
 // A journal the board's user may not read, or a directory, is refused by the undo and its dry run

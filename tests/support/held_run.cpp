@@ -29,7 +29,7 @@ ProgramRun RunHeldAtCalls(const std::vector<std::string>& arguments, const StopA
   });
 }
 
-ProgramRun RunKilledAtCall(const std::vector<std::string>& arguments, const KillWhen& killWhen) {
+ProgramRun RunKilledAtCall(const std::vector<std::string>& arguments, const KillWhen& killWhen, const TestUser* user) {
   std::vector<std::string> command = KovalixCommand(arguments);
   std::vector<char*> argv = ExecArguments(command);
   std::vector<std::string> variables = TracedEnvironment();
@@ -43,7 +43,7 @@ ProgramRun RunKilledAtCall(const std::vector<std::string>& arguments, const Kill
   if (child == 0) {
     const int input = ::open("/dev/null", O_RDONLY);
     if (input < 0 || ::dup2(input, STDIN_FILENO) < 0 || ::dup2(output, STDOUT_FILENO) < 0 ||
-        ::dup2(errors, STDERR_FILENO) < 0 || !BecomeTracedChild()) {
+        ::dup2(errors, STDERR_FILENO) < 0 || (user != nullptr && !BecomeUser(*user)) || !BecomeTracedChild()) {
       ::_exit(125);
     }
     ::execve(argv[0], argv.data(), envp.data());

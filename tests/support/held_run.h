@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/support/test_support.h"
+#include "tests/support/test_users.h"
 #include "tests/support/traced_run.h"
 
 namespace kovalix::testing {
@@ -18,7 +19,8 @@ namespace kovalix::testing {
 [[nodiscard]] ProgramRun RunHeldAtCalls(const std::vector<std::string>& arguments, const StopAction& act);
 
 // The same run killed with SIGKILL at the first stop where killWhen says so, before that call is
-// made; its exit code is then -1.
-[[nodiscard]] ProgramRun RunKilledAtCall(const std::vector<std::string>& arguments, const KillWhen& killWhen);
+// made; its exit code is then -1. With a user, the run is that user's (test_users.h).
+[[nodiscard]] ProgramRun RunKilledAtCall(const std::vector<std::string>& arguments, const KillWhen& killWhen,
+                                         const TestUser* user = nullptr);
 
 }  // namespace kovalix::testing
