@@ -1,13 +1,14 @@
 #pragma once
 
 // The seam under the host's files and search: the calls by which they change the host (make,
-// name, rename, remove, lock a file, reserve room, copy in the kernel), and the few looks whose
-// answer those changes decide (a name's status, an open by name, a file's status, the names read
-// from a directory). The host's implementation makes the system calls; a dry run's makes the
-// same changes to files of its own (platform/planning/actions.h), so that the host's files and
-// search, their rules and lookups unchanged, plan a run without touching the host. Every other
-// call on a descriptor (read, write, truncate, times, mode, owner, attributes, sync) is made
-// directly: where a dry run writes, the descriptor is a file of the plan's own.
+// name, rename, remove or lock a file, commit a directory's names, reserve room, copy in the
+// kernel), and the few looks whose answer those changes decide (a name's status, an open by
+// name, a file's status, the names read from a directory). The host's implementation makes the
+// system calls; a dry run's makes the same changes to files of its own
+// (platform/planning/actions.h), so that the host's files and search, their rules and lookups
+// unchanged, plan a run without touching the host. Every other call on a descriptor (read,
+// write, truncate, times, mode, owner, attributes, a file's sync) is made directly: where a dry
+// run writes, the descriptor is a file of the plan's own.
 
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -49,6 +50,9 @@ class HostActions {
 
   // Takes or lets go of a lock on the open file or directory (flock(2)).
   [[nodiscard]] virtual int Lock(int fd, int operation) = 0;
+
+  // Commits the names of the directory open at fd to the disk (fsync(2) of the directory).
+  [[nodiscard]] virtual int SyncNames(int fd) = 0;
 
   // Reserves the room from start for length bytes on the disk without growing the file
   // (fallocate(2), FALLOC_FL_KEEP_SIZE).

@@ -105,7 +105,7 @@ constexpr int kNameAttempts = 1000;
   const int fd = ::openat(pending.directoryFd, Reach(pending, "").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return false;
   // Some file systems cannot sync a directory; they have nothing pending for it either.
-  const bool synced = ::fsync(fd) == 0 || errno == EINVAL;
+  const bool synced = pending.actions->SyncNames(fd) == 0 || errno == EINVAL;
   const int error = errno;
   ::close(fd);
   errno = error;

@@ -283,6 +283,8 @@ int PlanningActions::Lock(int fd, int operation) {
   return held ? Failed(EWOULDBLOCK) : 0;
 }
 
+int PlanningActions::SyncNames(int) { return 0; }
+
 int PlanningActions::Reserve(int, off_t, off_t) { return Failed(EOPNOTSUPP); }
 
 std::uint64_t PlanningActions::CopyRest(int source, int destination, const struct stat& sourceStatus) {

@@ -39,6 +39,8 @@ class PlanningActions final : public HostActions {
   // holds is met as a run would meet it, except a directory's, which the plan notes and passes
   // (it is the plan of the run that starts once no other run holds them).
   [[nodiscard]] int Lock(int fd, int operation) override;
+  // A plan's names reach no disk.
+  [[nodiscard]] int SyncNames(int fd) override;
   // A plan reserves no room.
   [[nodiscard]] int Reserve(int fd, off_t start, off_t length) override;
   // The destination grows by the rest of the source without reading it.

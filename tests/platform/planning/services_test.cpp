@@ -92,6 +92,16 @@ TEST_F(PlanningServices, LaterCallsMeetTheChangesOfEarlierOnes) {
   ASSERT_TRUE(search_.FindFirst("C:\\IN\\*.ZIP", 0).has_value());
   EXPECT_EQ(area[kTransferAreaSize32], 10);  // only the twin is left
   EXPECT_EQ(search_.FindNext().error(), DosError::NoMoreFiles);
+  // The regular files of each directory, as the plan left them.
+  const auto input = search_.ListRegularFiles("C:\\IN");
+  ASSERT_TRUE(input.has_value());
+  ASSERT_EQ(input->size(), 1u);
+  EXPECT_EQ((*input)[0].name, "foo.zip");
+  const auto output = search_.ListRegularFiles("C:\\OUT");
+  ASSERT_TRUE(output.has_value());
+  ASSERT_EQ(output->size(), 1u);
+  EXPECT_EQ((*output)[0].name, "FOO.ZIP");
+  EXPECT_EQ((*output)[0].identity, copy);
 }
 
 // Text written to a file made or opened by the plan reads back as written, the host's own bytes
