@@ -83,6 +83,19 @@ std::optional<std::string_view> LogRefusal(kovalix::ToolFileClash clash) {
   }
 }
 
+// What the log of an undo would be among the files the undo works on, in the words of the
+// refusal: the journal, or, as a run refuses its log, FILES.BBS or the master directory file of
+// the run it takes back.
+std::optional<std::string_view> UndoLogRefusal(kovalix::HostFiles& files, const std::string& log,
+                                               const std::string& journalPath, kovalix::JournalServices& journal) {
+  const kovalix::HostFileTarget target = kovalix::TargetOfHostPath(log);
+  if (target.file && target.file == kovalix::TargetOfHostPath(journalPath).file) return "the journal";
+  const auto bytes = journal.ReadJournal();
+  const auto run = bytes ? kovalix::FilesOfTheRunToTakeBack(*bytes) : std::nullopt;
+  if (!run) return std::nullopt;
+  return LogRefusal(kovalix::FindToolFileClash(files, log, {run->inputDir, run->outputDir, run->listing, run->master}, {}));
+}
+
 // How durable each move is: synced with --sync.
 kovalix::MoveDurability DurabilityOf(const kovalix::ToolOptions& options) {
   return options.sync ? kovalix::MoveDurability::Synced : kovalix::MoveDurability::Ordinary;
@@ -142,6 +155,11 @@ int Undo(const kovalix::ToolOptions& options, bool dosArguments, std::string arg
     kovalix::RunChoices choices;
     choices.exitStatus = options.exitStatus;
     choices.journal = &journal;
+    if (options.logFile) {
+      if (const auto refusal = UndoLogRefusal(host.files, *options.logFile, path, journal)) {
+        return WriteToolText(stderr, kovalix::LogRefusalText(*options.logFile, *refusal), kovalix::kUsageErrorStatus);
+      }
+    }
     kovalix::ImportRun run(planning.Services(), std::move(choices));
     const kovalix::UndoResult result = kovalix::UndoLastRun(run, undo);
     // A journal it cannot read is refused as the undo refuses it.
@@ -159,6 +177,9 @@ int Undo(const kovalix::ToolOptions& options, bool dosArguments, std::string arg
   if (!journal) return WriteToolText(stderr, kovalix::UndoJournalFailureText(path, journal.error()), kovalix::kUsageErrorStatus);
   std::optional<kovalix::HostRunLog> log;
   if (options.logFile) {
+    if (const auto refusal = UndoLogRefusal(host.files, *options.logFile, path, *journal)) {
+      return WriteToolText(stderr, kovalix::LogRefusalText(*options.logFile, *refusal), kovalix::kUsageErrorStatus);
+    }
     auto opened = OpenLog(options, host);
     if (!opened) return WriteToolText(stderr, opened.error(), kovalix::kUsageErrorStatus);
     log.emplace(std::move(*opened));

@@ -417,7 +417,22 @@ void TakeBack(ImportRun& run, UndoServices& undo, UndoText& text, const std::vec
   }
 }
 
+// The run an undo takes back: the journal's last that has not been taken back.
+const JournaledRun* LastNotTakenBack(const std::vector<JournaledRun>& runs) {
+  const auto last = std::ranges::find_if(runs.rbegin(), runs.rend(), [](const JournaledRun& r) { return !r.undone; });
+  return last == runs.rend() ? nullptr : &*last;
+}
+
 }  // namespace
+
+std::optional<FilesToTakeBack> FilesOfTheRunToTakeBack(std::string_view journal) {
+  const std::vector<JournalEvent> events = ReadJournalLines(journal);
+  const std::vector<JournaledRun> runs = JournaledRuns(events);
+  const JournaledRun* last = LastNotTakenBack(runs);
+  if (last == nullptr) return std::nullopt;
+  const JournalEvent& begin = *last->begin;
+  return FilesToTakeBack{Field(begin, "inputdir"), Field(begin, "outputdir"), Field(begin, "listing"), Field(begin, "master")};
+}
 
 std::string HeldDirectoriesUndoPlan() {
   return "Another run holds INPUTDIR or OUTPUTDIR now. An undo started before it ends changes nothing\n"
@@ -438,8 +453,8 @@ UndoResult UndoLastRun(ImportRun& run, UndoServices& undo) {
   }
   const std::vector<JournalEvent> events = ReadJournalLines(*bytes);
   const std::vector<JournaledRun> runs = JournaledRuns(events);
-  const auto last = std::ranges::find_if(runs.rbegin(), runs.rend(), [](const JournaledRun& r) { return !r.undone; });
-  if (last == runs.rend()) {
+  const JournaledRun* last = LastNotTakenBack(runs);
+  if (last == nullptr) {
     text.Say("Nothing Left To Undo.");
     LogEventText(run, "undo: nothing left to take back");
     return ended(false);

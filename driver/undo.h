@@ -8,7 +8,9 @@
 // nothing else is removed. An entry is taken back whole or left whole, and a left one is named.
 // The undo is journaled too: given again after it was stopped, it finishes what it began.
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "driver/import_run.h"
 #include "platform/dos/undo_services.h"
@@ -29,6 +31,16 @@ struct UndoResult {
 // either), through the undo services, writing its console lines as it goes; a dry run passes
 // services that change nothing and shows the same lines as the plan.
 [[nodiscard]] UndoResult UndoLastRun(ImportRun& run, UndoServices& undo);
+
+// The host paths of the files of the run that an undo of the journal's lines would take back;
+// none when nothing is left to take back.
+struct FilesToTakeBack {
+  std::string inputDir;
+  std::string outputDir;
+  std::string listing;
+  std::string master;
+};
+[[nodiscard]] std::optional<FilesToTakeBack> FilesOfTheRunToTakeBack(std::string_view journal);
 
 // What a dry run's plan of an undo says first where another run holds the directories now.
 [[nodiscard]] std::string HeldDirectoriesUndoPlan();

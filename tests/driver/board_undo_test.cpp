@@ -2,7 +2,7 @@
 // and the run the board's user's, the mailer and another file area adding to FILES.BBS and to the
 // master file between the two, or a new upload under a moved file's name; the undo's plan beside
 // the undo it shows, the log of each, the run's directories held by the undo as by a run, and the
-// journals it refuses.
+// journals and logs it refuses.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
@@ -228,27 +228,43 @@ TEST_F(BoardUndo, ARunKilledAsItDeletesAnUploadIsFinishedThenTakenBackWhole) {
   EXPECT_EQ(ReadFileBytes(tree.master), masterBefore);
 }
 
-// A journal the board's user may not read, or a directory, is refused by the undo and its dry run
-// alike, before anything is looked at.
-TEST_F(BoardUndo, AJournalThatCannotBeReadIsRefusedByTheUndoAndItsPlan) {
+// What an undo refuses before it looks at anything, as does its dry run: a journal the board's
+// user may not read, or a directory; a log that is the journal, or FILES.BBS or the master file of
+// the run it would take back (through a link or not), which the undo changes.
+TEST_F(BoardUndo, JournalsAndLogsTheUndoAndItsPlanRefuse) {
   ASSERT_EQ(Import().exitCode, 0);
   const std::string unreadable = journalDir / "root.journal";
   fs::copy_file(journal, unreadable);
   ASSERT_EQ(::chmod(unreadable.c_str(), 0600), 0);
-  const std::string tree = testing::TreeSnapshot(this->tree.root.path());
-  for (const std::string& path : {unreadable, journalDir.path().string()}) {
+  const std::string masterLink = journalDir / "master.link";
+  fs::create_symlink(tree.master, masterLink);
+  const std::string directory = journalDir.path().string();
+  const struct {
+    std::vector<std::string> arguments;
+    std::string refusal;
+  } kCases[] = {
+      {{"--undo", unreadable}, "kovalix: cannot take back from the journal '" + unreadable + "': "},
+      {{"--undo", directory}, "kovalix: cannot take back from the journal '" + directory + "': "},
+      {{"--log", journal, "--undo", journal}, "kovalix: the log '" + journal + "' is the journal, "},
+      {{"--log", tree.Listing().string(), "--undo", journal}, "kovalix: the log '" + tree.Listing().string() + "' is FILES.BBS, "},
+      {{"--log", masterLink, "--undo", journal}, "kovalix: the log '" + masterLink + "' is the master directory file, "},
+  };
+  const std::string before = testing::TreeSnapshot(tree.root.path());
+  const std::string journaled = ReadFileBytes(journal);
+  for (const auto& c : kCases) {
     for (const bool dryRun : {false, true}) {
-      SCOPED_TRACE(path + (dryRun ? ", dry run" : ""));
-      std::vector<std::string> arguments{"--exit-status", "--undo", path};
-      if (dryRun) arguments.insert(arguments.begin(), "--dry-run");
+      SCOPED_TRACE(c.refusal + (dryRun ? " (dry run)" : ""));
+      std::vector<std::string> arguments{"--exit-status"};
+      if (dryRun) arguments.push_back("--dry-run");
+      arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
       const auto refused = AsTheBoard(arguments);
       EXPECT_EQ(refused.exitCode, 2);
       EXPECT_EQ(refused.standardOutput, "");
-      EXPECT_TRUE(refused.standardError.starts_with("kovalix: cannot take back from the journal '" + path + "': "))
-          << refused.standardError;
+      EXPECT_TRUE(refused.standardError.starts_with(c.refusal)) << refused.standardError;
     }
   }
-  EXPECT_EQ(testing::TreeSnapshot(this->tree.root.path()), tree);
+  EXPECT_EQ(testing::TreeSnapshot(tree.root.path()), before);
+  EXPECT_EQ(ReadFileBytes(journal), journaled);
 }
 
 // A file another program put where a moved file came from is not the run's to take over: the
