@@ -289,9 +289,11 @@ void TakeBack(ImportRun& run, UndoServices& undo, UndoText& text, const std::vec
         std::expected<void, std::string> finished = std::unexpected(std::string());
         const JournaledFile source = FileOf(copy, "");
         const JournaledFile replaced = FileOf(copy, "replaced-");
-        const bool keptThere = !kept.empty() && undo.Describe(kept).has_value();
+        const std::optional<JournaledFile> keptFile = kept.empty() ? std::nullopt : undo.Describe(kept);
         if (!replacedAFile && back && copyId && back->identity == *copyId) {
-          finished = undo.Restore(sourcePath, *copyId, source);
+          // Moved back by a link: the copy's name goes too.
+          if (now && now->identity == *copyId) finished = undo.Remove(copyPath, *copyId);
+          if (!now || finished) finished = undo.Restore(sourcePath, *copyId, source);
         } else if (begun && !replacedAFile && entry.deleted && !now && back && back->size == source.size &&
                    back->modification == source.modification) {
           // Given back across file systems, as a copy of its own.
@@ -299,12 +301,14 @@ void TakeBack(ImportRun& run, UndoServices& undo, UndoText& text, const std::vec
         } else if (begun && !replacedAFile && !entry.deleted && !now) {
           finished = undo.RestoreTimes(sourcePath, source);
           what = ", Copy Removed";
-        } else if (begun && replacedAFile && keptThere) {
-          finished = undo.MoveBack(kept, copyPath, replaced);
-          what = ", Replaced File Back";
         } else if (begun && replacedAFile && now &&
                    ((replacedId && now->identity == *replacedId) || now->modification == replaced.modification)) {
+          // In the copy's place already: the kept file, where it is still there, goes.
           finished = undo.Restore(copyPath, now->identity, replaced);
+          if (finished && keptFile) finished = undo.Remove(kept, keptFile->identity);
+          what = ", Replaced File Back";
+        } else if (begun && replacedAFile && keptFile && !now) {
+          finished = undo.MoveBack(kept, copyPath, replaced);
           what = ", Replaced File Back";
         }
         if (!finished) {
@@ -320,11 +324,10 @@ void TakeBack(ImportRun& run, UndoServices& undo, UndoText& text, const std::vec
           leave("Replaced File Not Kept");
           continue;
         }
+        // The copy stays until the replaced file is whole beside it, ready to take its place.
         JournalUndoStep(run, "take-back", id, row, true);
-        auto removed = undo.Remove(copyPath, *copyId);
-        if (removed) removed = undo.MoveBack(kept, copyPath, FileOf(copy, "replaced-"));
-        if (!removed) {
-          leave("Not Given Back (" + removed.error() + ")");
+        if (const auto back = undo.MoveBackOver(kept, copyPath, *copyId, FileOf(copy, "replaced-")); !back) {
+          leave("Not Given Back (" + back.error() + ")");
           continue;
         }
         what = ", Replaced File Back";

@@ -29,12 +29,23 @@ class UndoServices {
   [[nodiscard]] virtual std::optional<std::string> ReadWhole(const std::string& path) = 0;
 
   // Gives the file at from the name to, never over a file there, as the same file where both lie
-  // on one file system, then as's mode, owner, group, user attributes and both times. Across file
+  // on one file system (renamed, or linked where the file system takes no rename that refuses to
+  // replace), then as's mode, owner, group, user attributes and both times. Across file
   // systems, a copy with those takes the name once it is whole, and the file at from is removed
   // after; a copy a stopped undo had already put there whole (the same bytes and modification
   // time) is kept. Gives the host's words for a failure.
   [[nodiscard]] virtual std::expected<void, std::string> MoveBack(const std::string& from, const std::string& to,
                                                                   const JournaledFile& as) = 0;
+
+  // Gives the file at from back at to in the place of the file there, while that is still the file
+  // of the identity over: first made whole beside to under a name of its own, with as's mode,
+  // owner, group, user attributes and both times (the same file where a link can be made, else a
+  // copy), then renamed over it; the file at from goes once it is in place. Where it cannot be
+  // made whole beside, or the file at to is another, the file at to stays as it is. A file of that
+  // name that an undo stopped on the way left goes first. Gives the host's words for a failure.
+  [[nodiscard]] virtual std::expected<void, std::string> MoveBackOver(const std::string& from, const std::string& to,
+                                                                      const HostFileIdentity& over,
+                                                                      const JournaledFile& as) = 0;
 
   // Gives the file at the host path, while it is still the file of that identity, as's mode,
   // owner, group, user attributes and both times, as MoveBack does: for a file an undo stopped on

@@ -1,5 +1,6 @@
-// An undo on the host: files given back by rename (or a copy across file systems) with their
-// owner, mode, attributes and times; records taken out of the master file in place under its
+// An undo on the host: files given back by rename or link (or a copy across file systems) with
+// their owner, mode, attributes and times, a replaced file made whole beside the copy before it
+// takes the copy's place; records taken out of the master file in place under its
 // lock, the change announced first, and a stopped one finished; a listing put back as a new file
 // renamed into place.
 #include "platform/host/undo.h"
@@ -97,24 +98,54 @@ bool GivenBackAlready(const std::string& from, const std::string& to, const Jour
   return theirs && theirs == bytes(from);
 }
 
-// Gives the file at from back at to on another file system: copied whole under a name of its own
-// beside to, given as's facts, then put at to (never over a file there) and from removed. An undo
-// stopped on the way leaves that name, which this removes first, or the file at to whole beside
-// from, which this keeps, removing from.
+// Puts the file at from at to, where no file is, in one step: renamed without replacing, or, where
+// the file system takes no such rename (FUSE file systems answer EINVAL), linked at to, which
+// takes no name a file holds, and unlinked at from. A file system with neither is refused.
+int PutWhereNoneIs(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL) return -1;
+  if (::link(from.c_str(), to.c_str()) != 0) return -1;
+  return ::unlink(from.c_str());
+}
+
+// The name beside to that a file given back has while it is made whole, before it takes to's place.
+std::string BesideName(const std::string& to) {
+  const std::size_t slash = to.find_last_of('/');
+  return to.substr(0, slash + 1) + ".kovalix-undo-" + to.substr(slash + 1);
+}
+
+// The file at from made whole at the name beside to, with as's facts: the same file, linked, where
+// both lie on one file system that takes links, else a copy. A file an undo stopped on the way
+// left at that name goes first. Gives the name.
+std::expected<std::string, std::string> MadeWholeBeside(const std::string& from, const std::string& to,
+                                                        const JournaledFile& as, bool linked) {
+  const std::string beside = BesideName(to);
+  (void)::unlink(beside.c_str());
+  std::expected<void, std::string> made;
+  if (!linked || ::link(from.c_str(), beside.c_str()) != 0) made = CopyToNewFile(from, beside);
+  if (made) made = GiveAttributes(beside, as);
+  if (!made) {
+    (void)::unlink(beside.c_str());
+    return std::unexpected(made.error());
+  }
+  return beside;
+}
+
+// Gives the file at from back at to on another file system: copied whole beside to, then put at
+// to (never over a file there) and from removed. An undo stopped on the way leaves the name
+// beside, which this removes first, or the file at to whole beside from, which this keeps,
+// removing from.
 std::expected<void, std::string> CopyBack(const std::string& from, const std::string& to, const JournaledFile& as) {
   if (GivenBackAlready(from, to, as)) {
     if (::unlink(from.c_str()) != 0) return Failed(errno);
     return GiveAttributes(to, as);
   }
-  const std::size_t slash = to.find_last_of('/');
-  const std::string temporary = to.substr(0, slash + 1) + ".kovalix-undo-" + to.substr(slash + 1);
-  (void)::unlink(temporary.c_str());
-  auto placed = CopyToNewFile(from, temporary);
-  if (placed) placed = GiveAttributes(temporary, as);
-  if (placed && ::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) placed = Failed(errno);
-  if (!placed) {
-    (void)::unlink(temporary.c_str());
-    return placed;
+  const auto beside = MadeWholeBeside(from, to, as, false);
+  if (!beside) return std::unexpected(beside.error());
+  if (PutWhereNoneIs(*beside, to) != 0) {
+    const int error = errno;
+    (void)::unlink(beside->c_str());
+    return Failed(error);
   }
   if (::unlink(from.c_str()) != 0) return Failed(errno);
   return {};
@@ -179,11 +210,27 @@ std::optional<std::string> HostUndo::ReadWhole(const std::string& path) {
 
 std::expected<void, std::string> HostUndo::MoveBack(const std::string& from, const std::string& to,
                                                     const JournaledFile& as) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {
+  if (PutWhereNoneIs(from, to) != 0) {
     if (errno != EXDEV) return Failed(errno);
     return CopyBack(from, to, as);
   }
   return GiveAttributes(to, as);
+}
+
+std::expected<void, std::string> HostUndo::MoveBackOver(const std::string& from, const std::string& to,
+                                                        const HostFileIdentity& over, const JournaledFile& as) {
+  const auto beside = MadeWholeBeside(from, to, as, true);
+  if (!beside) return std::unexpected(beside.error());
+  struct stat there{};
+  const bool still = ::lstat(to.c_str(), &there) == 0 && HostFileIdentity{there.st_dev, there.st_ino} == over;
+  if (!still || ::rename(beside->c_str(), to.c_str()) != 0) {
+    const int error = errno;
+    (void)::unlink(beside->c_str());
+    if (!still) return std::unexpected(std::string("another file"));
+    return Failed(error);
+  }
+  (void)::unlink(from.c_str());
+  return {};
 }
 
 std::expected<void, std::string> HostUndo::Restore(const std::string& path, const HostFileIdentity& identity,

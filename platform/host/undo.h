@@ -12,6 +12,9 @@ class HostUndo final : public UndoServices {
   [[nodiscard]] std::optional<std::string> ReadWhole(const std::string& path) override;
   [[nodiscard]] std::expected<void, std::string> MoveBack(const std::string& from, const std::string& to,
                                                           const JournaledFile& as) override;
+  [[nodiscard]] std::expected<void, std::string> MoveBackOver(const std::string& from, const std::string& to,
+                                                              const HostFileIdentity& over,
+                                                              const JournaledFile& as) override;
   [[nodiscard]] std::expected<void, std::string> Restore(const std::string& path, const HostFileIdentity& identity,
                                                          const JournaledFile& as) override;
   [[nodiscard]] std::expected<void, std::string> RestoreTimes(const std::string& path, const JournaledFile& as) override;

@@ -33,6 +33,16 @@ std::expected<void, std::string> PlanningUndo::MoveBack(const std::string& from,
   return {};
 }
 
+std::expected<void, std::string> PlanningUndo::MoveBackOver(const std::string& from, const std::string& to,
+                                                            const HostFileIdentity& over, const JournaledFile&) {
+  // As the host's, it takes only the place of that file, and only from a file there to give back.
+  const auto there = removed_.contains(to) ? std::nullopt : host_.Describe(to);
+  if (!there || there->identity != over) return std::unexpected(std::string("another file"));
+  if (!host_.Describe(from)) return std::unexpected(std::string(std::strerror(ENOENT)));
+  removed_.insert(from);
+  return {};
+}
+
 std::expected<std::vector<bool>, std::string> PlanningUndo::TakeOutRecords(const std::string& path,
                                                                           const HostFileIdentity& identity,
                                                                           std::span<const RecordToRemove> records,

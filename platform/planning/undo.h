@@ -18,6 +18,9 @@ class PlanningUndo final : public UndoServices {
   [[nodiscard]] std::optional<std::string> ReadWhole(const std::string& path) override { return host_.ReadWhole(path); }
   [[nodiscard]] std::expected<void, std::string> MoveBack(const std::string& from, const std::string& to,
                                                           const JournaledFile& as) override;
+  [[nodiscard]] std::expected<void, std::string> MoveBackOver(const std::string& from, const std::string& to,
+                                                              const HostFileIdentity& over,
+                                                              const JournaledFile& as) override;
   [[nodiscard]] std::expected<void, std::string> Restore(const std::string&, const HostFileIdentity&,
                                                          const JournaledFile&) override {
     return {};

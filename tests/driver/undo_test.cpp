@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "driver/journal_reading.h"
+#include "tests/support/fuse_mount.h"
 #include "tests/support/held_run.h"
 #include "tests/support/import_tree.h"
 #include "tests/support/kill_trials.h"
@@ -110,6 +111,19 @@ class Undo : public ::testing::Test {
   testing::ProgramRun UndoRun(std::vector<std::string> options = {}) const {
     options.insert(options.end(), {"--exit-status", "--undo", journal_.string()});
     return testing::RunKovalix(options);
+  }
+
+  // The tree made again from nothing (on whatever is mounted in it now), with no journal; gives
+  // its facts.
+  std::map<std::string, std::string> Fresh() {
+    for (const fs::path& directory : {tree_.in, tree_.out}) {
+      fs::create_directories(directory);
+      for (const auto& item : fs::directory_iterator(directory)) fs::remove_all(item.path());
+    }
+    fs::remove(journal_);
+    fs::remove_all(journal_.string() + ".kept");
+    SetUp();
+    return TreeFacts();
   }
 
   // Runs the undo and kills it at its first cut of a file: the master file's, once the records
@@ -256,25 +270,68 @@ TEST_F(Undo, AnEntryTheStoppedUndoLeftStaysLeftWhenTheNextFinishesIt) {
 TEST_F(Undo, AnUndoAcrossFileSystemsKilledAtAnyCallIsFinishedByTheNext) {
   const testing::SmallDisk tmpfs(tree_.out, "16m");
   if (!tmpfs.Mounted()) GTEST_SKIP() << "no tmpfs could be mounted (" << tmpfs.Refusal() << "); it needs root";
-  const auto fresh = [&] {
-    for (const fs::path& directory : {tree_.in, tree_.out}) {
-      for (const auto& item : fs::directory_iterator(directory)) fs::remove_all(item.path());
-    }
-    fs::remove(journal_);
-    fs::remove_all(journal_.string() + ".kept");
-    SetUp();
-    return TreeFacts();
-  };
-  const auto before = fresh();
+  const auto before = Fresh();
   ASSERT_EQ(Run().exitCode, 0);
   std::uint64_t stops = 0;
   (void)testing::RunKilledAtCall({"--undo", journal_.string()}, [&](long) { return ++stops == 0; });
   ASSERT_EQ(TreeFacts(), before) << "an undo never stopped";
   for (std::uint64_t killAt = 1; killAt <= stops; ++killAt) {
-    const auto tree = fresh();
+    const auto tree = Fresh();
     ASSERT_EQ(Run().exitCode, 0);
     std::uint64_t stop = 0;
     (void)testing::RunKilledAtCall({"--undo", journal_.string()}, [&](long) { return ++stop == killAt; });
+    const auto finish = UndoRun();
+    EXPECT_EQ(finish.exitCode, 0) << "killed at stop " << killAt << " of " << stops << ":\n" << finish.standardOutput;
+    EXPECT_EQ(TreeFacts(), tree) << "killed at stop " << killAt << " of " << stops;
+  }
+}
+
+// A FUSE file system (bindfs) takes no rename that refuses to replace: the whole tree on one
+// mount, where a file goes back by a link, or INPUTDIR alone, where it goes back as a copy. Each
+// file comes back, the file a copy replaced among them, the journal lying on the disk below.
+TEST_F(Undo, OnAFuseMountEveryFileComesBack) {
+  for (const fs::path& mounted : {tree_.root.path(), tree_.in}) {
+    SCOPED_TRACE(mounted.string());
+    const testing::TempDir disk;
+    fs::create_directories(mounted);
+    for (const auto& item : fs::directory_iterator(mounted)) fs::remove_all(item.path());
+    const testing::FuseMount mount(disk.path(), mounted);
+    if (!mount.Mounted()) GTEST_SKIP() << "no FUSE mount here: " << mount.Refusal();
+    const auto before = Fresh();
+    ASSERT_EQ(Run().exitCode, 0);
+    ASSERT_NE(ReadFileBytes(tree_.out / "b.zip"), "b, as OUTPUTDIR held it");
+    const auto undo = UndoRun();
+    EXPECT_EQ(undo.exitCode, 0) << undo.standardOutput;
+    EXPECT_EQ(TreeFacts(), before);
+    EXPECT_TRUE(fs::is_empty(journal_.string() + ".kept"));
+  }
+}
+
+// The undo of the file a copy replaced gives it back whole or leaves the copy: the replaced file
+// is made whole beside the copy before it takes its place. Killed at every call of it in turn on a
+// FUSE OUTPUTDIR, the undo is finished by the next, which leaves the tree as it was.
+TEST_F(Undo, AReplacedFileGivenBackOnFuseKilledAtAnyCallIsFinishedByTheNext) {
+  const testing::TempDir disk;
+  for (const auto& item : fs::directory_iterator(tree_.out)) fs::remove_all(item.path());
+  const testing::FuseMount mount(disk.path(), tree_.out);
+  if (!mount.Mounted()) GTEST_SKIP() << "no FUSE mount here: " << mount.Refusal();
+  // b.zip alone, so that every call is one of its undo's.
+  const auto onlyB = [&] {
+    Fresh();
+    fs::remove(tree_.in / "a.zip");
+    return TreeFacts();
+  };
+  const auto before = onlyB();
+  ASSERT_EQ(Run().exitCode, 0);
+  std::uint64_t stops = 0;
+  (void)testing::RunKilledAtCall({"--undo", journal_.string()}, [&](long) { return ++stops == 0; });
+  ASSERT_EQ(TreeFacts(), before) << "an undo never stopped";
+  for (std::uint64_t killAt = 1; killAt <= stops; ++killAt) {
+    const auto tree = onlyB();
+    ASSERT_EQ(Run().exitCode, 0);
+    std::uint64_t stop = 0;
+    (void)testing::RunKilledAtCall({"--undo", journal_.string()}, [&](long) { return ++stop == killAt; });
+    ASSERT_TRUE(fs::exists(tree_.out / "b.zip")) << "killed at stop " << killAt << ": OUTPUTDIR lost the file";
     const auto finish = UndoRun();
     EXPECT_EQ(finish.exitCode, 0) << "killed at stop " << killAt << " of " << stops << ":\n" << finish.standardOutput;
     EXPECT_EQ(TreeFacts(), tree) << "killed at stop " << killAt << " of " << stops;
