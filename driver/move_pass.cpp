@@ -157,8 +157,10 @@ void MoveEntry(ImportRun& run, std::size_t descriptionWidth, std::size_t row, Li
   // the routines take it (with its NUL) and without.
   const std::string sourceArgument = RoutineArgument(EntryPath(run.arguments.INPUTDIR, entry.nameField));
   const std::string_view source = std::string_view(sourceArgument).substr(0, sourceArgument.size() - 1);
+  // The search hands back the source as it stands before the copy: only this file, unchanged, is
+  // deleted after it, and its size, however large, is the record's.
   FactsQuery facts;
-  facts.FindFirst(run.dos, sourceArgument);
+  const DosResult<FileSnapshot> copied = facts.FindFile(run.dos, sourceArgument);
   if (!facts.Found()) {
     SoundBell(console);
     WriteConsoleText(console, "Major Error, Could Not Find File Listed In FILES.BBS, File Skiped!");
@@ -167,9 +169,7 @@ void MoveEntry(ImportRun& run, std::size_t descriptionWidth, std::size_t row, Li
     return;
   }
 
-  // The source as it stands before the copy: only this file, unchanged, is deleted after it, and
-  // its size, however large, is the record's. It is held, under its lease, until the entry is done.
-  const DosResult<FileSnapshot> copied = run.dos.files.TakeFileSnapshot(source);
+  // The source is held, under its lease, until the entry is done.
   const SourceHold hold = copied ? run.dos.files.HoldSource(source, *copied) : SourceHold{};
   const std::string destinationArgument = RoutineArgument(EntryPath(run.arguments.OUTPUTDIR, entry.nameField));
   const std::string_view destination = std::string_view(destinationArgument).substr(0, destinationArgument.size() - 1);

@@ -26,6 +26,13 @@ struct FactsQuery {
 
   // A find first on the path, which carries the NUL the routine reads it up to.
   void FindFirst(const DosServices& dos, const std::string& path) { Run(dos, kFactsFindFirst, path); }
+  // A find first on a path that names one file, which hands back the snapshot of the file found
+  // (QueryFileFactsOfFile).
+  [[nodiscard]] DosResult<FileSnapshot> FindFile(const DosServices& dos, const std::string& path) {
+    DosResult<FileSnapshot> snapshot = std::unexpected(DosError::FileNotFound);
+    QueryFileFactsOfFile(dos, attribute, timeText, dateText, size, path, nameBuffer, snapshot, result);
+    return snapshot;
+  }
   void Run(const DosServices& dos, std::int16_t selector, const std::string& path) {
     QueryFileFacts(dos, attribute, timeText, dateText, size, path, nameBuffer, selector, result);
   }

@@ -50,33 +50,50 @@ void WriteFacts(const SearchRecord& record, std::int16_t& attribute, std::string
   PutThreeFields(dateText, (date >> 5) & 0x0F, date & 0x1F, (1980 + (date >> 9)) % 100);
 }
 
+// One search step under the routine's own device-error capture, and its facts or its failure.
+template <class Search>
+void QueryWith(const DosServices& dos, std::int16_t& attribute, std::string& timeText, std::string& dateText,
+               std::int32_t& size, std::string& nameBuffer, Search search, UtilityResult& result) {
+  const DeviceErrorHandler savedHandler = dos.deviceErrors.Handler();
+  dos.deviceErrors.SetHandler(RecordFactsDeviceError);
+  recordedDeviceError = 0;
+  const DosStatus searched = search();
+  if (recordedDeviceError != 0) {
+    result = static_cast<UtilityResult>(recordedDeviceError);
+  } else if (!searched) {
+    result = PlatformFailure(searched.error());
+  } else {
+    WriteFacts(factsRecord, attribute, timeText, dateText, size, nameBuffer);
+    result = kUtilitySuccess;
+  }
+  dos.deviceErrors.SetHandler(savedHandler);
+}
+
 }  // namespace
 
 void QueryFileFacts(const DosServices& dos, std::int16_t& attribute, std::string& timeText, std::string& dateText,
                     std::int32_t& size, const std::string& path, std::string& nameBuffer, const std::int16_t& selector,
                     UtilityResult& result) {
-  const DeviceErrorHandler savedHandler = dos.deviceErrors.Handler();
-  dos.deviceErrors.SetHandler(RecordFactsDeviceError);
-
-  if (selector == kFactsFindFirst || selector == kFactsFindNext) {
-    if (selector == kFactsFindFirst) dos.search.SetTransferArea(factsRecord.Area());
-    recordedDeviceError = 0;
-    const DosStatus search = selector == kFactsFindFirst
-                                 ? dos.search.FindFirst(PathArgument(path), static_cast<std::uint8_t>(attribute))
-                                 : dos.search.FindNext();
-    if (recordedDeviceError != 0) {
-      result = static_cast<UtilityResult>(recordedDeviceError);
-    } else if (!search) {
-      result = PlatformFailure(search.error());
-    } else {
-      WriteFacts(factsRecord, attribute, timeText, dateText, size, nameBuffer);
-      result = kUtilitySuccess;
-    }
-  } else {
+  if (selector != kFactsFindFirst && selector != kFactsFindNext) {
     result = kUnknownSelector;
+    return;
   }
+  QueryWith(dos, attribute, timeText, dateText, size, nameBuffer, [&] {
+    if (selector == kFactsFindNext) return dos.search.FindNext();
+    dos.search.SetTransferArea(factsRecord.Area());
+    return dos.search.FindFirst(PathArgument(path), static_cast<std::uint8_t>(attribute));
+  }, result);
+}
 
-  dos.deviceErrors.SetHandler(savedHandler);
+void QueryFileFactsOfFile(const DosServices& dos, std::int16_t& attribute, std::string& timeText, std::string& dateText,
+                          std::int32_t& size, const std::string& path, std::string& nameBuffer,
+                          DosResult<FileSnapshot>& snapshot, UtilityResult& result) {
+  QueryWith(dos, attribute, timeText, dateText, size, nameBuffer, [&] {
+    dos.search.SetTransferArea(factsRecord.Area());
+    FoundFile found = dos.search.FindFile(PathArgument(path), static_cast<std::uint8_t>(attribute));
+    snapshot = std::move(found.snapshot);
+    return found.found;
+  }, result);
 }
 
 }  // namespace kovalix

@@ -24,4 +24,11 @@ void QueryFileFacts(const DosServices& dos, std::int16_t& attribute, std::string
                     std::int32_t& size, const std::string& path, std::string& nameBuffer, const std::int16_t& selector,
                     UtilityResult& result);
 
+// QueryFileFacts with selector 1, for a path that names one file, which hands back in snapshot as
+// well the snapshot of the file it found (SearchServices::FindFile); snapshot is the search's
+// error where the query failed.
+void QueryFileFactsOfFile(const DosServices& dos, std::int16_t& attribute, std::string& timeText, std::string& dateText,
+                          std::int32_t& size, const std::string& path, std::string& nameBuffer,
+                          DosResult<FileSnapshot>& snapshot, UtilityResult& result);
+
 }  // namespace kovalix

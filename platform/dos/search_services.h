@@ -12,6 +12,16 @@
 
 namespace kovalix {
 
+// What a find first of a path that names one file found: the find first's own outcome, and the
+// snapshot of the file it matched (see FileServices::TakeFileSnapshot), which the calls that act on
+// that file take instead of looking it up again.
+struct FoundFile {
+  DosStatus found;
+  // The error the find first gave where it failed; FileNotFound where what it matched is no one
+  // file that a file call can name (a pattern's first match, or a name no file call opens).
+  DosResult<FileSnapshot> snapshot;
+};
+
 // A regular file of a directory, by its host name, whatever that name is.
 struct HostFileName {
   std::string name;
@@ -37,6 +47,11 @@ class SearchServices {
   // its attributes that the mask admits anyway may go unread. A pattern with wildcards leaves
   // its match and its search there as FindFirst does.
   [[nodiscard]] virtual DosStatus MatchExists(std::string_view pattern, std::uint8_t attributeMask) = 0;
+
+  // As FindFirst, and hands back as well the snapshot of the file it found, taken as the find
+  // first found it: what the calls that act on that one file (HoldSource, OpenCopySource,
+  // DeleteUnchangedFile) take, so that nothing of the lookup is kept for them in between.
+  [[nodiscard]] virtual FoundFile FindFile(std::string_view path, std::uint8_t attributeMask) = 0;
 
   // Finds the next entry of the search held in the current transfer area and puts it there;
   // NoMoreFiles once the search has found them all, or when the area holds no search.

@@ -39,13 +39,20 @@ void DirectoryIndex::NoteRemoved(const HostDirectory& directory, std::string_vie
   lookups_.Forget(IdentityOf(directory));
 }
 
-void DirectoryIndex::KeepLookup(std::string_view key, HostEntry&& entry) {
-  const HostDirectory& directory = entry.directory;
+bool DirectoryIndex::Settled(const HostDirectory& directory) {
   // The change time is far enough back, or is that of the program's own last change in the
   // directory: what another program does in the same tick is then the risk that patching the
   // directory's names takes already.
-  const bool settled = names_.IsOwnChange(directory.status) || SettledBefore(directory.status.st_ctim, directory.lookedAt);
+  return names_.IsOwnChange(directory.status) || SettledBefore(directory.status.st_ctim, directory.lookedAt);
+}
+
+void DirectoryIndex::KeepLookup(std::string_view key, HostEntry&& entry) {
+  const bool settled = Settled(entry.directory);
   lookups_.Keep(key, std::move(entry), held_, settled);
+}
+
+void DirectoryIndex::NoteLookup(std::string_view key, const HostEntry& entry) {
+  lookups_.NoteFile(key, entry, held_, Settled(entry.directory));
 }
 
 std::uint8_t DirectoryIndex::AttributesOf(const HostDirectory& directory, std::string_view name,

@@ -87,6 +87,8 @@ class DirectoryIndex {
   // TakeLookup gives it while the run has taken no other look at its directory and made no change
   // in it since, and forgets it either way.
   void KeepLookup(std::string_view key, HostEntry&& entry);
+  // Notes which file a lookup of key found, for KnownIdentity, and keeps nothing for the next call.
+  void NoteLookup(std::string_view key, const HostEntry& entry);
   [[nodiscard]] std::optional<HostEntry> TakeLookup(std::string_view key) { return lookups_.Take(key, held_); }
   // Which file a kept lookup of key found, while its directory shows the change time it had then
   // (see LookupMemo::KnownIdentity).
@@ -102,6 +104,10 @@ class DirectoryIndex {
                                           const struct stat& status);
 
  private:
+  // Whether the directory's change time, in the status a lookup took, tells which files its names
+  // name (see LookupMemo::KnownIdentity).
+  [[nodiscard]] bool Settled(const HostDirectory& directory);
+
   DeviceErrorNotification& deviceErrors_;
   Clock clock_;
   HostActions& actions_;

@@ -10,9 +10,9 @@ namespace kovalix {
 namespace {
 
 // A run checks a few paths again and again for each entry: its source, its destination and the
-// master directory file. Far more than those are kept, and all are forgotten at once when the
-// bound is met.
-constexpr std::size_t kKnownPaths = 64;
+// master directory file. Far more than those are kept; when the bound is met, the older half is
+// forgotten at once, and the paths of the entry under way stay among the newer.
+constexpr std::size_t kKnownPaths = 32;
 
 [[nodiscard]] HostFileIdentity DirectoryIdentity(const HostDirectory& directory) {
   return {directory.status.st_dev, directory.status.st_ino};
@@ -20,19 +20,23 @@ constexpr std::size_t kKnownPaths = 64;
 
 }  // namespace
 
+void LookupMemo::NoteFile(std::string_view key, const HostEntry& entry, const HeldDirectories& held, bool settled) {
+  if (!settled || !held.LatestLook(DirectoryIdentity(entry.directory))) return;
+  std::optional<HostFileIdentity> file;
+  if (entry.status) file = HostFileIdentity{entry.status->st_dev, entry.status->st_ino};
+  const KnownEntry known{DirectoryIdentity(entry.directory), entry.directory.status.st_ctim, file};
+  if (const auto found = known_.find(key); found != known_.end()) {
+    found->second = known;
+    return;
+  }
+  if (known_.size() >= kKnownPaths) older_ = std::exchange(known_, {});
+  if (const auto older = older_.find(key); older != older_.end()) older_.erase(older);
+  known_.emplace(std::string(key), known);
+}
+
 void LookupMemo::Keep(std::string_view key, HostEntry&& entry, const HeldDirectories& held, bool settled) {
   const std::optional<std::uint64_t> look = held.LatestLook(DirectoryIdentity(entry.directory));
-  if (settled && look) {
-    std::optional<HostFileIdentity> file;
-    if (entry.status) file = HostFileIdentity{entry.status->st_dev, entry.status->st_ino};
-    if (known_.size() >= kKnownPaths) known_.clear();
-    const KnownEntry known{DirectoryIdentity(entry.directory), entry.directory.status.st_ctim, file};
-    if (const auto found = known_.find(key); found != known_.end()) {
-      found->second = known;
-    } else {
-      known_.emplace(std::string(key), known);
-    }
-  }
+  NoteFile(key, entry, held, settled);
   last_.key.assign(key);
   last_.look = look.value_or(0);
   last_.entry.reset();
@@ -47,9 +51,14 @@ std::optional<HostEntry> LookupMemo::Take(std::string_view key, const HeldDirect
 
 std::optional<std::optional<HostFileIdentity>> LookupMemo::KnownIdentity(std::string_view key,
                                                                         const HostDirectory& directory) const {
-  const auto found = known_.find(key);
-  if (found == known_.end()) return std::nullopt;
-  const KnownEntry& known = found->second;
+  const KnownEntry* kept = nullptr;
+  if (const auto found = known_.find(key); found != known_.end()) {
+    kept = &found->second;
+  } else if (const auto older = older_.find(key); older != older_.end()) {
+    kept = &older->second;
+  }
+  if (kept == nullptr) return std::nullopt;
+  const KnownEntry& known = *kept;
   if (known.directory != DirectoryIdentity(directory) || !SameTime(known.directoryChange, directory.status.st_ctim)) {
     return std::nullopt;
   }

@@ -21,10 +21,13 @@ namespace kovalix {
 // path's file while its directory shows the change time it had at the lookup.
 class LookupMemo {
  public:
-  // Keeps the entry a lookup of key found, in place of the one kept before. settled tells that the
-  // directory's change time lies far enough back, or is the program's own, for the name's file to
-  // be known by it (see KnownIdentity).
+  // Keeps the entry a lookup of key found, in place of the one kept before, and notes its file
+  // (NoteFile).
   void Keep(std::string_view key, HostEntry&& entry, const HeldDirectories& held, bool settled);
+  // Notes which file the entry a lookup of key found in a held directory is, when settled tells that the directory's
+  // change time lies far enough back, or is the program's own, for the name's file to be known by
+  // it (see KnownIdentity).
+  void NoteFile(std::string_view key, const HostEntry& entry, const HeldDirectories& held, bool settled);
   // The kept entry of key while no look at its directory or change in it has come since; forgets
   // it either way.
   [[nodiscard]] std::optional<HostEntry> Take(std::string_view key, const HeldDirectories& held);
@@ -56,8 +59,11 @@ class LookupMemo {
     using is_transparent = void;
     [[nodiscard]] std::size_t operator()(std::string_view key) const { return std::hash<std::string_view>{}(key); }
   };
-  // The paths of the run's last lookups: the few it checks again and again among them.
-  std::unordered_map<std::string, KnownEntry, KeyHash, std::equal_to<>> known_;
+  // The paths of the run's last lookups, the newer and the older: the few it checks again and
+  // again among them.
+  using KnownPaths = std::unordered_map<std::string, KnownEntry, KeyHash, std::equal_to<>>;
+  KnownPaths known_;
+  KnownPaths older_;
 };
 
 }  // namespace kovalix

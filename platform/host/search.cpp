@@ -16,6 +16,8 @@
 #include "platform/dos/dos_time.h"
 #include "platform/host/attributes.h"
 #include "platform/host/errors.h"
+#include "platform/host/file_refusals.h"
+#include "platform/host/file_snapshot.h"
 #include "platform/host/path_resolution.h"
 #include "platform/dos/search_match.h"
 
@@ -100,7 +102,18 @@ DosStatus HostSearch::MatchExists(std::string_view pattern, std::uint8_t attribu
   return Find(pattern, attributeMask, NameMatch::Left);
 }
 
-DosStatus HostSearch::Find(std::string_view pattern, std::uint8_t attributeMask, NameMatch nameMatch) {
+FoundFile HostSearch::FindFile(std::string_view path, std::uint8_t attributeMask) {
+  std::optional<HostEntry> entry;
+  const DosStatus found = Find(path, attributeMask, NameMatch::Put, &entry);
+  if (!found) return {found, std::unexpected(found.error())};
+  // A pattern's match is no one file, nor is what a file call refuses to name.
+  if (!entry) return {found, std::unexpected(DosError::FileNotFound)};
+  if (const auto named = ParseFilePath(index_, path); !named) return {found, std::unexpected(named.error())};
+  return {found, SnapshotOfEntry(index_, *entry)};
+}
+
+DosStatus HostSearch::Find(std::string_view pattern, std::uint8_t attributeMask, NameMatch nameMatch,
+                           std::optional<HostEntry>* matched) {
   const TransferArea area = transferArea_;
   PutState(area, std::nullopt);  // a failed search leaves nothing for a find next
   // A pattern is taken apart afresh: a run searches for each once, and a file's path is not a pattern.
@@ -131,8 +144,8 @@ DosStatus HostSearch::Find(std::string_view pattern, std::uint8_t attributeMask,
                                         : StatusAttributes(*entry->status);
     if (!SearchMaskAdmits(attributeMask, attributes)) return std::unexpected(DosError::FileNotFound);
     if (put) PutMatch(area, entry->name, attributes, *entry->status);
-    // A snapshot or check of the same path right after it takes what this lookup found.
-    index_.KeepLookup(path->Key(), std::move(*entry));
+    index_.NoteLookup(path->Key(), *entry);
+    if (matched != nullptr) *matched = std::move(*entry);
     return {};
   }
 

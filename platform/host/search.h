@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "platform/dos/device_error.h"
@@ -25,14 +26,17 @@ class HostSearch final : public SearchServices {
   void SetTransferArea(TransferArea area) override;
   [[nodiscard]] DosStatus FindFirst(std::string_view pattern, std::uint8_t attributeMask) override;
   [[nodiscard]] DosStatus MatchExists(std::string_view pattern, std::uint8_t attributeMask) override;
+  [[nodiscard]] FoundFile FindFile(std::string_view path, std::uint8_t attributeMask) override;
   [[nodiscard]] DosStatus FindNext() override;
   [[nodiscard]] DosResult<std::vector<HostFileName>> ListRegularFiles(std::string_view directory) override;
 
  private:
   // Whether the match of a name without wildcards is put in the transfer area, or left out.
   enum class NameMatch : std::uint8_t { Put, Left };
-  // A find first; a match of a pattern with wildcards is always put, with its search.
-  [[nodiscard]] DosStatus Find(std::string_view pattern, std::uint8_t attributeMask, NameMatch nameMatch);
+  // A find first; a match of a pattern with wildcards is always put, with its search. The entry a
+  // name without wildcards matched is moved to matched, where one is given.
+  [[nodiscard]] DosStatus Find(std::string_view pattern, std::uint8_t attributeMask, NameMatch nameMatch,
+                               std::optional<HostEntry>* matched = nullptr);
 
   DirectoryIndex& index_;
   DirectorySearches searches_;

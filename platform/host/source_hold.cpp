@@ -49,14 +49,17 @@ SourceHold HoldHostSource(HostActions& actions, const HostDirectory& directory, 
 
 }  // namespace
 
-// The host's files hold the snapshot's file in the directory the run holds for the path.
+// The host's files hold the snapshot's file in the directory the run holds for the path, which the
+// snapshot names.
 SourceHold HostFiles::HoldSource(std::string_view text, const FileSnapshot& snapshot) {
   const auto& path = index_.Parse(text);
   if (!path) return {};
-  // The snapshot just before has looked the entry up, and its directory, already.
-  std::optional<HostEntry> looked = index_.TakeLookup(path->Key());
-  auto directory = looked ? DosResult<HostDirectory>(std::move(looked->directory)) : ResolveDirectories(index_, *path);
-  if (!directory || HostFileIdentity{directory->status.st_dev, directory->status.st_ino} != snapshot.directory) return {};
+  std::optional<HostDirectory> directory = index_.Held().WithIdentity(snapshot.directory);
+  if (!directory) {
+    auto resolved = ResolveDirectories(index_, *path);
+    if (!resolved || HostFileIdentity{resolved->status.st_dev, resolved->status.st_ino} != snapshot.directory) return {};
+    directory = std::move(*resolved);
+  }
   struct stat seen{};
   seen.st_mode = snapshot.mode;
   seen.st_dev = snapshot.identity.device;

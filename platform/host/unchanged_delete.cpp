@@ -12,6 +12,7 @@
 #include "platform/dos/dos_path.h"
 #include "platform/host/file_refusals.h"
 #include "platform/host/attributes.h"
+#include "platform/host/file_snapshot.h"
 #include "platform/host/files.h"
 #include "platform/host/path_resolution.h"
 
@@ -19,14 +20,6 @@ namespace kovalix {
 namespace {
 
 [[nodiscard]] HostFileIdentity IdentityOf(const struct stat& status) { return {status.st_dev, status.st_ino}; }
-
-[[nodiscard]] FileSnapshot SnapshotOf(const struct stat& status, const struct stat& directory, std::string hostName) {
-  return FileSnapshot{IdentityOf(status),     static_cast<std::uint64_t>(status.st_size),
-                      status.st_ctim.tv_sec,  status.st_ctim.tv_nsec,
-                      status.st_mtim.tv_sec,  status.st_mtim.tv_nsec,
-                      IdentityOf(directory),  std::move(hostName),
-                      status.st_mode};
-}
 
 // Lets go of the lease on a file, if one is held, when it goes out of scope.
 class LeaseRelease {
@@ -51,18 +44,7 @@ DosResult<FileSnapshot> HostFiles::TakeFileSnapshot(std::string_view text) {
   std::optional<HostEntry> looked = index_.TakeLookup(path->Key());
   auto entry = looked ? DosResult<HostEntry>(std::move(*looked)) : ResolvePath(index_, *path);
   if (!entry) return std::unexpected(entry.error());
-  if (!entry->Exists() || entry->name.empty()) return std::unexpected(DosError::FileNotFound);
-  // A lookup that found no link under the name has the name's own status already.
-  struct stat status = *entry->status;
-  if (entry->nameIsLink &&
-      index_.Actions().Status(entry->directory.fd, entry->Reach().c_str(), status, AT_SYMLINK_NOFOLLOW) != 0) {
-    if (errno == ENOENT) return std::unexpected(DosError::FileNotFound);
-    return std::unexpected(HostError(errno, HostCall::Other));
-  }
-  FileSnapshot snapshot = SnapshotOf(status, entry->directory.status, entry->name);
-  // The hold of the source right after it takes the same lookup.
-  index_.KeepLookup(path->Key(), std::move(*entry));
-  return snapshot;
+  return SnapshotOfEntry(index_, *entry);
 }
 
 // The windows that remain, between the last look at the entry and the unlink: a file renamed over

@@ -52,6 +52,7 @@ enum class DosCall : std::uint8_t {
   SetTransferArea,
   FindFirst,
   MatchExists,
+  FindFile,
   FindNext,
   ListRegularFiles,
   // MemoryServices
@@ -253,6 +254,12 @@ class FaultySearch : public SearchServices {
   }
   DosStatus MatchExists(std::string_view pattern, std::uint8_t attributeMask) override {
     return rules_.Pass(DosCall::MatchExists, [&] { return target_.MatchExists(pattern, attributeMask); });
+  }
+  // A failure or device error asked for it stands for the find first's, and no snapshot is taken.
+  FoundFile FindFile(std::string_view path, std::uint8_t attributeMask) override {
+    const DosStatus passed = rules_.Pass(DosCall::FindFile, [] { return DosStatus{}; });
+    if (!passed) return {passed, std::unexpected(passed.error())};
+    return target_.FindFile(path, attributeMask);
   }
   DosStatus FindNext() override {
     return rules_.Pass(DosCall::FindNext, [&] { return target_.FindNext(); });
