@@ -75,10 +75,11 @@ DosResult<JournaledFile> HostFiles::DescribeFile(std::string_view text, bool wit
 // the attributes'. A source held without a lease keeps no descriptor, and is looked up.
 DosResult<JournaledFile> HostFiles::DescribeHeldSource(std::string_view text, const FileSnapshot& snapshot) {
   const SourceLease* const lease = heldLeases_.On(snapshot.identity);
+  const std::shared_ptr<const SharedDescriptor> descriptor = lease != nullptr ? lease->Descriptor() : nullptr;
   const std::optional<HostDirectory> directory = index_.Held().WithIdentity(snapshot.directory);
-  if (lease == nullptr || !directory) return DescribeFile(text, true);
+  if (descriptor == nullptr || !directory) return DescribeFile(text, true);
   return JournaledFileOf(Absolute(JoinHostPath(directory->path, snapshot.hostName)), lease->Status(),
-                         UserAttributesOfOpen(lease->Descriptor()));
+                         UserAttributesOfOpen(descriptor->Fd()));
 }
 
 DosResult<std::uint64_t> HostFiles::OpenFileSize(FileHandle handle) {

@@ -154,11 +154,11 @@ DosResult<FileHandle> HostFiles::OpenFile(std::string_view text, OpenAccess acce
 
 DosResult<FileHandle> HostFiles::OpenCopySource(std::string_view text, const FileSnapshot* snapshot) {
   // A source held for its move is read through the open file its lease is on.
-  if (const SourceLease* lease = snapshot != nullptr ? heldLeases_.On(snapshot->identity) : nullptr) {
+  const SourceLease* lease = snapshot != nullptr ? heldLeases_.On(snapshot->identity) : nullptr;
+  if (std::shared_ptr<const SharedDescriptor> descriptor = lease != nullptr ? lease->Descriptor() : nullptr) {
     // No writer has had the file open since the lease was taken: its status then is its status.
-    RegularFile file{::fcntl(lease->Descriptor(), F_DUPFD_CLOEXEC, 0), lease->Status()};
-    if (file.fd < 0) return std::unexpected(HostError(errno, HostCall::Open));
-    return AddOpened(file, OpenAccess::Read);
+    const RegularFile file{descriptor->Fd(), lease->Status()};
+    return AddOpened(file, OpenAccess::Read, std::move(descriptor));
   }
   // The file of the snapshot, in the directory the run holds, while its entry still names it.
   // What it found there is a regular file already, so nothing else can be opened by this.
@@ -184,8 +184,10 @@ DosResult<FileHandle> HostFiles::OpenCopySource(std::string_view text, const Fil
   return AddOpened(*file, OpenAccess::Read);
 }
 
-DosResult<FileHandle> HostFiles::AddOpened(const RegularFile& file, OpenAccess access) {
+DosResult<FileHandle> HostFiles::AddOpened(const RegularFile& file, OpenAccess access,
+                                           std::shared_ptr<const SharedDescriptor> shared) {
   OpenedFile opened{file.fd, access, std::nullopt};
+  opened.sharedFd = std::move(shared);
   opened.identity = HostFileIdentity{file.status.st_dev, file.status.st_ino};
   opened.sizeWhenOpened = static_cast<std::uint64_t>(file.status.st_size);
   opened.statusWhenOpened = file.status;
@@ -420,7 +422,7 @@ DosResult<WriterWatch> HostFiles::WatchForWriters(FileHandle handle, WriterWait 
       taken = SourceLease::Taken::NotOffered;
       return true;
     }
-    taken = SourceLease::Take(fd, status, writerWatch_);
+    taken = SourceLease::Take(fd, status, SourceLease::FdOf::ACopy, writerWatch_);
     if (taken != SourceLease::Taken::Held) ::close(fd);
     return taken != SourceLease::Taken::Busy;
   });
@@ -453,7 +455,7 @@ DosStatus HostFiles::CloseFile(FileHandle handle) {
     writerWatch_.reset();
     writerWatchHandle_.reset();
   }
-  if (::close(file->fd) != 0 && errno != EINTR && status) status = std::unexpected(HostError(errno, HostCall::Write));
+  if (CloseDescriptor(*file) != 0 && errno != EINTR && status) status = std::unexpected(HostError(errno, HostCall::Write));
   if (file->pendingCopy) {
     PendingCopy& pending = *file->pendingCopy;
     HostDirectory before{pending.directoryPath, {}, pending.directoryFd};

@@ -90,7 +90,9 @@ class HostFiles final : public FileServices {
   [[nodiscard]] DosResult<int> CreateHostFile(const HostEntry& entry, WhereAFileIs existing);
   [[nodiscard]] DosResult<FileHandle> Create(std::string_view text, std::uint8_t attribute, WhereAFileIs existing);
   [[nodiscard]] DosStatus ApplyCreatedAttributes(int fd, std::uint8_t attribute);
-  [[nodiscard]] DosResult<FileHandle> AddOpened(const RegularFile& file, OpenAccess access);
+  // A handle for the file opened; shared, where the file's descriptor is a lease's.
+  [[nodiscard]] DosResult<FileHandle> AddOpened(const RegularFile& file, OpenAccess access,
+                                                std::shared_ptr<const SharedDescriptor> shared = nullptr);
   [[nodiscard]] DosResult<FileHandle> MakeCopyDestination(std::string_view text, FileHandle source);
   [[nodiscard]] std::string NextUniqueName();
   // Removes, once a run, what killed runs left in the directory: leftover copies nobody holds.

@@ -7,9 +7,17 @@
 
 namespace kovalix {
 
+int CloseDescriptor(OpenedFile& file) {
+  if (file.sharedFd) {
+    file.sharedFd.reset();
+    return 0;
+  }
+  return ::close(file.fd);
+}
+
 OpenFileTable::~OpenFileTable() {
   files_.ForEach([](OpenedFile& file) {
-    ::close(file.fd);
+    (void)CloseDescriptor(file);
     if (file.pendingCopy) DiscardPendingCopy(*file.pendingCopy);
   });
 }
@@ -17,7 +25,7 @@ OpenFileTable::~OpenFileTable() {
 DosResult<FileHandle> OpenFileTable::Add(OpenedFile&& file) {
   const DosResult<FileHandle> handle = files_.Add(file);
   if (!handle) {
-    ::close(file.fd);
+    (void)CloseDescriptor(file);
     if (file.pendingCopy) DiscardPendingCopy(*file.pendingCopy);
   }
   return handle;

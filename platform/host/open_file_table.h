@@ -6,10 +6,12 @@
 #include <sys/stat.h>
 
 #include <ctime>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "platform/host/copy_destination.h"
+#include "platform/host/source_lease.h"
 #include "platform/dos/dos_types.h"
 #include "platform/dos/handle_table.h"
 
@@ -48,10 +50,17 @@ struct OpenedFile {
   std::optional<PendingCopy> pendingCopy = std::nullopt;
   // For a copy's destination: the DOS path it is placed under, as the index keys a lookup.
   std::string lookupKey{};
+  // Where fd is a held source's lease's, the lease and the handle share it, and the last of them
+  // to let go of it closes it.
+  std::shared_ptr<const SharedDescriptor> sharedFd = nullptr;
 
   [[nodiscard]] bool CanRead() const { return access != OpenAccess::Write; }
   [[nodiscard]] bool CanWrite() const { return access != OpenAccess::Read; }
 };
+
+// Closes the descriptor of a file taken out of the table, or lets go of the share of it the file
+// had: close's result, or 0.
+int CloseDescriptor(OpenedFile& file);
 
 // DOS handle numbers over open host files, the lowest free one first.
 class OpenFileTable {
@@ -68,7 +77,7 @@ class OpenFileTable {
   [[nodiscard]] OpenedFile* Find(FileHandle handle) { return files_.Find(handle); }
   // The open file of a handle open for the use (see HandleTable::FindFor).
   [[nodiscard]] DosResult<OpenedFile*> FindFor(FileHandle handle, OpenAccess use) { return files_.FindFor(handle, use); }
-  // Takes the file out of the table; the caller closes it.
+  // Takes the file out of the table; the caller closes it (CloseDescriptor).
   [[nodiscard]] std::optional<OpenedFile> Remove(FileHandle handle) { return files_.Remove(handle); }
   // Whether a file open for writing is that host file.
   [[nodiscard]] bool WritesTo(HostFileIdentity file);

@@ -34,7 +34,7 @@ SourceHold HoldHostSource(HostActions& actions, const HostDirectory& directory, 
     return SourceHold{SourceLeaseState::Unasked, bar};
   }
   std::unique_ptr<SourceLease> lease;
-  switch (SourceLease::Take(file->fd, file->status, lease)) {
+  switch (SourceLease::Take(file->fd, file->status, SourceLease::FdOf::ItsOwn, lease)) {
     case SourceLease::Taken::Held:
       return SourceHold{SourceLeaseState::Held, bar, leases.Keep(std::move(lease))};
     case SourceLease::Taken::Busy:

@@ -38,26 +38,33 @@ void IgnoreBreakSignal() {
 
 }  // namespace
 
-SourceLease::Taken SourceLease::Take(int fd, const struct stat& status, std::unique_ptr<SourceLease>& taken) {
+SourceLease::Taken SourceLease::Take(int fd, const struct stat& status, FdOf fdOf,
+                                     std::unique_ptr<SourceLease>& taken) {
   IgnoreBreakSignal();
   if (::fcntl(fd, F_SETLEASE, F_RDLCK) != 0) {
     return errno == EAGAIN && !LeasesGrantedByServer(fd) ? Taken::Busy : Taken::NotOffered;
   }
-  taken.reset(new SourceLease(fd, status));
+  taken.reset(new SourceLease(fd, status, fdOf));
   return Taken::Held;
 }
 
-SourceLease::~SourceLease() {
-  // The open file may have other descriptors, which would keep the lease.
-  Release();
-  ::close(fd_);
+SharedDescriptor::~SharedDescriptor() { ::close(fd_); }
+
+SourceLease::~SourceLease() { Release(); }
+
+std::shared_ptr<const SharedDescriptor> SourceLease::Descriptor() const {
+  if (!held_) return nullptr;
+  return descriptor_;
 }
 
-bool SourceLease::Broken() const { return held_ && ::fcntl(fd_, F_GETLEASE) != F_RDLCK; }
+bool SourceLease::Broken() const { return held_ && ::fcntl(descriptor_->Fd(), F_GETLEASE) != F_RDLCK; }
 
 void SourceLease::Release() {
   if (!std::exchange(held_, false)) return;
-  (void)::fcntl(fd_, F_SETLEASE, F_UNLCK);
+  // The lease ends with the last descriptor of its open file; where another keeps it, a reader's
+  // or the one this is a copy of, it is let go of on the descriptor itself.
+  if (!onlyDescriptor_ || descriptor_.use_count() > 1) (void)::fcntl(descriptor_->Fd(), F_SETLEASE, F_UNLCK);
+  descriptor_.reset();
 }
 
 class HeldLeases::Kept final : public SourceHold::Kept {

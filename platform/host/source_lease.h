@@ -14,6 +14,21 @@
 
 namespace kovalix {
 
+// A descriptor closed once the last of those that read through it lets go of it: a lease's, which
+// a copy's handle reads through too.
+class SharedDescriptor {
+ public:
+  explicit SharedDescriptor(int fd) : fd_(fd) {}
+  ~SharedDescriptor();
+  SharedDescriptor(const SharedDescriptor&) = delete;
+  SharedDescriptor& operator=(const SharedDescriptor&) = delete;
+
+  [[nodiscard]] int Fd() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
 // A read lease (F_SETLEASE) on one open file. The kernel grants it only while no program has the
 // file open for writing, and breaks it when one opens the file to write or cut it: that program
 // then waits until the lease is let go of (or the kernel's lease-break time has passed). So a
@@ -26,11 +41,16 @@ class SourceLease {
     NotOffered,  // no lease to be had: the copy goes on without one
   };
 
+  // Whether the descriptor a lease is taken on is the only one of its open file (its own), whose
+  // close then ends the lease, or a copy of another that stays open.
+  enum class FdOf : bool { ItsOwn, ACopy };
+
   // Takes the lease on the file open read-only at fd, whose status is that, which the lease keeps and closes when it
   // goes, letting go of the lease first; where it is not taken, fd stays the caller's. Not offered where the file is not the
   // program's user's own (without CAP_LEASE), or on a file system that keeps no leases or keeps
   // them for the server to grant (NFS, SMB).
-  [[nodiscard]] static Taken Take(int fd, const struct stat& status, std::unique_ptr<SourceLease>& taken);
+  [[nodiscard]] static Taken Take(int fd, const struct stat& status, FdOf fdOf,
+                                  std::unique_ptr<SourceLease>& taken);
 
   ~SourceLease();
   SourceLease(const SourceLease&) = delete;
@@ -39,19 +59,25 @@ class SourceLease {
   [[nodiscard]] HostFileIdentity File() const { return {status_.st_dev, status_.st_ino}; }
   // The file's status as it was when the lease was taken, as fstat gave it for fd.
   [[nodiscard]] const struct stat& Status() const { return status_; }
-  // The descriptor the lease is on; the file's data are read through copies of it.
-  [[nodiscard]] int Descriptor() const { return fd_; }
+  // The descriptor the lease is on, through which the file's data are read, while the lease is
+  // held: the descriptor stays open as long as the lease or a reader keeps it. Empty once the
+  // lease has been let go of.
+  [[nodiscard]] std::shared_ptr<const SharedDescriptor> Descriptor() const;
   // Whether the lease is held no more as it was taken: another program has opened the file for
   // writing since, or the kernel took the lease back. False once it has been let go of.
   [[nodiscard]] bool Broken() const;
-  // Lets go of the lease: a writer that waits for it goes on. The descriptor stays open.
+  // Lets go of the lease: a writer that waits for it goes on. Where no reader is left and the
+  // descriptor is the only one of its open file, closing it ends the lease; otherwise the lease is
+  // let go of on it.
   void Release();
 
  private:
-  SourceLease(int fd, const struct stat& status) : fd_(fd), status_(status) {}
+  SourceLease(int fd, const struct stat& status, FdOf fdOf)
+      : descriptor_(std::make_shared<SharedDescriptor>(fd)), status_(status), onlyDescriptor_(fdOf == FdOf::ItsOwn) {}
 
-  int fd_;
+  std::shared_ptr<SharedDescriptor> descriptor_;
   struct stat status_;
+  bool onlyDescriptor_;
   bool held_ = true;
 };
 
