@@ -16,6 +16,7 @@
 #include "driver/listing_lines.h"
 #include "driver/listing_load.h"
 #include "driver/listing_rewrite.h"
+#include "driver/master_record.h"
 #include "driver/run_error.h"
 #include "driver/run_log.h"
 #include "driver/shown_bytes.h"
@@ -140,6 +141,16 @@ class JournalLine {
   std::string& text_;
 };
 
+// "record", the entry's record for the master directory file open now: the file's identity and
+// size (the record goes at its end as it is then, or over a Ctrl-Z before it) and the bytes.
+JournalLine RecordLine(ImportRun& run, std::size_t row, std::string_view record) {
+  JournalLine line(run, "record");
+  line.Number("row", row).Identity("master-id", OpenFileIdentity(run.files, run.master));
+  if (const auto size = run.choices.journal->OpenFileSize(HandleOf(run.files, run.master))) line.Number("master-size", *size);
+  line.Text("bytes", record);
+  return line;
+}
+
 // What stands at the DOS path, as the host has it: its path alone when nothing stands there, none
 // when the path leads nowhere.
 std::optional<JournaledFile> Described(ImportRun& run, std::string_view path, bool withAttributes = false) {
@@ -223,9 +234,9 @@ void JournalRunStart(ImportRun& run) {
   std::move(line).Write(true);
 }
 
-void JournalCopy(ImportRun& run, std::size_t row, std::string_view source, const FileSnapshot& snapshot,
-                 std::string_view destination) {
-  if (!Journaling(run)) return;
+AnnouncedMove JournalCopy(ImportRun& run, std::size_t row, std::string_view source, const FileSnapshot& snapshot,
+                          std::string_view destination, std::size_t descriptionWidth) {
+  if (!Journaling(run)) return {};
   auto described = run.choices.journal->DescribeHeldSource(source, snapshot);
   std::optional<JournaledFile> facts;
   if (described && described->exists) facts = std::move(*described);
@@ -251,20 +262,28 @@ void JournalCopy(ImportRun& run, std::size_t row, std::string_view source, const
   if (facts) line.Attributes("xattr", *facts);
   const JournaledFile* replaced = atDestination && atDestination->exists ? &*atDestination : nullptr;
   if (replaced == nullptr) {
-    std::move(line.Text("replaces", "-")).Write(true);
-    return;
+    line.Text("replaces", "-");
+  } else {
+    // The file the copy takes the place of is kept beside the journal, for an undo to give back.
+    line.Identity("replaces", replaced->identity).Mode("replaced-mode", replaced->mode);
+    line.Number("replaced-owner", replaced->owner).Number("replaced-group", replaced->group);
+    line.Time("replaced-atime", replaced->access).Time("replaced-mtime", replaced->modification);
+    line.Attributes("replaced-xattr", *replaced);
+    const auto kept = run.choices.journal->KeepFile(destination, run.journalRun + "." + std::to_string(row));
+    if (!kept) StopForTheJournal(run, "cannot keep " + replaced->path + ": " + kept.error());
+    line.Text("kept", *kept);
   }
-  // The file the copy takes the place of is kept beside the journal, for an undo to give back.
-  line.Identity("replaces", replaced->identity).Mode("replaced-mode", replaced->mode);
-  line.Number("replaced-owner", replaced->owner).Number("replaced-group", replaced->group);
-  line.Time("replaced-atime", replaced->access).Time("replaced-mtime", replaced->modification);
-  line.Attributes("replaced-xattr", *replaced);
-  const auto kept = run.choices.journal->KeepFile(destination, run.journalRun + "." + std::to_string(row));
-  if (!kept) StopForTheJournal(run, "cannot keep " + replaced->path + ": " + kept.error());
-  std::move(line.Text("kept", *kept)).Write(true);
+  std::move(line).Hold();
+  AnnouncedMove announced{
+      .record = MasterRecordText(run.files, run.master, run.arguments, descriptionWidth, run.dos.clock, entry, snapshot.size),
+      .master = OpenFileIdentity(run.files, run.master),
+      .replaces = replaced != nullptr};
+  RecordLine(run, row, announced.record).Write(true);
+  return announced;
 }
 
-void JournalCopied(ImportRun& run, std::size_t row, const HostFileIdentity& copy, std::string_view destination) {
+void JournalCopied(ImportRun& run, std::size_t row, const HostFileIdentity& copy, std::string_view destination,
+                   const AnnouncedMove& announced) {
   if (!Journaling(run)) return;
   JournalLine line(run, "copied");
   line.Number("row", row).Identity("copy-id", copy);
@@ -272,7 +291,8 @@ void JournalCopied(ImportRun& run, std::size_t row, const HostFileIdentity& copy
   if (const auto placed = Described(run, destination); placed && placed->exists && placed->identity == copy) {
     line.Text("copy", placed->path).Time("copy-ctime", placed->change);
   }
-  std::move(line).Hold();
+  // Only this line tells a copy from the file it replaced: it is on the disk before the record.
+  std::move(line).Write(announced.replaces);
 }
 
 void JournalNotCopied(ImportRun& run, std::size_t row, int copyResult) {
@@ -282,14 +302,10 @@ void JournalNotCopied(ImportRun& run, std::size_t row, int copyResult) {
   std::move(line).Hold();
 }
 
-void JournalRecord(ImportRun& run, std::size_t row, std::string_view record) {
+void JournalRecord(ImportRun& run, std::size_t row, std::string_view record, const AnnouncedMove& announced) {
   if (!Journaling(run)) return;
-  const HostFileIdentity& master = OpenFileIdentity(run.files, run.master);
-  // The record goes at the file's end as it is then, or over a Ctrl-Z before it.
-  JournalLine line(run, "record");
-  line.Number("row", row).Identity("master-id", master);
-  if (const auto size = run.choices.journal->OpenFileSize(HandleOf(run.files, run.master))) line.Number("master-size", *size);
-  std::move(line.Text("bytes", record)).Write(true);
+  if (record == announced.record && OpenFileIdentity(run.files, run.master) == announced.master) return;
+  RecordLine(run, row, record).Write(true);
 }
 
 void JournalRecorded(ImportRun& run, std::size_t row, bool deleteFollows) {

@@ -28,27 +28,43 @@ inline constexpr std::string_view kJournalFormat = "1";
 // creates or changes anything.
 void JournalRunStart(ImportRun& run);
 
+// What an entry's "copy" and "record" lines announced, which its later lines are written against:
+// the record as it would have been written then, the master directory file it would have gone
+// to, and whether the copy takes the place of a file in OUTPUTDIR.
+struct AnnouncedMove {
+  std::string record;
+  HostFileIdentity master;
+  bool replaces = false;
+};
+
 // "copy", before the entry's copy: its row and name, where the survey found it, its line in
 // FILES.BBS (its number and bytes), its source (host path, identity, size, mode, owner, access,
 // modification and change times, user attributes, the directory and the name the run's delete
 // checks), the copy's host path and the file there that it replaces ("-" for none), with that
 // file's mode, owner, times and user attributes and where it is kept beside the journal. It
 // announces the copy and, for a source found in INPUTDIR, its delete once it is copied and
-// recorded: the delete takes the source only while it is still the file this line describes.
-void JournalCopy(ImportRun& run, std::size_t row, std::string_view source, const FileSnapshot& snapshot,
-                 std::string_view destination);
+// recorded: the delete takes the source only while it is still the file this line describes. In
+// the same write (and, with --sync, the same sync) follows "record" (see JournalRecord) with the
+// record as it would be written now, cut to descriptionWidth.
+[[nodiscard]] AnnouncedMove JournalCopy(ImportRun& run, std::size_t row, std::string_view source,
+                                        const FileSnapshot& snapshot, std::string_view destination,
+                                        std::size_t descriptionWidth);
 
 // "copied" with the identity and change time of the copy in place at destination, or
-// "not-copied" with the copy's result.
-void JournalCopied(ImportRun& run, std::size_t row, const HostFileIdentity& copy, std::string_view destination);
+// "not-copied" with the copy's result. "copied" goes to the journal before the record is written
+// (on the disk with --sync where the copy replaced a file, which its identity alone tells apart
+// from the copy).
+void JournalCopied(ImportRun& run, std::size_t row, const HostFileIdentity& copy, std::string_view destination,
+                   const AnnouncedMove& announced);
 void JournalNotCopied(ImportRun& run, std::size_t row, int copyResult);
 
-// "record", before the entry's master record is appended: the master file's identity and size
+// "record", before the entry's master record is appended where it is not the one announced with
+// the copy (another master file opened since, or a new day): the master file's identity and size
 // (the record goes at its end, or over a Ctrl-Z there) and the record's bytes; "recorded" once it
 // is in the file, with the offset it went to and the bytes it wrote over. Where a delete follows,
 // "recorded" goes to the journal before it (unsynced: "copy" announced the delete), so that the
 // record's place is there for an undo of a run killed after the delete.
-void JournalRecord(ImportRun& run, std::size_t row, std::string_view record);
+void JournalRecord(ImportRun& run, std::size_t row, std::string_view record, const AnnouncedMove& announced);
 void JournalRecorded(ImportRun& run, std::size_t row, bool deleteFollows);
 
 // "deleted", or "source-kept" when the source had changed since its copy and was not deleted.

@@ -174,6 +174,7 @@ void MoveEntry(ImportRun& run, std::size_t descriptionWidth, std::size_t row, Li
   const std::string destinationArgument = RoutineArgument(EntryPath(run.arguments.OUTPUTDIR, entry.nameField));
   const std::string_view destination = std::string_view(destinationArgument).substr(0, destinationArgument.size() - 1);
   UtilityResult copyResult = 0;
+  AnnouncedMove announced;
   if (copied) {
     outcome.withoutLease = hold.lease == SourceLeaseState::NotOffered;
     outcome.reason = DestinationToKeep(run, destination, copied->identity);
@@ -186,7 +187,7 @@ void MoveEntry(ImportRun& run, std::size_t descriptionWidth, std::size_t row, Li
   } else if (outcome.reason != EntryReason::None) {
     copyResult = RefusedCopyResult(outcome.reason);
   } else {
-    JournalCopy(run, row, source, *copied, destination);
+    announced = JournalCopy(run, row, source, *copied, destination, descriptionWidth);
     const std::int16_t copyMode = 0;
     CopyFileBuffered(run.dos, copyMode, sourceArgument, *copied, destinationArgument, copyResult);
     if (copyResult != 0) JournalNotCopied(run, row, copyResult);
@@ -203,7 +204,7 @@ void MoveEntry(ImportRun& run, std::size_t descriptionWidth, std::size_t row, Li
   }
   if (const auto placed = run.dos.files.IdentifyPath(destination)) {
     run.placedCopies.insert_or_assign(*placed, copied->identity);
-    JournalCopied(run, row, *placed, destination);
+    JournalCopied(run, row, *placed, destination, announced);
   }
 
   // From here on a run error ends the run on this entry, and its outcome says so until the entry
@@ -215,7 +216,7 @@ void MoveEntry(ImportRun& run, std::size_t descriptionWidth, std::size_t row, Li
   KeepMasterNamed(run);
   const std::string record =
       MasterRecordText(run.files, run.master, run.arguments, descriptionWidth, run.dos.clock, entry, copied->size);
-  JournalRecord(run, row, record);
+  JournalRecord(run, row, record, announced);
   WriteWholeText(run.files, run.master, record);
   outcome.recorded = true;
   const bool deleteFollows = entry.mark == EntryMark::InInputDir;

@@ -102,8 +102,8 @@ TEST_F(Journal, ARunsStepsAreJournaledWithWhatTheyChanged) {
   ASSERT_TRUE(bytes.ends_with('\n'));
   const std::vector<JournalEvent> events = ReadJournalLines(bytes);
   EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\n'), static_cast<long>(events.size())) << "every line is read";
-  ASSERT_EQ(EventNames(events), (std::vector<std::string>{"begin", "copy", "copied", "record", "recorded", "deleted",
-                                                          "copy", "copied", "record", "recorded", "rewrite",
+  ASSERT_EQ(EventNames(events), (std::vector<std::string>{"begin", "copy", "record", "copied", "recorded", "deleted",
+                                                          "copy", "record", "copied", "recorded", "rewrite",
                                                           "rewritten", "end"}));
   for (const JournalEvent& event : events) EXPECT_EQ(event.run, events.front().run);
 
@@ -128,21 +128,22 @@ TEST_F(Journal, ARunsStepsAreJournaledWithWhatTheyChanged) {
   EXPECT_EQ(Field(copy, "mtime"), TimeText(source.st_mtim));
   EXPECT_EQ(Field(copy, "ctime"), TimeText(source.st_ctim));
   EXPECT_EQ(Field(copy, "replaces"), "-");
-  EXPECT_EQ(Field(events[2], "copy"), (tree_.out / "A.ZIP").string());
-  EXPECT_EQ(Field(events[2], "copy-id"), IdentityText(StatusOf(tree_.out / "A.ZIP")));
-  EXPECT_EQ(Field(events[2], "copy-ctime"), TimeText(StatusOf(tree_.out / "A.ZIP").st_ctim));
+  EXPECT_EQ(Field(events[3], "copy"), (tree_.out / "A.ZIP").string());
+  EXPECT_EQ(Field(events[3], "copy-id"), IdentityText(StatusOf(tree_.out / "A.ZIP")));
+  EXPECT_EQ(Field(events[3], "copy-ctime"), TimeText(StatusOf(tree_.out / "A.ZIP").st_ctim));
   EXPECT_EQ(Field(events[6], "replaces"), IdentityText(replaced));
-  EXPECT_EQ(Field(events[7], "copy"), (tree_.out / "b.zip").string());
+  EXPECT_EQ(Field(events[8], "copy"), (tree_.out / "b.zip").string());
 
-  // Each record stands in the master file at its offset; the first wrote over the Ctrl-Z.
+  // Each record, announced with its copy, stands in the master file at its offset; the first
+  // wrote over the Ctrl-Z.
   const std::string master = ReadFileBytes(tree_.master);
-  for (const std::size_t at : {3u, 8u}) {
+  for (const std::size_t at : {2u, 7u}) {
     const std::string record = Field(events[at], "bytes");
-    const std::size_t offset = std::stoul(Field(events[at + 1], "offset"));
+    const std::size_t offset = std::stoul(Field(events[at + 2], "offset"));
     EXPECT_EQ(master.substr(offset, record.size()), record);
     EXPECT_EQ(Field(events[at], "master-id"), IdentityText(masterStatus));
   }
-  EXPECT_EQ(Field(events[3], "master-size"), std::to_string(masterBefore.size()));
+  EXPECT_EQ(Field(events[2], "master-size"), std::to_string(masterBefore.size()));
   EXPECT_EQ(Field(events[4], "offset"), std::to_string(masterBefore.size() - 1));
   EXPECT_EQ(Field(events[4], "over"), "\x1A");
   EXPECT_EQ(Field(events[9], "over"), "");
@@ -307,7 +308,8 @@ TEST_F(Journal, AStepWhoseLineCannotBeWrittenIsNotTaken) {
   } cases[] = {
       {"begin", false, false, true},
       {"copy", false, false, true},
-      {"record", true, false, true},
+      {"record", false, false, true},
+      {"copied", true, false, true},
       {"recorded", true, true, true},
       {"rewrite", true, true, false},
   };
