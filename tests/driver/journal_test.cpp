@@ -13,7 +13,9 @@
 #include "driver/run_import.h"
 #include "platform/host/journal.h"
 #include "platform/host/services.h"
+#include "tests/support/fixed_texts.h"
 #include "tests/support/import_tree.h"
+#include "tests/support/paused_run.h"
 #include "tests/support/test_support.h"
 #include "tests/support/tree_snapshot.h"
 
@@ -158,6 +160,30 @@ TEST_F(Journal, ARunsStepsAreJournaledWithWhatTheyChanged) {
   EXPECT_EQ(dropped, (std::vector<std::string>{"1:0:-- Uploads\r\n", "2:12:A.ZIP        One\r\n", "3:30:B.ZIP        Two\r\n"}));
   EXPECT_EQ(Field(events[11], "listing-id"), IdentityText(StatusOf(tree_.Listing())));
   EXPECT_EQ(Field(events[12], "ending"), "complete");
+}
+
+// A record is announced with its copy as it would be written then; a master file that a tool saves
+// anew during the copy takes the record instead, and the record is announced again, naming it.
+TEST_F(Journal, ARecordIsAnnouncedAgainForTheMasterFileItGoesTo) {
+  WriteFileBytes(tree_.in / "a.zip", "a");
+  WriteFileBytes(tree_.Listing(), "A.ZIP        One\r\n");
+  WriteFileBytes(tree_.master, "OLD\r\n");
+  const struct stat before = StatusOf(tree_.master);
+  // Held as it is about to show the entry's move, once its copy is in place.
+  testing::PausedRun run(Arguments({"--journal", journal_.string()}), testing::kBanner);
+  ASSERT_TRUE(run.Paused());
+  WriteFileBytes(tree_.master.string() + ".new", "SAVED BY A TOOL\r\n");
+  fs::rename(tree_.master.string() + ".new", tree_.master);
+  EXPECT_EQ(run.Finish().exitCode, 0);
+
+  const std::vector<JournalEvent> events = ReadJournalLines(ReadFileBytes(journal_));
+  ASSERT_EQ(EventNames(events), (std::vector<std::string>{"begin", "copy", "record", "copied", "record", "recorded",
+                                                          "deleted", "rewrite", "rewritten", "end"}));
+  EXPECT_EQ(Field(events[2], "master-id"), IdentityText(before));
+  EXPECT_EQ(Field(events[4], "master-id"), IdentityText(StatusOf(tree_.master)));
+  const std::string record = Field(events[4], "bytes");
+  EXPECT_EQ(Field(events[5], "offset"), "17");
+  EXPECT_EQ(ReadFileBytes(tree_.master), "SAVED BY A TOOL\r\n" + record);
 }
 
 // With --keep-lines the lines dropped are the moved entries' alone, and a master file that is not
