@@ -19,6 +19,7 @@
 
 #include "tests/support/fixed_texts.h"
 #include "tests/support/test_support.h"
+#include "tests/support/test_users.h"
 #include "tests/support/tree_snapshot.h"
 
 namespace kovalix {
@@ -44,6 +45,9 @@ struct PlannedTree {
   std::string outputDir = "out";
   std::string descLen = "46";
   std::vector<std::string> options = {};  // before the arguments, for the plan and the run alike
+  // Planned and run as a board runs: the run's user owns the directories, the uploader the
+  // entries of INPUTDIR and FILES.BBS.
+  bool asTheBoard = false;
 };
 
 std::string Lowered(std::string name) {
@@ -136,7 +140,7 @@ Prediction Predict(const std::string& plan, std::uint64_t listingSizeBefore) {
       predicted.console += kMajorError;
     } else if (action.starts_with("copy fails with ")) {
       copyFailed(Number(action.substr(16)));
-    } else if (action.starts_with("refuse: a pattern")) {
+    } else if (action.starts_with("refuse: a pattern") || action.starts_with("wait: ")) {
       copyFailed(Number(After(action, "(Could Not Copy, ")));
     } else if (action.starts_with("copy, ")) {
       predicted.console += "Moving: " + name + testing::WritingReport(std::stoi(Number(After(action, "Error # "))));
@@ -171,6 +175,26 @@ std::vector<std::string> RecordSizes(const std::string& before, const std::strin
 
 class PlanMatchesRun : public ::testing::Test {
  protected:
+  // Gives the tree below root to the board's users, and options the run's user.
+  void MakeTheBoards(const fs::path& root, testing::RunOptions& options) {
+    uploader_ = testing::UploaderUser();
+    runner_ = testing::RunUser();
+    if (!uploader_ || !runner_) GTEST_SKIP() << "no users of the board's kind can be made here (not root)";
+    for (const auto& item : fs::recursive_directory_iterator(root)) {
+      const bool upload = fs::relative(item.path(), root).string().starts_with("in/");
+      const testing::TestUser& owner = upload && !item.is_directory() ? *uploader_ : *runner_;
+      ASSERT_EQ(::lchown(item.path().c_str(), owner.uid, owner.gid), 0);
+    }
+    ASSERT_EQ(::chown(root.c_str(), runner_->uid, runner_->gid), 0);
+    fs::permissions(root, fs::perms(0755));
+    fs::permissions(root / "in", fs::perms(0777));
+    fs::permissions(root / "in/files.bbs", fs::perms(0666));
+    options.user = &*runner_;
+  }
+
+  std::optional<testing::TestUser> uploader_;
+  std::optional<testing::TestUser> runner_;
+
   void Check(const PlannedTree& tree) {
     SCOPED_TRACE(tree.what);
     const testing::TempDir root;
@@ -205,6 +229,8 @@ class PlanMatchesRun : public ::testing::Test {
       }
     }
     WriteFileBytes(root.path() / "in/files.bbs", tree.listing);
+    testing::RunOptions options;
+    if (tree.asTheBoard) MakeTheBoards(root.path(), options);
     const fs::path master = root.path() / tree.readMaster;
     // The run finds the master directory file by its name ignoring case, and makes it upper case;
     // a link that leads nowhere is none.
@@ -221,7 +247,6 @@ class PlanMatchesRun : public ::testing::Test {
         masterBeforeRun && fs::is_regular_file(*masterBeforeRun) ? ReadFileBytes(*masterBeforeRun) : "";
     std::vector<std::string> arguments = tree.options;
     arguments.insert(arguments.end(), {"in", tree.outputDir, tree.readMaster, tree.descLen, "004"});
-    testing::RunOptions options;
     options.workingDirectory = root.path();
 
     std::vector<std::string> dryRun = arguments;
@@ -393,6 +418,20 @@ TEST_F(PlanMatchesRun, InGeneratedTreesWithLinesKeptAndTheExitStatus) {
     const PlannedTree tree = GeneratedTree(seed, true);
     Check(tree);
     if (HasFailure()) break;
+  }
+}
+
+// Generated trees as a board runs them, the uploads another user's than the run's, taken as they
+// are (--settle 0) or only once at rest, now and then with the sysop's options.
+TEST_F(PlanMatchesRun, InGeneratedTreesAsTheBoard) {
+  constexpr std::uint32_t kTrees = 40;
+  for (std::uint32_t seed = 1; seed <= kTrees; ++seed) {
+    PlannedTree tree = GeneratedTree(seed, seed % 3 == 0);
+    tree.what += ", as the board";
+    tree.asTheBoard = true;
+    if (seed % 4 != 0) tree.options.insert(tree.options.end(), {"--settle", "0"});
+    Check(tree);
+    if (HasFailure() || IsSkipped()) break;
   }
 }
 
