@@ -124,7 +124,8 @@ DosResult<int> CreatePendingCopy(DeviceErrorNotification& deviceErrors, PendingC
   // name reaches it, only this program's descriptor, so it is made with the permissions it is to
   // have where the umask lets it, and placing it needs no change of them.
   const mode_t placedMode = (pending.source.st_mode & 0777) | S_IWUSR;
-  int fd = pending.actions->Open(pending.directoryFd, Reach(pending, "").c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, placedMode);
+  int fd = pending.actions->Open(pending.directoryFd, Reach(pending, "").c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC,
+                                 placedMode);
   if (fd >= 0) {
     if (TakeSourceAcl(fd, pending)) return fd;
     const int error = errno;
@@ -223,7 +224,8 @@ bool RemoveLeftover(HostActions& actions, const HostDirectory& directory, const 
   // Only a regular file is looked at, and only once it is known to be one is it opened.
   struct stat found{};
   if (actions.Status(directory.fd, path.c_str(), found, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(found.st_mode)) return false;
-  const int fd = actions.Open(directory.fd, path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0);
+  const int fd =
+      actions.Open(directory.fd, path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0);
   if (fd < 0) return false;
   // The lock of a running copy is held until it is placed or closed; a killed run holds none.
   struct stat opened{};

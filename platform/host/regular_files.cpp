@@ -49,14 +49,16 @@ DosResult<std::vector<HostFileName>> HostSearch::ListRegularFiles(std::string_vi
   }
   if (errno != 0) return std::unexpected(ReportHostError(index_.DeviceErrors(), errno, HostCall::Read));
   // The names the program changed beyond what the read shows (a dry run's) are as the lookups see them.
-  if (const ChangedNames* changed = index_.Actions().NamesChangedIn(directory->status)) {
+  HostActions& actions = index_.Actions();
+  if (const ChangedNames* changed = actions.NamesChangedIn(directory->status)) {
     std::erase_if(files, [&](const HostFileName& file) { return changed->contains(file.name); });
     for (const auto& [name, given] : *changed) {
       struct stat status{};
-      if (given && index_.Actions().Status(directory->fd, directory->Reach(name).c_str(), status, AT_SYMLINK_NOFOLLOW) == 0 &&
-          S_ISREG(status.st_mode)) {
-        files.push_back(HostFileName{name, {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)}});
+      if (!given || actions.Status(directory->fd, directory->Reach(name).c_str(), status, AT_SYMLINK_NOFOLLOW) != 0 ||
+          !S_ISREG(status.st_mode)) {
+        continue;
       }
+      files.push_back(HostFileName{name, {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)}});
     }
   }
   std::ranges::sort(files, {}, &HostFileName::name);

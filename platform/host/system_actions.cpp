@@ -31,7 +31,9 @@ class HostSystemActions final : public HostActions {
   int Unlink(int at, const char* path) override { return ::unlinkat(at, path, 0); }
   int Lock(int fd, int operation) override { return ::flock(fd, operation); }
   int SyncNames(int fd) override { return ::fsync(fd); }
-  int Reserve(int fd, off_t start, off_t length) override { return ::fallocate(fd, FALLOC_FL_KEEP_SIZE, start, length); }
+  int Reserve(int fd, off_t start, off_t length) override {
+    return ::fallocate(fd, FALLOC_FL_KEEP_SIZE, start, length);
+  }
   std::uint64_t CopyRest(int source, int destination, const struct stat& sourceStatus) override {
     return CopyInHost(source, destination, sourceStatus);
   }

@@ -219,7 +219,8 @@ int PlanningActions::Status(int at, const char* path, struct stat& status, int f
   }
   if (::fstatat(at, path, &status, flags) != 0) return -1;
   if (S_ISREG(status.st_mode)) {
-    if (const auto copy = copies_.find(IdentityOf(status)); copy != copies_.end()) return StatusOf(copy->second, status);
+    const auto copy = copies_.find(IdentityOf(status));
+    if (copy != copies_.end()) return StatusOf(copy->second, status);
   }
   return 0;
 }

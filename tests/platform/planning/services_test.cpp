@@ -115,7 +115,13 @@ TEST_F(PlanningServices, KeepsWhatIsWrittenToTextFiles) {
   ASSERT_EQ(files_.WriteFile(*master, Bytes("XY")), std::uint16_t{2});
   ASSERT_EQ(files_.SeekFile(*master, 0, SeekOrigin::Start), std::uint32_t{0});
   EXPECT_EQ(Read(*master), "HELLOXY");
+  // It is still the host's file, by its handle and by its name, a file of the plan's own though.
+  EXPECT_EQ(files_.IdentifyOpenFile(*master), IdentityOf(drive_ / "master.dir"));
+  EXPECT_EQ(files_.IdentifyPath("C:\\MASTER.DIR"), IdentityOf(drive_ / "master.dir"));
   EXPECT_TRUE(files_.CloseFile(*master).has_value());
+  const auto snapshot = files_.TakeFileSnapshot("C:\\MASTER.DIR");
+  ASSERT_TRUE(snapshot.has_value());
+  EXPECT_EQ(snapshot->size, 7u);
 
   const auto made = files_.CreateFile("C:\\OUT\\NEW.TXT", 0);
   ASSERT_TRUE(made.has_value());
