@@ -20,8 +20,9 @@
 
 namespace kovalix {
 
-// The names a dry run gave (true) or took away (false) in one directory.
-using ChangedNames = std::map<std::string, bool, std::less<>>;
+// The names a dry run changed in one directory: each with the descriptor of the file it put under
+// the name, or -1 where it took the name away.
+using ChangedNames = std::map<std::string, int, std::less<>>;
 
 // Each call answers as its system call does: a result, or -1 with errno.
 class HostActions {

@@ -114,7 +114,7 @@ DosResult<const DirectoryNames*> KeptNames::Reread(const HostDirectory& director
   ::close(fd);
   if (readError != 0) return std::unexpected(ReportHostError(deviceErrors_, readError, HostCall::Read));
   if (const ChangedNames* changed = actions_.NamesChangedIn(status)) {
-    for (const auto& [name, given] : *changed) given ? names.Add(name) : names.Remove(name);
+    for (const auto& [name, file] : *changed) file >= 0 ? names.Add(name) : names.Remove(name);
   }
 
   const Key key{status.st_dev, status.st_ino};

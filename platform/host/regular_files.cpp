@@ -52,9 +52,9 @@ DosResult<std::vector<HostFileName>> HostSearch::ListRegularFiles(std::string_vi
   HostActions& actions = index_.Actions();
   if (const ChangedNames* changed = actions.NamesChangedIn(directory->status)) {
     std::erase_if(files, [&](const HostFileName& file) { return changed->contains(file.name); });
-    for (const auto& [name, given] : *changed) {
+    for (const auto& [name, file] : *changed) {
       struct stat status{};
-      if (!given || actions.Status(directory->fd, directory->Reach(name).c_str(), status, AT_SYMLINK_NOFOLLOW) != 0 ||
+      if (file < 0 || actions.Status(directory->fd, directory->Reach(name).c_str(), status, AT_SYMLINK_NOFOLLOW) != 0 ||
           !S_ISREG(status.st_mode)) {
         continue;
       }

@@ -50,8 +50,10 @@ PlanningActions::PlanningActions() : umask_(::umask(0)) {
 }
 
 PlanningActions::~PlanningActions() {
-  for (const auto& [identity, directory] : directories_) {
-    for (const auto& [name, fd] : directory.files) ::close(fd);
+  for (const auto& [identity, names] : directories_) {
+    for (const auto& [name, fd] : names) {
+      if (fd >= 0) ::close(fd);
+    }
   }
   for (const auto& [identity, fd] : copies_) ::close(fd);
 }
@@ -69,31 +71,19 @@ std::optional<PlanningActions::Place> PlanningActions::PlaceOf(int at, const cha
 const int* PlanningActions::Planned(const Place& place) const {
   const auto directory = directories_.find(place.directory);
   if (directory == directories_.end()) return nullptr;
-  static constexpr int kTakenAway = -1;
-  if (const auto file = directory->second.files.find(place.name); file != directory->second.files.end()) {
-    return &file->second;
-  }
-  return directory->second.names.contains(place.name) ? &kTakenAway : nullptr;
+  const auto file = directory->second.find(place.name);
+  return file == directory->second.end() ? nullptr : &file->second;
 }
 
 void PlanningActions::Give(const Place& place, int fd) {
-  Directory& directory = directories_[place.directory];
-  directory.names.insert_or_assign(place.name, true);
-  const auto [file, added] = directory.files.try_emplace(place.name, fd);
+  const auto [file, added] = directories_[place.directory].try_emplace(place.name, fd);
   if (!added) {
-    ::close(file->second);
+    if (file->second >= 0) ::close(file->second);
     file->second = fd;
   }
 }
 
-void PlanningActions::TakeAway(const Place& place) {
-  Directory& directory = directories_[place.directory];
-  directory.names.insert_or_assign(place.name, false);
-  if (const auto file = directory.files.find(place.name); file != directory.files.end()) {
-    ::close(file->second);
-    directory.files.erase(file);
-  }
-}
+void PlanningActions::TakeAway(const Place& place) { Give(place, -1); }
 
 int PlanningActions::MakeFile(mode_t mode) {
   const int fd = ::memfd_create("kovalix-plan", MFD_CLOEXEC);
@@ -302,7 +292,7 @@ std::uint64_t PlanningActions::CopyRest(int source, int destination, const struc
 
 const ChangedNames* PlanningActions::NamesChangedIn(const struct stat& directory) {
   const auto found = directories_.find(IdentityOf(directory));
-  return found == directories_.end() ? nullptr : &found->second.names;
+  return found == directories_.end() ? nullptr : &found->second;
 }
 
 }  // namespace kovalix

@@ -56,17 +56,13 @@ class PlanningActions final : public HostActions {
     HostFileIdentity directory;
     std::string name;
   };
-  // What the plan has changed in a directory: its names, and the file under each it gave.
-  struct Directory {
-    ChangedNames names;
-    std::map<std::string, int, std::less<>> files;
-  };
-
+  // The place path names relative to at; none for a directory itself.
   [[nodiscard]] std::optional<Place> PlaceOf(int at, const char* path) const;
   // The descriptor of the plan's file under the name, -1 where the plan took the name away, or
   // nullptr where the plan left the name as the host has it.
   [[nodiscard]] const int* Planned(const Place& place) const;
   [[nodiscard]] bool Unchanged() const { return directories_.empty() && copies_.empty(); }
+  // The name holds the plan's file open at fd from now on, which is kept; or, taken away, none.
   void Give(const Place& place, int fd);
   void TakeAway(const Place& place);
   // A new file of the plan's own, with the permissions a host create would give it.
@@ -79,7 +75,8 @@ class PlanningActions final : public HostActions {
   [[nodiscard]] static int Reopen(int fd, int flags);
 
   mode_t umask_;
-  std::map<HostFileIdentity, Directory> directories_;
+  // The names the plan changed, per directory.
+  std::map<HostFileIdentity, ChangedNames> directories_;
   // The host files the plan writes, each by its identity, and the other way round.
   std::map<HostFileIdentity, int> copies_;
   std::map<HostFileIdentity, HostFileIdentity> hostFileOf_;
