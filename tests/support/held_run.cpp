@@ -30,7 +30,7 @@ ProgramRun RunHeldAtCalls(const std::vector<std::string>& arguments, const StopA
 }
 
 ProgramRun RunKilledAtCall(const std::vector<std::string>& arguments, const KillWhen& killWhen, const TestUser* user) {
-  std::vector<std::string> command = KovalixCommand(arguments);
+  std::vector<std::string> command = KovalixCommand(arguments, user);
   std::vector<char*> argv = ExecArguments(command);
   std::vector<std::string> variables = TracedEnvironment();
   std::vector<char*> envp = ExecArguments(variables);

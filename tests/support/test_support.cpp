@@ -83,12 +83,6 @@ std::vector<std::string> NamesIn(const std::filesystem::path& directory) {
   return names;
 }
 
-std::vector<std::string> KovalixCommand(const std::vector<std::string>& arguments) {
-  std::vector<std::string> words{KOVALIX_BINARY};
-  words.insert(words.end(), arguments.begin(), arguments.end());
-  return words;
-}
-
 namespace {
 
 // The binary as another user can run it: the build tree may lie under a directory that only its
@@ -119,6 +113,16 @@ class ReachableBinary {
 
 }  // namespace
 
+std::vector<std::string> KovalixCommand(const std::vector<std::string>& arguments, const TestUser* user) {
+  std::vector<std::string> words{KOVALIX_BINARY};
+  if (user != nullptr) {
+    static const ReachableBinary reachable;
+    words.front() = reachable.Path();
+  }
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  return words;
+}
+
 std::vector<char*> ExecArguments(std::vector<std::string>& words) {
   std::vector<char*> argv;
   for (auto& word : words) argv.push_back(word.data());
@@ -135,11 +139,7 @@ ProgramRun RunKovalix(const std::vector<std::string>& arguments, const RunOption
     outPipe[0] = -1;
   }
 
-  std::vector<std::string> command = KovalixCommand(arguments);
-  if (options.user != nullptr) {
-    static const ReachableBinary reachable;
-    command.front() = reachable.Path();
-  }
+  std::vector<std::string> command = KovalixCommand(arguments, options.user);
   std::vector<char*> argv = ExecArguments(command);
 
   const pid_t child = ::fork();

@@ -59,8 +59,10 @@ struct RunOptions {
 };
 
 // The words of a command that runs the built kovalix binary with these arguments, and the argv
-// that execv takes from them (valid while the words live).
-[[nodiscard]] std::vector<std::string> KovalixCommand(const std::vector<std::string>& arguments);
+// that execv takes from them (valid while the words live). For a run as another user, the binary
+// is a copy that user can reach.
+[[nodiscard]] std::vector<std::string> KovalixCommand(const std::vector<std::string>& arguments,
+                                                      const TestUser* user = nullptr);
 [[nodiscard]] std::vector<char*> ExecArguments(std::vector<std::string>& words);
 
 // Runs the built kovalix binary with these arguments, standard input empty, standard output and
