@@ -31,12 +31,12 @@ DosResult<FileHandle> OpenFileTable::Add(OpenedFile&& file) {
   return handle;
 }
 
-bool OpenFileTable::WritesTo(HostFileIdentity file) {
-  return files_.Any([file](OpenedFile& opened) {
+bool OpenFileTable::WritesTo(HostFileIdentity file, HostActions& actions) {
+  return files_.Any([file, &actions](OpenedFile& opened) {
     if (!opened.CanWrite()) return false;
     if (!opened.identity) {
       struct stat status{};
-      if (::fstat(opened.fd, &status) != 0) return false;
+      if (actions.StatusOf(opened.fd, status) != 0) return false;
       opened.identity = HostFileIdentity{status.st_dev, status.st_ino};
     }
     return *opened.identity == file;

@@ -79,8 +79,8 @@ class OpenFileTable {
   [[nodiscard]] DosResult<OpenedFile*> FindFor(FileHandle handle, OpenAccess use) { return files_.FindFor(handle, use); }
   // Takes the file out of the table; the caller closes it (CloseDescriptor).
   [[nodiscard]] std::optional<OpenedFile> Remove(FileHandle handle) { return files_.Remove(handle); }
-  // Whether a file open for writing is that host file.
-  [[nodiscard]] bool WritesTo(HostFileIdentity file);
+  // Whether a file open for writing is that host file, as actions tells a file's identity.
+  [[nodiscard]] bool WritesTo(HostFileIdentity file, HostActions& actions);
 
  private:
   HandleTable<OpenedFile> files_;

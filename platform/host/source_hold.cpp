@@ -66,7 +66,7 @@ SourceHold HostFiles::HoldSource(std::string_view text, const FileSnapshot& snap
   seen.st_ino = snapshot.identity.inode;
   seen.st_ctim = timespec{snapshot.changeSeconds, snapshot.changeNanoseconds};
   return HoldHostSource(index_.Actions(), *directory, snapshot.hostName, seen, index_.AttributesOf(*directory, snapshot.hostName, seen),
-                        files_.WritesTo(snapshot.identity), heldLeases_);
+                        files_.WritesTo(snapshot.identity, index_.Actions()), heldLeases_);
 }
 
 }  // namespace kovalix
