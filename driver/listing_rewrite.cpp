@@ -1,5 +1,6 @@
 // Builds the new listing and puts it in the place of FILES.BBS whole, carrying over what another
-// program appended meanwhile and leaving a listing it replaced or changed untouched.
+// program appended meanwhile and leaving a listing it replaced or changed untouched; an undo puts
+// its listing back the same way.
 #include "driver/listing_rewrite.h"
 
 #include <algorithm>
@@ -30,15 +31,14 @@ struct LastRead {
   std::string appended;  // of them, those another program appended behind the bytes the load found
 };
 
-// The last read of FILES.BBS, for the new listing to carry over what another program has appended
-// behind the bytes the load found, while the file is the one loaded and still begins with them;
-// nothing when it has been taken away, as the new listing then takes its name. None when it has
-// been replaced (a new file put under its name) or changed in any other way. A program that has
-// it open for writing is waited for to close it, a few seconds at most.
-std::optional<LastRead> ReadListingLastTime(ImportRun& run) {
-  TextFileTable& files = run.files;
-  const std::string path = ListingPath(run.arguments);
-  switch (WhatPathNames(files, path, run.listingIdentity)) {
+// The last read of the listing at path, for the new listing to carry over what another program
+// has appended behind the bytes loaded, while the file is the one loaded (of that identity) and
+// still begins with them; nothing when it has been taken away, as the new listing then takes its
+// name. None when it has been replaced (a new file put under its name) or changed in any other
+// way. A program that has it open for writing is waited for to close it, a few seconds at most.
+std::optional<LastRead> ReadListingLastTime(TextFileTable& files, std::string_view path,
+                                            const HostFileIdentity& identity, std::string_view loaded) {
+  switch (WhatPathNames(files, path, identity)) {
     case PathNames::Nothing: return LastRead{};
     case PathNames::AnotherFile: return std::nullopt;
     case PathNames::TheFile: break;
@@ -47,11 +47,11 @@ std::optional<LastRead> ReadListingLastTime(ImportRun& run) {
   last.file = OpenForInput(files, path);
   last.watch = WatchForWriters(files, *last.file, WriterWait::Bounded);
   last.bytes = ReadAllBytes(files, *last.file);
-  if (OpenFileIdentity(files, *last.file) != run.listingIdentity || !last.bytes.starts_with(run.listingBytes)) {
+  if (OpenFileIdentity(files, *last.file) != identity || !last.bytes.starts_with(loaded)) {
     CloseTextFile(files, *last.file);
     return std::nullopt;
   }
-  last.appended = last.bytes.substr(run.listingBytes.size());
+  last.appended = last.bytes.substr(loaded.size());
   return last;
 }
 
@@ -65,7 +65,7 @@ void ReportLinesNotCarried(ImportRun& run, const std::string& message, std::stri
 // watch saw it) or had it open all along (the wait for it ran out): it is waited for to close the
 // file, and what it added is appended to FILES.BBS as it is now. Where it still has the file
 // open, its whole lines so far are carried, and what it writes from now on cannot be.
-void CarryLateLines(ImportRun& run, const LastRead& last) {
+void CarryLateLines(ImportRun& run, std::string_view path, const LastRead& last) {
   TextFileTable& files = run.files;
   const TextFile file = *last.file;
   const bool writerSeen = last.watch == WriterWatch::Watched && WriterOpenedSinceWatched(files, file);
@@ -87,7 +87,7 @@ void CarryLateLines(ImportRun& run, const LastRead& last) {
   // A line its writer has not ended yet would run into the next line appended.
   if (stillOpen) late.resize(late.find_last_of("\r\n") + 1);
   if (!late.empty()) {
-    const TextFile listing = OpenForAppend(files, ListingPath(run.arguments));
+    const TextFile listing = OpenForAppend(files, path);
     WriteWholeText(files, listing, late);
     CloseTextFile(files, listing);
   }
@@ -130,40 +130,45 @@ std::string NewListingLines(const ImportRun& run) {
   return run.choices.keepLines ? KeptListingLines(run) : UnplacedEntries(run);
 }
 
-// The new listing is written beside FILES.BBS and put in its place only once it is whole on the
+// The new listing is written beside the listing and put in its place only once it is whole on the
 // disk, so a failure part-way (a full disk) leaves the old listing with every entry. What another
-// program did to FILES.BBS meanwhile is not undone: lines it appended are carried over, and a
-// listing it replaced or changed in any other way is not rewritten (the entries moved are then
-// still listed, and the next run finds them gone). The new listing is on the disk before the old
-// one is read for the last time, so that only the carry-over and the rename lie between that read
-// and the new listing in its place; a program that opens the old one to write in that time is seen
-// and its lines carried over too.
-bool RewriteListing(ImportRun& run) {
+// program did to the listing meanwhile is not undone: lines it appended are carried over, and a
+// listing it replaced or changed in any other way is not rewritten. The new listing is on the disk
+// before the old one is read for the last time, so that only the carry-over and the rename lie
+// between that read and the new listing in its place; a program that opens the old one to write in
+// that time is seen and its lines carried over too.
+bool ReplaceListing(ImportRun& run, std::string_view path, HostFileIdentity identity, std::string_view loaded,
+                    std::string_view lines) {
   TextFileTable& files = run.files;
-  CloseEveryFile(files);
-  const std::string newLines = NewListingLines(run);
-  if (WhatPathNames(files, ListingPath(run.arguments), run.listingIdentity) == PathNames::AnotherFile) {
-    LeaveChangedListing(run);
-    return false;
-  }
-  const TextFile listing = OpenForReplacement(files, ListingPath(run.arguments));
+  if (WhatPathNames(files, path, identity) == PathNames::AnotherFile) return false;
+  const TextFile listing = OpenForReplacement(files, path);
   // A listing that had gone is made again, empty: what is appended to that one is carried over.
   if (const std::optional<HostFileIdentity> madeAgain = TargetMadeAgain(files, listing)) {
-    run.listingIdentity = *madeAgain;
-    run.listingBytes.clear();
+    identity = *madeAgain;
+    loaded = {};
   }
-  WriteText(files, listing, newLines);
+  WriteText(files, listing, lines);
   CommitReplacementData(files, listing);
-  const std::optional<LastRead> last = ReadListingLastTime(run);
+  const std::optional<LastRead> last = ReadListingLastTime(files, path, identity, loaded);
   if (!last) {
     CloseTextFile(files, listing);
-    LeaveChangedListing(run);
     return false;
   }
   WriteText(files, listing, last->appended);
   CommitReplacement(files, listing);
-  if (last->file) CarryLateLines(run, *last);
+  if (last->file) CarryLateLines(run, path, *last);
   return true;
+}
+
+// A listing that another program replaced or changed otherwise during the run keeps its entries
+// moved, and the next run finds them gone.
+bool RewriteListing(ImportRun& run) {
+  CloseEveryFile(run.files);
+  if (ReplaceListing(run, ListingPath(run.arguments), run.listingIdentity, run.listingBytes, NewListingLines(run))) {
+    return true;
+  }
+  LeaveChangedListing(run);
+  return false;
 }
 
 }  // namespace kovalix

@@ -6,6 +6,8 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <string>
+#include <utility>
 #include <string_view>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "driver/journal.h"
 #include "driver/journal_reading.h"
 #include "driver/listing_lines.h"
+#include "driver/listing_rewrite.h"
 #include "driver/run_error.h"
 #include "driver/run_log.h"
 #include "driver/shown_bytes.h"
@@ -221,6 +224,55 @@ DoneBefore StepsDoneBefore(const std::vector<JournalEvent>& events, const std::s
   return done;
 }
 
+// FILES.BBS as it is now: which file it is and every byte it holds; an empty listing of no file
+// where it has gone.
+std::pair<HostFileIdentity, std::string> ListingNow(ImportRun& run, const std::string& path) {
+  if (!run.dos.files.IdentifyPath(path)) return {};
+  const TextFile listing = OpenForInput(run.files, path);
+  std::pair<HostFileIdentity, std::string> now{OpenFileIdentity(run.files, listing), ReadAllBytes(run.files, listing)};
+  CloseTextFile(run.files, listing);
+  return now;
+}
+
+// Puts FILES.BBS back as it was before the run, through the run's own replacement of it, so that
+// lines another program appends meanwhile are carried over. Where another program replaced or
+// changed it between the undo's read and the replacement, it is read again and put back anew, a
+// few times at most. A listing that a stopped undo had put back already, with lines appended since
+// behind it, stays as it is. Throws the RunError of a journal line that could not be written.
+void PutListingBack(ImportRun& run, UndoText& text, const std::string& id, const JournaledRun& target,
+                    const std::optional<std::string>& putBackBefore, const std::set<std::size_t>& leftLines) {
+  const std::string path = Field(*target.begin, "listing");
+  constexpr int kAttempts = 3;
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    std::pair<HostFileIdentity, std::string> now;
+    bool back = false;
+    std::string restored;
+    try {
+      now = ListingNow(run, path);
+      back = putBackBefore && now.second.starts_with(*putBackBefore);
+      if (!back) restored = RestoredListing(*target.rewrite, now.second, leftLines);
+    } catch (const RunError& error) {
+      text.Left("FILES.BBS", "Not Put Back (Error # " + std::to_string(static_cast<int>(error.number)) + ")");
+      return;
+    }
+    if (!back) {
+      JournalListingPutBack(run, id, restored);
+      try {
+        back = ReplaceListing(run, path, now.first, now.second, restored);
+      } catch (const RunError& error) {
+        text.Left("FILES.BBS", "Not Put Back (Error # " + std::to_string(static_cast<int>(error.number)) + ")");
+        return;
+      }
+    }
+    if (back) {
+      JournalUndoStep(run, "listing-back", id, 0, false);
+      text.Say("FILES.BBS Put Back As It Was.");
+      return;
+    }
+  }
+  text.Left("FILES.BBS", "Not Put Back (changed by another program meanwhile)");
+}
+
 // Takes the target back, or finishes an undo of it that was stopped. Throws the RunError of a
 // journal line that could not be written.
 void TakeBack(ImportRun& run, UndoServices& undo, UndoText& text, const std::vector<JournalEvent>& events,
@@ -398,22 +450,7 @@ void TakeBack(ImportRun& run, UndoServices& undo, UndoText& text, const std::vec
       }
     }
     if (target.rewrite != nullptr && target.rewritten != nullptr && !done.listingBack) {
-      const std::string listingPath = Field(*target.begin, "listing");
-      const std::optional<std::string> now = undo.ReadWhole(listingPath);
-      const std::string listing = now.value_or("");
-      // A stopped undo may have put its listing in place already, with lines appended since after
-      // it: that listing is put in place again, which also takes away a new file the stopped one left.
-      const std::string restored = done.listingPutBack && listing.starts_with(*done.listingPutBack)
-                                       ? listing
-                                       : RestoredListing(*target.rewrite, listing, leftLines);
-      JournalListingPutBack(run, id, restored);
-      const auto put = undo.ReplaceWhole(listingPath, restored, id);
-      if (!put) {
-        text.Left("FILES.BBS", "Not Put Back (" + put.error() + ")");
-      } else {
-        JournalUndoStep(run, "listing-back", id, 0, false);
-        text.Say("FILES.BBS Put Back As It Was.");
-      }
+      PutListingBack(run, text, id, target, done.listingPutBack, leftLines);
     }
     JournalUndoStep(run, "undone", id, 0, false);
     LogEventText(run, text.AnyLeft() ? "undo over: some entries left" : "undo over: everything taken back");

@@ -1,8 +1,9 @@
 #pragma once
 
 // What an undo (--undo FILE) does on the host, named by the host paths its journal keeps: it
-// looks at files, gives a moved file back to its directory as it was, takes records out of a
-// master directory file in place and puts a listing back. Like the journal, no DOS service.
+// looks at files, gives a moved file back to its directory as it was and takes records out of a
+// master directory file in place (the listing goes back through the files, as the run's rewrite
+// puts it in place). Like the journal, no DOS service.
 
 #include <cstddef>
 #include <expected>
@@ -83,13 +84,6 @@ class UndoServices {
   [[nodiscard]] virtual std::expected<void, std::string> FinishChange(const std::string& path,
                                                                       const HostFileIdentity& identity,
                                                                       const TailChange& change) = 0;
-
-  // Puts a file holding bytes in the place of the file at the host path, whole, in one step, with
-  // that file's mode, owner and group; where a link stands there, in the place of the file it
-  // leads to. The new file has a name of its own beside it, made of key, until it takes the place:
-  // a file of that name, which an undo stopped on the way with the same key left, goes first.
-  [[nodiscard]] virtual std::expected<void, std::string> ReplaceWhole(const std::string& path, const std::string& bytes,
-                                                                      std::string_view key) = 0;
 };
 
 }  // namespace kovalix

@@ -1,8 +1,7 @@
 // An undo on the host: files given back by rename or link (or a copy across file systems) with
 // their owner, mode, attributes and times, a replaced file made whole beside the copy before it
-// takes the copy's place; records taken out of the master file in place under its
-// lock, the change announced first, and a stopped one finished; a listing put back as a new file
-// renamed into place.
+// takes the copy's place; records taken out of the master file in place under its lock, the
+// change announced first, and a stopped one finished.
 #include "platform/host/undo.h"
 
 #include <fcntl.h>
@@ -14,10 +13,8 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <memory>
 
 #include "platform/host/journaled_status.h"
 #include "platform/host/user_attributes.h"
@@ -290,33 +287,6 @@ std::expected<void, std::string> HostUndo::FinishChange(const std::string& path,
   const TailChange rest = ChangeBetween(*master.bytes, *finished);
   if (rest.before.empty() && rest.after.empty()) return {};
   return master.Make(rest);
-}
-
-std::expected<void, std::string> HostUndo::ReplaceWhole(const std::string& path, const std::string& bytes,
-                                                        std::string_view key) {
-  const std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
-  const std::string target = real != nullptr ? std::string(real.get()) : path;
-  struct stat status{};
-  if (::stat(target.c_str(), &status) != 0) return Failed(errno);
-  const std::size_t slash = target.find_last_of('/');
-  // A name only this replacement gives (a slash in the key made a dash), so that the undo that
-  // finishes a stopped one finds what that one left.
-  std::string name = ".kovalix-undo-" + std::string(key);
-  std::ranges::replace(name, '/', '-');
-  const std::string temporary = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) + name;
-  (void)::unlink(temporary.c_str());
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return Failed(errno);
-  (void)::fchown(fd, status.st_uid, status.st_gid);
-  const bool whole = ::fchmod(fd, status.st_mode & 07777) == 0 && WriteAll(fd, bytes, 0) && ::fsync(fd) == 0;
-  const int error = errno;
-  ::close(fd);
-  if (!whole || ::rename(temporary.c_str(), target.c_str()) != 0) {
-    const int failure = whole ? errno : error;
-    (void)::unlink(temporary.c_str());
-    return Failed(failure);
-  }
-  return {};
 }
 
 }  // namespace kovalix

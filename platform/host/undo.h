@@ -25,8 +25,6 @@ class HostUndo final : public UndoServices {
       const AnnounceChange& announce) override;
   [[nodiscard]] std::expected<void, std::string> FinishChange(const std::string& path, const HostFileIdentity& identity,
                                                               const TailChange& change) override;
-  [[nodiscard]] std::expected<void, std::string> ReplaceWhole(const std::string& path, const std::string& bytes,
-                                                              std::string_view key) override;
 };
 
 }  // namespace kovalix

@@ -37,9 +37,7 @@ class PlanningUndo final : public UndoServices {
       const AnnounceChange& announce) override;
   [[nodiscard]] std::expected<void, std::string> FinishChange(const std::string& path, const HostFileIdentity& identity,
                                                               const TailChange& change) override;
-  [[nodiscard]] std::expected<void, std::string> ReplaceWhole(const std::string&, const std::string&, std::string_view) override {
-    return {};
-  }
+
 
  private:
   HostUndo host_;

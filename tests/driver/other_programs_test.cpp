@@ -388,21 +388,6 @@ TEST(OtherPrograms, ChangesToTheListingDuringARunAreKept) {
   }
 }
 
-// Whether the thread of this process sleeps in an open (as one does while a lease on the file is
-// broken for it): its state is sleeping, and the host shows the system call it waits in by its
-// number first. A thread on its way through an open is running, not asleep.
-bool SleepsInOpen(pid_t thread) {
-  const std::string task = "/proc/self/task/" + std::to_string(thread);
-  std::ifstream stat(task + "/stat");
-  std::string pid;
-  std::string name;
-  char state = 0;
-  if (!(stat >> pid >> name >> state) || state != 'S') return false;
-  std::ifstream call(task + "/syscall");
-  long number = -1;
-  return call >> number && number == SYS_openat;
-}
-
 void AppendBytes(int fd, const std::string& bytes) {
   ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
 }
@@ -480,7 +465,7 @@ TEST(OtherPrograms, ALineAppendedWhileTheListingIsRewrittenIsCarriedOver) {
             }
             lateDone = true;
           });
-          while (!lateDone && (lateThread == 0 || !SleepsInOpen(lateThread))) std::this_thread::yield();
+          while (!lateDone && (lateThread == 0 || !testing::SleepsInOpen(lateThread))) std::this_thread::yield();
           appended = true;
           return;
       }

@@ -10,10 +10,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <cstring>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "driver/journal_reading.h"
@@ -335,6 +337,52 @@ TEST_F(Undo, AReplacedFileGivenBackOnFuseKilledAtAnyCallIsFinishedByTheNext) {
     const auto finish = UndoRun();
     EXPECT_EQ(finish.exitCode, 0) << "killed at stop " << killAt << " of " << stops << ":\n" << finish.standardOutput;
     EXPECT_EQ(TreeFacts(), tree) << "killed at stop " << killAt << " of " << stops;
+  }
+}
+
+// A mailer appends its line to FILES.BBS while the undo puts the listing back: once the undo has
+// read it (its put-back-listing line journaled), or opened for writing just before the restored
+// listing takes its place (the undo held at that rename), the line written into the old listing
+// once the undo lets go of it. Either way the line is carried into the listing put back.
+TEST_F(Undo, ALineAppendedWhileTheListingIsPutBackIsCarriedOver) {
+  const std::string line = "NEW.ZIP      Arrived during the undo\r\n";
+  for (const bool beforeTheRename : {false, true}) {
+    SCOPED_TRACE(beforeTheRename ? "opened just before the rename" : "appended after the undo read it");
+    Fresh();
+    ASSERT_EQ(Run().exitCode, 0);
+    const std::string listing = tree_.Listing().string();
+    std::thread late;
+    std::atomic<pid_t> lateThread = 0;
+    std::atomic<bool> lateDone = false;
+    bool appended = false;
+    const auto append = [&] {
+      const int fd = ::open(listing.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+      if (fd >= 0) {
+        (void)!::write(fd, line.data(), line.size());
+        ::close(fd);
+      }
+    };
+    const auto undo = testing::RunHeldAtCalls({"--exit-status", "--undo", journal_.string()}, [&](long call) {
+      if (appended) return;
+      if (!beforeTheRename) {
+        if (ReadFileBytes(journal_).find("\tput-back-listing\t") == std::string::npos) return;
+        append();
+      } else {
+        if (call != SYS_renameat) return;
+        // Its open waits until the undo lets go of the old listing: held here, it cannot.
+        late = std::thread([&] {
+          lateThread = static_cast<pid_t>(::gettid());
+          append();
+          lateDone = true;
+        });
+        while (!lateDone && (lateThread == 0 || !testing::SleepsInOpen(lateThread))) std::this_thread::yield();
+      }
+      appended = true;
+    });
+    if (late.joinable()) late.join();
+    ASSERT_TRUE(appended) << "the undo was not held there";
+    EXPECT_EQ(undo.exitCode, 0) << undo.standardOutput;
+    EXPECT_EQ(ReadFileBytes(tree_.Listing()), kListing + line);
   }
 }
 

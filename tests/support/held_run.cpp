@@ -4,9 +4,11 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <stdexcept>
 
 namespace kovalix::testing {
@@ -21,6 +23,18 @@ std::string ReadFromStart(int fd) {
 }
 
 }  // namespace
+
+bool SleepsInOpen(pid_t thread) {
+  const std::string task = "/proc/self/task/" + std::to_string(thread);
+  std::ifstream stat(task + "/stat");
+  std::string pid;
+  std::string name;
+  char state = 0;
+  if (!(stat >> pid >> name >> state) || state != 'S') return false;
+  std::ifstream call(task + "/syscall");
+  long number = -1;
+  return call >> number && number == SYS_openat;
+}
 
 ProgramRun RunHeldAtCalls(const std::vector<std::string>& arguments, const StopAction& act) {
   return RunKilledAtCall(arguments, [&](long call) {

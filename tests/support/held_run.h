@@ -4,6 +4,8 @@
 // another program would at an instant no console text marks: a lock's wait, the sync or the
 // rename of the listing's rewrite; or killed there.
 
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
 
@@ -22,5 +24,11 @@ namespace kovalix::testing {
 // made; its exit code is then -1. With a user, the run is that user's (test_users.h).
 [[nodiscard]] ProgramRun RunKilledAtCall(const std::vector<std::string>& arguments, const KillWhen& killWhen,
                                          const TestUser* user = nullptr);
+
+// Whether the thread of this process sleeps in an open (as one does while a lease on the file is
+// broken for it, the run that holds the lease held at a stop): its state is sleeping, and the
+// host shows the system call it waits in by its number first. A thread on its way through an open
+// is running, not asleep.
+[[nodiscard]] bool SleepsInOpen(pid_t thread);
 
 }  // namespace kovalix::testing
