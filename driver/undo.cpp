@@ -7,8 +7,8 @@
 #include <optional>
 #include <set>
 #include <string>
-#include <utility>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "driver/console_control.h"
@@ -238,30 +238,34 @@ std::pair<HostFileIdentity, std::string> ListingNow(ImportRun& run, const std::s
 // lines another program appends meanwhile are carried over. Where another program replaced or
 // changed it between the undo's read and the replacement, it is read again and put back anew, a
 // few times at most. A listing that a stopped undo had put back already, with lines appended since
-// behind it, stays as it is. Throws the RunError of a journal line that could not be written.
+// behind it, stays as it is. A file statement that fails leaves it as it is, named, and the files
+// it had open closed; a journal line that cannot be written throws its RunError.
 void PutListingBack(ImportRun& run, UndoText& text, const std::string& id, const JournaledRun& target,
                     const std::optional<std::string>& putBackBefore, const std::set<std::size_t>& leftLines) {
   const std::string path = Field(*target.begin, "listing");
+  const auto failed = [&](const RunError& error) {
+    try {
+      CloseEveryFile(run.files);
+    } catch (const RunError&) {
+    }
+    text.Left("FILES.BBS", "Not Put Back (Error # " + std::to_string(static_cast<int>(error.number)) + ")");
+  };
   constexpr int kAttempts = 3;
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     std::pair<HostFileIdentity, std::string> now;
-    bool back = false;
-    std::string restored;
     try {
       now = ListingNow(run, path);
-      back = putBackBefore && now.second.starts_with(*putBackBefore);
-      if (!back) restored = RestoredListing(*target.rewrite, now.second, leftLines);
     } catch (const RunError& error) {
-      text.Left("FILES.BBS", "Not Put Back (Error # " + std::to_string(static_cast<int>(error.number)) + ")");
-      return;
+      return failed(error);
     }
+    bool back = putBackBefore && now.second.starts_with(*putBackBefore);
     if (!back) {
+      const std::string restored = RestoredListing(*target.rewrite, now.second, leftLines);
       JournalListingPutBack(run, id, restored);
       try {
         back = ReplaceListing(run, path, now.first, now.second, restored);
       } catch (const RunError& error) {
-        text.Left("FILES.BBS", "Not Put Back (Error # " + std::to_string(static_cast<int>(error.number)) + ")");
-        return;
+        return failed(error);
       }
     }
     if (back) {
