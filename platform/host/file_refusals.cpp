@@ -41,10 +41,10 @@ DosResult<DosPath> ParseFilePath(const DirectoryIndex& index, std::string_view t
   return path;
 }
 
-FileFacts FactsOf(const struct stat& status) { return FileFacts{S_ISREG(status.st_mode), IsReadOnly(status)}; }
-
-DosStatus OpenRefusal(const FileFacts& file, OpenAccess access) {
-  if (!file.regularFile || (access != OpenAccess::Read && file.readOnly)) return std::unexpected(DosError::AccessDenied);
+DosStatus OpenRefusal(const struct stat& status, OpenAccess access) {
+  if (!S_ISREG(status.st_mode) || (access != OpenAccess::Read && IsReadOnly(status))) {
+    return std::unexpected(DosError::AccessDenied);
+  }
   return {};
 }
 
@@ -68,7 +68,7 @@ DosStatus CopyDestinationRefusal(DirectoryIndex& index, const HostEntry& entry) 
   // The lookup's status is the name's own unless it found a link, and a link is refused.
   if (entry.nameIsLink) return std::unexpected(DosError::AccessDenied);
   if (entry.Exists()) {
-    return OpenRefusal(FactsOf(*entry.status), OpenAccess::Write);
+    return OpenRefusal(*entry.status, OpenAccess::Write);
   }
   if (NameHeldByDanglingLink(index, entry)) return std::unexpected(DosError::AccessDenied);
   return {};

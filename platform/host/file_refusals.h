@@ -24,19 +24,11 @@ namespace kovalix {
 // (FileNotFound).
 [[nodiscard]] DosResult<DosPath> ParseFilePath(const DirectoryIndex& index, std::string_view text);
 
-// What a rule needs to know of the file a name holds, as the host or a plan has it.
-struct FileFacts {
-  bool regularFile = false;  // an ordinary file (a link followed), not a directory, device, pipe or socket
-  bool readOnly = false;     // its DOS read-only attribute
-};
-
-// The facts of a host file, by its status.
-[[nodiscard]] FileFacts FactsOf(const struct stat& status);
-
 // What a file must be to be opened for the access, emptied for reuse by a create, or replaced: an
 // ordinary file, and one that is not read-only where it is to be written, also when the program
-// runs as root (POSIX lets root write such a file; DOS refuses it). AccessDenied otherwise.
-[[nodiscard]] DosStatus OpenRefusal(const FileFacts& file, OpenAccess access);
+// runs as root (POSIX lets root write such a file; DOS refuses it). AccessDenied otherwise. status
+// is the file's own, a link followed.
+[[nodiscard]] DosStatus OpenRefusal(const struct stat& status, OpenAccess access);
 
 // The attributes a create may give a new file: read-only, hidden, system and archive; any other
 // bit is refused (AccessDenied).

@@ -121,7 +121,7 @@ DosResult<int> HostFiles::CreateHostFile(const HostEntry& entry, WhereAFileIs ex
   // Refusals are decided on the opened file, before anything of it is lost.
   auto file = OpenRegularFile(index_.Actions(), deviceErrors_, entry.directory.fd, entry.Reach(), std::nullopt, O_RDWR, LastLink::Follow);
   if (!file) return std::unexpected(file.error());
-  if (auto refused = OpenRefusal(FactsOf(file->status), OpenAccess::ReadWrite); !refused) {
+  if (auto refused = OpenRefusal(file->status, OpenAccess::ReadWrite); !refused) {
     return std::unexpected(CloseAfterRefusal(file->fd, refused.error()));
   }
   if (::ftruncate(file->fd, 0) != 0) return std::unexpected(CloseAfterRefusal(file->fd, HostError(errno, HostCall::Create)));
@@ -146,7 +146,7 @@ DosResult<FileHandle> HostFiles::OpenFile(std::string_view text, OpenAccess acce
   const int flags = access == OpenAccess::Read ? O_RDONLY : access == OpenAccess::Write ? O_WRONLY : O_RDWR;
   auto file = OpenRegularFile(index_.Actions(), deviceErrors_, entry->directory.fd, entry->Reach(), entry->status, flags, LastLink::Follow);
   if (!file) return std::unexpected(file.error());
-  if (auto refused = OpenRefusal(FactsOf(file->status), access); !refused) {
+  if (auto refused = OpenRefusal(file->status, access); !refused) {
     return std::unexpected(CloseAfterRefusal(file->fd, refused.error()));
   }
   return AddOpened(*file, access);

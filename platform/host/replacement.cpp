@@ -24,7 +24,7 @@ DosResult<FileHandle> HostFiles::CreateReplacement(std::string_view text) {
 
   auto replaced = FindReplacedFile(deviceErrors_, *entry);
   if (!replaced) return std::unexpected(replaced.error());
-  if (auto refused = OpenRefusal(FactsOf(replaced->status), OpenAccess::Write); !refused) {
+  if (auto refused = OpenRefusal(replaced->status, OpenAccess::Write); !refused) {
     return std::unexpected(refused.error());
   }
   if (auto refused = ReplacementRefusal(*replaced); !refused) return std::unexpected(refused.error());
