@@ -8,14 +8,11 @@
 
 #include "driver/exit_status.h"
 #include "driver/import_run.h"
-#include "driver/listing_lines.h"
 #include "driver/listing_load.h"
-#include "driver/listing_rewrite.h"
 #include "driver/plan_text.h"
 #include "driver/run_error.h"
 #include "driver/run_passes.h"
 #include "driver/startup.h"
-#include "driver/stopped_run.h"
 #include "platform/planning/services.h"
 
 namespace kovalix {
@@ -53,34 +50,28 @@ void CloseFiles(ImportRun& run) {
 
 // The run's passes, as a run takes them, and what they did; ending says how the run ends.
 std::string PlanThePasses(ImportRun& run, PlanningDosServices& planning, bool masterPresent, RunEnding& ending) {
-  RunPlan plan;
-  plan.keepsLines = run.choices.keepLines;
-  plan.arguments = &run.arguments;
-  plan.entries = &run.entries;
-  plan.outcomes = &run.outcomes;
-  plan.unlistedUploads = &run.unlistedUploads;
+  std::vector<ListingLine> lines;
+  std::optional<RunError> ended;
   try {
-    (void)TakeThePasses(run, &plan.lines);
-    // The size FILES.BBS has after the rewrite, from the lines the rewrite itself makes.
-    plan.rewrittenBytes = NewListingLines(run).size();
+    (void)TakeThePasses(run, &lines);
   } catch (const RunError& error) {
-    plan.ending = error;
+    ended = error;
   } catch (const std::bad_alloc&) {
-    plan.ending = kTextStorageExhausted;
+    ended = kTextStorageExhausted;
   }
   // The dry run holds no directory: its lock, taken before the listing is opened, only looked
   // whether another run holds one now.
   const std::string held = planning.actions.DirectoriesHeldByAnotherRun() ? HeldDirectoriesPlan() : std::string();
   // A run started now ends with the report of the held directories, whatever the plan goes on to show.
-  ending = plan.ending || !held.empty() ? RunEnding::EndedByReport : RunEnding::Complete;
-  if (plan.ending && run.pass == RunPass::Load) {
-    return held + LoadFailurePlan(run.report, *plan.ending,
-                                  !masterPresent && NamesAFile(planning, run.arguments.READMASTER));
+  ending = ended || !held.empty() ? RunEnding::EndedByReport : RunEnding::Complete;
+  // What came before the run's own load: a stopped undo finished, stopped runs resumed.
+  if (ended && run.endedInResumedRun) return held + run.finishedUndo + run.resumedPlans;
+  const std::string before =
+      held + run.finishedUndo + run.resumedPlans + (run.resumedPlans.empty() ? "" : "Then the run's own:\n\n");
+  if (ended && run.pass == RunPass::Load) {
+    return before + LoadFailurePlan(run.report, *ended, !masterPresent && NamesAFile(planning, run.arguments.READMASTER));
   }
-  plan.endedIn = run.pass;
-  plan.listingBytes = run.listingBytes.size();
-  if (plan.keepsLines) plan.keptLines = KeptLines(run.listingBytes, run.heldLines, run.entries);
-  return held + run.finishedUndo + FinishingPlan(run.finished) + PlanText(plan);
+  return before + PassesPlan(run, std::move(lines), ended);
 }
 
 }  // namespace
@@ -88,6 +79,7 @@ std::string PlanThePasses(ImportRun& run, PlanningDosServices& planning, bool ma
 DryRun DryRunPlan(HostDosServices& host, std::string_view commandTail, RunChoices choices) {
   PlanningDosServices planning(host);
   choices.log = nullptr;
+  choices.dryRun = true;
   const bool exitStatus = choices.exitStatus;
   ImportRun run(planning.Services(), std::move(choices));
   const auto planned = [&](std::string plan, RunEnding ending) {

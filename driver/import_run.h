@@ -80,8 +80,11 @@ struct ImportRun {
   // The journal's lines made and not yet written: those that tell of a step done wait for the
   // line that announces the next step (or the run's end) and go to the journal in its write.
   std::string journalLines;
-  // The lines of the stopped undos this run finished before its load, for a dry run's plan.
+  // The lines of the stopped undos this run finished before its load, and the plans of the stopped
+  // runs it resumed, for a dry run's plan; whether a run error ended a resumed run, and this one.
   std::string finishedUndo;
+  std::string resumedPlans;
+  bool endedInResumedRun = false;
   std::optional<std::string> journalFailure;
 };
 

@@ -4,6 +4,8 @@
 // from the journal's host.
 #include "driver/journal.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <charconv>
 #include <expected>
@@ -260,7 +262,9 @@ AnnouncedMove JournalCopy(ImportRun& run, std::size_t row, std::string_view sour
       .Identity("source-dir-id", snapshot.directory)
       .Text("source-name", snapshot.hostName);
   if (facts) line.Attributes("xattr", *facts);
-  const JournaledFile* replaced = atDestination && atDestination->exists ? &*atDestination : nullptr;
+  // Only an ordinary file is replaced: what else stands there (a directory, a pipe) no copy replaces.
+  const JournaledFile* replaced =
+      atDestination && atDestination->exists && S_ISREG(atDestination->mode) ? &*atDestination : nullptr;
   if (replaced == nullptr) {
     line.Text("replaces", "-");
   } else {

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "driver/left_source_text.h"
+#include "driver/listing_rewrite.h"
 #include "driver/master_record.h"
 #include "driver/shown_bytes.h"
 #include "fileutil/buffered_copy.h"
@@ -477,6 +478,23 @@ std::string PlanText(const RunPlan& plan) {
   text += " Line  Name field    What a run does\n";
   for (const PlannedLine& planned : lines) text += PlanLine(plan, planned);
   return text + UnlistedUploads(plan) + Summary(plan, lines);
+}
+
+std::string PassesPlan(const ImportRun& run, std::vector<ListingLine> lines, const std::optional<RunError>& ending) {
+  RunPlan plan;
+  plan.lines = std::move(lines);
+  plan.arguments = &run.arguments;
+  plan.entries = &run.entries;
+  plan.outcomes = &run.outcomes;
+  plan.unlistedUploads = &run.unlistedUploads;
+  plan.ending = ending;
+  plan.endedIn = run.pass;
+  plan.keepsLines = run.choices.keepLines;
+  plan.listingBytes = run.listingBytes.size();
+  // The size FILES.BBS has after the rewrite, from the lines the rewrite itself makes.
+  if (!ending) plan.rewrittenBytes = NewListingLines(run).size();
+  if (plan.keepsLines) plan.keptLines = KeptLines(run.listingBytes, run.heldLines, run.entries);
+  return PlanText(plan);
 }
 
 }  // namespace kovalix

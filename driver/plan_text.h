@@ -68,4 +68,9 @@ struct ResolvedPaths {
 // What ends the run early, then one line per listing line, then the summary.
 [[nodiscard]] std::string PlanText(const RunPlan& plan);
 
+// The plan of what a run's passes did once its listing was loaded: the run, the lines its load
+// read, and the run error that ended its passes after the load, if one did.
+[[nodiscard]] std::string PassesPlan(const ImportRun& run, std::vector<ListingLine> lines,
+                                     const std::optional<RunError>& ending);
+
 }  // namespace kovalix

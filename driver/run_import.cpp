@@ -17,7 +17,6 @@
 #include "driver/stopped_run.h"
 
 namespace kovalix {
-namespace {
 
 void AnswerAndLog(ImportRun& run, const RunError& error) {
   AnswerRunError(run.dos.console, run.report, error);
@@ -27,8 +26,6 @@ void AnswerAndLog(ImportRun& run, const RunError& error) {
   }
   LogRunError(run, run.report, error);
 }
-
-}  // namespace
 
 RunResult RunImport(const DosServices& dos, std::string_view commandTail, RunChoices choices) {
   ImportRun run(dos, std::move(choices));

@@ -7,7 +7,9 @@
 #include <string>
 #include <string_view>
 
+#include "driver/import_run.h"
 #include "driver/run_choices.h"
+#include "driver/run_error.h"
 #include "platform/dos/dos_services.h"
 
 namespace kovalix {
@@ -22,6 +24,10 @@ struct RunResult {
   // anything, with exit status 2.
   bool logRefused = false;
 };
+
+// Answers the run error that ends the run's passes: its report on the console as armed, and in the
+// log, with the entry it ended at.
+void AnswerAndLog(ImportRun& run, const RunError& error);
 
 // One whole import run on the given DOS command tail with these services, from the start-up to
 // the end of the run, as the choices ask. The exit status is 0 on every path but with

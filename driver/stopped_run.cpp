@@ -14,8 +14,10 @@
 #include "driver/journal.h"
 #include "driver/journal_reading.h"
 #include "driver/listing_lines.h"
+#include "driver/plan_text.h"
 #include "driver/routine_path.h"
 #include "driver/run_error.h"
+#include "driver/run_import.h"
 #include "driver/run_log.h"
 #include "driver/run_passes.h"
 #include "driver/shown_bytes.h"
@@ -167,9 +169,21 @@ std::optional<FinishFate> FinishEntry(ImportRun& run, const JournaledRun& stoppe
   }
   if (!copyThere) return FinishFate::LeftChanged;
   if (keepsSource || !copied) return FinishFate::LineDropped;
-  const auto deleted = run.dos.files.DeleteUnchangedFile(source, *copied);
-  if (!deleted) return deleted.error() == DosError::FileNotFound ? FinishFate::LineDropped : FinishFate::LeftChanged;
-  return *deleted == UnchangedDelete::Deleted ? FinishFate::SourceDeleted : FinishFate::SourceChanged;
+  // A source gone since: the stopped run's delete went through.
+  if (const auto there = run.dos.files.TakeFileSnapshot(source); !there && there.error() == DosError::FileNotFound) {
+    return FinishFate::LineDropped;
+  }
+  // The run's own delete, with its refusals: FILES.BBS and the master directory file, which the
+  // run holds open, and a hidden, system or read-only source stay, as they would have.
+  try {
+    return DeleteCopiedFile(run.files, source, *copied) ? FinishFate::SourceDeleted : FinishFate::SourceChanged;
+  } catch (const RunError& error) {
+    if (error.number != RunErrorNumber::FileAlreadyOpen && error.number != RunErrorNumber::FileNotFound &&
+        error.number != RunErrorNumber::PathFileAccessError) {
+      throw;
+    }
+    return FinishFate::SourceRefused;
+  }
 }
 
 // Whether the stopped run's lines may still be in FILES.BBS: its new listing was never put in place.
@@ -185,9 +199,9 @@ std::string_view ConsoleWords(FinishFate fate) {
     case FinishFate::SourceDeleted: return ", Errased.";
     case FinishFate::LineDropped: return ", Line Dropped.";
     case FinishFate::SourceChanged: return ", File Changed, Not Errased.";
+    case FinishFate::SourceRefused: return ", Not Errased, Delete Refused.";
     case FinishFate::CopyTakenAway: return ", Unrecorded Copy Removed.";
     case FinishFate::LeftChanged: return ", Changed Since, Left As It Is!";
-    case FinishFate::MovedNow: break;
   }
   return {};
 }
@@ -197,9 +211,11 @@ std::string_view LogWords(FinishFate fate) {
     case FinishFate::SourceDeleted: return "copied and recorded, source deleted now, line leaves FILES.BBS";
     case FinishFate::LineDropped: return "copied and recorded, line leaves FILES.BBS";
     case FinishFate::SourceChanged: return "copied and recorded, source changed since its copy and kept, line leaves FILES.BBS";
+    case FinishFate::SourceRefused:
+      return "copied and recorded, source kept as the run's delete refuses it (FILES.BBS, the master file, hidden, "
+             "system or read-only), line leaves FILES.BBS";
     case FinishFate::CopyTakenAway: return "copied, never recorded: copy taken away, to be moved anew";
     case FinishFate::LeftChanged: return "its copy changed since: left as it is, line stays in FILES.BBS";
-    case FinishFate::MovedNow: return "not yet moved: moved now, by the stopped run's arguments";
   }
   return {};
 }
@@ -248,9 +264,8 @@ ResumeRules RulesOf(ImportRun& run, const JournaledRun& stopped) {
 }
 
 // What the resumed run leaves to the run that resumed it: its log's state, a failure of its
-// journal, the report armed when a run error ended it, and what it did with the stopped run's
-// entries.
-void TakeOver(ImportRun& run, ImportRun& resumed, const JournaledRun& stopped) {
+// journal and what it did with the stopped run's entries.
+void TakeOver(ImportRun& run, ImportRun& resumed) {
   run.logFailure = resumed.logFailure;
   run.heldLogLines = std::move(resumed.heldLogLines);
   run.logReleased = resumed.logReleased;
@@ -259,16 +274,30 @@ void TakeOver(ImportRun& run, ImportRun& resumed, const JournaledRun& stopped) {
     run.choices.journal = nullptr;
     run.journalFailure = resumed.journalFailure;
   }
-  // An entry whose copy was taken away is told of once, as that, though the resumed run moves it.
-  const auto toldOf = [&](const std::string& nameField) {
-    return std::ranges::find(resumed.finished, nameField, &FinishedEntry::nameField) != resumed.finished.end();
-  };
-  for (const EntryOutcome& outcome : resumed.outcomes) {
-    if (LeavesListing(outcome.fate) && !toldOf(outcome.nameField)) {
-      resumed.finished.push_back(FinishedEntry{stopped.begin->run, outcome.nameField, FinishFate::MovedNow});
-    }
-  }
   run.finished.insert(run.finished.end(), resumed.finished.begin(), resumed.finished.end());
+}
+
+// What the resumed run finished of the stopped run's entries (nothing when it finished none).
+std::string FinishingPlan(const std::vector<FinishedEntry>& finished) {
+  if (finished.empty()) return {};
+  std::string text = "It finishes what that run had begun:\n";
+  for (const FinishedEntry& entry : finished) {
+    std::string name = ShownBytes(entry.nameField);
+    if (name.size() < 12) name.resize(12, ' ');
+    text += "       " + name + "  " + std::string(LogWords(entry.fate)) + "\n";
+  }
+  return text + "\n";
+}
+
+// The plan of the resumed run: by which arguments it goes, what it finishes of the stopped run,
+// then its passes, which the run error that ended them, if one did, ends.
+std::string ResumedPlan(const ImportRun& resumed, std::vector<ListingLine> lines, const std::optional<RunError>& ending) {
+  const std::string& id = resumed.resumes->begin->run;
+  std::string text = "First a run resumes the run that the journal shows stopped since " + id.substr(id.find('@') + 1) +
+                     ", by that run's arguments:\n  " + ShownBytes(DosArgumentsText(resumed.arguments)) +
+                     (resumed.choices.keepLines ? " (and --keep-lines)" : "") + "\n\n" + FinishingPlan(resumed.finished);
+  if (ending && resumed.pass == RunPass::Load) return text + LoadFailurePlan(resumed.report, *ending, false) + "\n";
+  return text + PassesPlan(resumed, std::move(lines), ending) + "\n";
 }
 
 // The stopped run resumed, as the run's count-th: journaled under a name of its own, the run's
@@ -284,17 +313,40 @@ void Resume(ImportRun& run, const JournaledRun& stopped, std::size_t count) {
   resumed.logFailure = run.logFailure;
   resumed.heldLogLines = std::move(run.heldLogLines);
   resumed.logReleased = run.logReleased;
-  try {
-    (void)TakeThePasses(resumed);
-  } catch (...) {
+  // The lines its load reads, for a dry run's plan of it.
+  std::vector<ListingLine> lines;
+  std::vector<ListingLine>* const shownLines = run.choices.dryRun ? &lines : nullptr;
+  // Ended by a journal that takes no more lines, or exhausted storage, which end the run too: its
+  // report, and its lines of steps done, which go to the journal with the run's next line.
+  const auto endedThere = [&] {
     run.report = resumed.report;
-    // Its lines of steps done go to the journal with the run's next line.
+    run.endedInResumedRun = true;
     run.journalLines.append(resumed.journalLines);
-    TakeOver(run, resumed, stopped);
+    TakeOver(run, resumed);
+  };
+  RunEnding ending = resumed.logRefused ? RunEnding::EndedByReport : RunEnding::Complete;
+  try {
+    (void)TakeThePasses(resumed, shownLines);
+    if (shownLines != nullptr) run.resumedPlans += ResumedPlan(resumed, std::move(lines), std::nullopt);
+  } catch (const RunError& error) {
+    if (shownLines != nullptr) run.resumedPlans += ResumedPlan(resumed, std::move(lines), error);
+    if (resumed.choices.journal == nullptr) {
+      endedThere();
+      throw;
+    }
+    // Any other run error ends the stopped run where it would have ended it, with its report; the
+    // run then goes on to its own passes, as a next run would.
+    AnswerAndLog(resumed, error);
+    try {
+      CloseEveryFile(resumed.files);
+    } catch (const RunError&) {
+    }
+    ending = RunEnding::EndedByReport;
+  } catch (...) {
+    endedThere();
     throw;
   }
-  TakeOver(run, resumed, stopped);
-  const RunEnding ending = resumed.logRefused ? RunEnding::EndedByReport : RunEnding::Complete;
+  TakeOver(run, resumed);
   JournalRunEnd(resumed, ending,
                 resumed.logRefused           ? kUsageErrorStatus
                 : resumed.choices.exitStatus ? ExitStatus(ending, resumed.outcomes, resumed.finished)
@@ -359,15 +411,5 @@ void ResumeStoppedRuns(ImportRun& run) {
   }
 }
 
-std::string FinishingPlan(const std::vector<FinishedEntry>& finished) {
-  if (finished.empty()) return {};
-  std::string text = "First a run finishes the run that the journal shows stopped:\n";
-  for (const FinishedEntry& entry : finished) {
-    std::string name = ShownBytes(entry.nameField);
-    if (name.size() < 12) name.resize(12, ' ');
-    text += "       " + name + "  " + std::string(LogWords(entry.fate)) + "\n";
-  }
-  return text + "\n";
-}
 
 }  // namespace kovalix

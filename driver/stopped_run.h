@@ -11,10 +11,6 @@
 // second time. An entry whose copy another program has changed since is left as it is, reported and
 // counted. Then it takes the stopped run's survey, move pass and rewrite.
 
-#include <string>
-#include <vector>
-
-#include "driver/finished_entry.h"
 #include "driver/import_run.h"
 
 namespace kovalix {
@@ -30,8 +26,5 @@ void ResumeStoppedRuns(ImportRun& run);
 // LeftByStoppedRun), says on the console what it finished, logs each entry and keeps them in
 // run.finished.
 void FinishStoppedRun(ImportRun& run, const JournaledRun& stopped);
-
-// The plan's lines for what a run would finish (none when it finishes nothing).
-[[nodiscard]] std::string FinishingPlan(const std::vector<FinishedEntry>& finished);
 
 }  // namespace kovalix

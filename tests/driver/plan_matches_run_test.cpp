@@ -15,9 +15,11 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "tests/support/fixed_texts.h"
+#include "tests/support/held_run.h"
 #include "tests/support/test_support.h"
 #include "tests/support/test_users.h"
 #include "tests/support/tree_snapshot.h"
@@ -48,6 +50,9 @@ struct PlannedTree {
   // Planned and run as a board runs: the run's user owns the directories, the uploader the
   // entries of INPUTDIR and FILES.BBS.
   bool asTheBoard = false;
+  // Before the plan, a run journaled in area.journal beside the directories, killed at that system
+  // call (counted from its start): the plan and the run then finish it first.
+  std::optional<std::uint64_t> killedAtCall = {};
 };
 
 std::string Lowered(std::string name) {
@@ -104,22 +109,31 @@ std::string WithCrLf(const std::string& text) {
 
 const std::string kMajorError = "\aMajor Error, Could Not Find File Listed In FILES.BBS, File Skiped!";
 
-Prediction Predict(const std::string& plan, std::uint64_t listingSizeBefore) {
-  Prediction predicted;
-  predicted.console = testing::kBanner;
-  predicted.listingSize = listingSizeBefore;
-  predicted.masterMade = plan.find("; not there: a run creates it)") != std::string::npos;
+// The console words of an entry of a stopped run that the run finishes, by the plan's words.
+std::string FinishedWords(const std::string& planned) {
+  if (planned.starts_with("its copy changed since")) return ", Changed Since, Left As It Is!";
+  if (planned.starts_with("copied, never recorded")) return ", Unrecorded Copy Removed.";
+  if (planned.find("source deleted now") != std::string::npos) return ", Errased.";
+  if (planned.find("source changed since") != std::string::npos) return ", File Changed, Not Errased.";
+  if (planned.find("delete refuses it") != std::string::npos) return ", Not Errased, Delete Refused.";
+  return ", Line Dropped.";
+}
+
+// Adds what a run's passes do, by the plan of them, to the prediction; false when they end the run.
+bool PredictPasses(const std::string& plan, Prediction& predicted) {
   if (const std::string report = After(plan, "before any file is moved or recorded"); !report.empty()) {
     const std::string lines = After(report, "Its report:\n");
     const std::size_t end = lines.find("Program Aborted.\n") + 17;
     predicted.console += WithCrLf(lines.substr(0, end));
-    return predicted;
+    return false;
   }
   const std::vector<std::string> lines = LinesOf(plan);
   auto line = std::find(lines.begin(), lines.end(), " Line  Name field    What a run does");
   for (++line; line != lines.end() && !line->empty(); ++line) {
     const std::string body = line->substr(7);
     if (body.starts_with("dropped by the rewrite") || body.starts_with("no entry,")) continue;
+    // The run's finishing of the stopped run's entry says what it did.
+    if (body.substr(14).starts_with("finish: ")) continue;
     const std::string name = body.substr(0, 12);
     const std::string action = body.substr(14);
     const auto copyFailed = [&](const std::string& number) {
@@ -131,7 +145,7 @@ Prediction Predict(const std::string& plan, std::uint64_t listingSizeBefore) {
       predicted.console += "Moving: " + name + ", Errased.\r\n";
       if (const std::string ends = After(action, "then its delete ends the run with Error # "); !ends.empty()) {
         predicted.console += testing::WritingReport(std::stoi(Number(ends)));
-        return predicted;
+        return false;
       }
     } else if (action.starts_with("copy over OUTPUTDIR's file, keep the source, ")) {
       predicted.recordSizes.push_back(Number(After(action, "keep the source, ")));
@@ -144,17 +158,45 @@ Prediction Predict(const std::string& plan, std::uint64_t listingSizeBefore) {
       copyFailed(Number(After(action, "(Could Not Copy, ")));
     } else if (action.starts_with("copy, ")) {
       predicted.console += "Moving: " + name + testing::WritingReport(std::stoi(Number(After(action, "Error # "))));
-      return predicted;
+      return false;
     } else {
       EXPECT_TRUE(action.starts_with("leave: ") || action.starts_with("refuse: a name field")) << action;
     }
   }
   if (const std::string ends = After(plan, "then its rewrite ends the run with Error # "); !ends.empty()) {
     predicted.console += testing::WritingReport(std::stoi(Number(ends)));
-    return predicted;
+    return false;
   }
   predicted.listingRewritten = true;
   predicted.listingSize = std::stoull(Number(After(After(plan, "\n  FILES.BBS"), " now, ")));
+  return true;
+}
+
+Prediction Predict(const std::string& plan, std::uint64_t listingSizeBefore) {
+  Prediction predicted;
+  predicted.console = testing::kBanner;
+  predicted.listingSize = listingSizeBefore;
+  predicted.masterMade = plan.find("; not there: a run creates it)") != std::string::npos;
+  // First each stopped run the run resumes: what it finishes of its entries begun, then its passes.
+  const std::string resumes = "First a run resumes the run that the journal shows stopped since ";
+  const std::string own = "Then the run's own:\n";
+  std::string rest = plan;
+  for (std::size_t at = rest.find(resumes); at != std::string::npos; at = rest.find(resumes)) {
+    const std::size_t end = rest.find(own, at);
+    const std::string section = rest.substr(at, end - at);
+    const std::string since = section.substr(resumes.size(), section.find(", by that run's") - resumes.size());
+    predicted.console += "Finishing The Run Stopped Since " + since + "\r\n";
+    for (const std::string& line : LinesOf(After(section, "It finishes what that run had begun:\n"))) {
+      if (line.empty()) break;
+      const std::string words = FinishedWords(line.substr(21));
+      predicted.console += (words.ends_with("!") ? "\a" : "") + ("Finished: " + line.substr(7, 12)) + words + "\r\n";
+    }
+    // A resumed run that ends early with its report ends there; the run goes on, unless it ends too.
+    PredictPasses(section, predicted);
+    if (end == std::string::npos) return predicted;
+    rest = rest.substr(end + own.size());
+  }
+  PredictPasses(rest, predicted);
   return predicted;
 }
 
@@ -231,6 +273,20 @@ class PlanMatchesRun : public ::testing::Test {
     WriteFileBytes(root.path() / "in/files.bbs", tree.listing);
     testing::RunOptions options;
     if (tree.asTheBoard) MakeTheBoards(root.path(), options);
+    if (tree.killedAtCall) {
+      // The same command line with the paths made whole, as the killed run is started elsewhere.
+      std::vector<std::string> killed = tree.options;
+      for (std::string& option : killed) {
+        if (option == "area.journal") option = (root.path() / option).string();
+      }
+      for (const std::string& argument : {std::string("in"), tree.outputDir, tree.readMaster}) {
+        killed.push_back((root.path() / argument).string());
+      }
+      killed.insert(killed.end(), {tree.descLen, "004"});
+      std::uint64_t calls = 0;
+      std::ignore = testing::RunKilledAtCall(killed, [&](long) { return ++calls == *tree.killedAtCall; });
+    }
+    const std::string listingBefore = ReadFileBytes(root.path() / "in/files.bbs");
     const fs::path master = root.path() / tree.readMaster;
     // The run finds the master directory file by its name ignoring case, and makes it upper case;
     // a link that leads nowhere is none.
@@ -255,7 +311,7 @@ class PlanMatchesRun : public ::testing::Test {
     const testing::ProgramRun planned = testing::RunKovalix(dryRun, options);
     const std::string& plan = planned.standardOutput;
     ASSERT_EQ(testing::TreeSnapshot(root.path()), before) << plan;
-    const Prediction predicted = Predict(plan, tree.listing.size());
+    const Prediction predicted = Predict(plan, listingBefore.size());
 
     const testing::ProgramRun run = testing::RunKovalix(arguments, options);
     EXPECT_EQ(run.exitCode, planned.exitCode) << plan;
@@ -269,7 +325,7 @@ class PlanMatchesRun : public ::testing::Test {
     const std::string listing = ReadFileBytes(root.path() / "in/files.bbs");
     EXPECT_EQ(listing.size(), predicted.listingSize) << plan;
     if (!predicted.listingRewritten) {
-      EXPECT_EQ(listing, tree.listing) << plan;
+      EXPECT_EQ(listing, listingBefore) << plan;
     }
   }
 };
@@ -432,6 +488,20 @@ TEST_F(PlanMatchesRun, InGeneratedTreesAsTheBoard) {
     if (seed % 4 != 0) tree.options.insert(tree.options.end(), {"--settle", "0"});
     Check(tree);
     if (HasFailure() || IsSkipped()) break;
+  }
+}
+
+// Trees as a journaled run killed at a system call drawn from the seed left them, with the sysop's
+// options now and then: the plan says what the run finishes of it first, and what it does then.
+TEST_F(PlanMatchesRun, AfterAJournaledRunKilledOnTheWay) {
+  constexpr std::uint32_t kTrees = 40;
+  for (std::uint32_t seed = 1; seed <= kTrees; ++seed) {
+    PlannedTree tree = GeneratedTree(seed, seed % 2 == 0);
+    tree.what += ", killed";
+    tree.options.insert(tree.options.end(), {"--journal", "area.journal"});
+    tree.killedAtCall = 40 + std::mt19937(seed)() % 200;
+    Check(tree);
+    if (HasFailure()) break;
   }
 }
 

@@ -3,6 +3,7 @@
 // and an entry another program changed meanwhile left as it is. (The kill trials check the finished trees at every instant.)
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -11,6 +12,7 @@
 
 #include "driver/journal_reading.h"
 #include "tests/support/fixed_texts.h"
+#include "tests/support/held_run.h"
 #include "tests/support/import_tree.h"
 #include "tests/support/paused_run.h"
 #include "tests/support/test_support.h"
@@ -79,7 +81,7 @@ TEST_F(StoppedRun, TheNextRunFinishesItFirstAndSaysSo) {
 
   const std::string log = ReadFileBytes(log_);
   EXPECT_NE(log.find("finished A.ZIP of the run "), std::string::npos) << log;
-  EXPECT_NE(log.find("; 3 of stopped runs finished, 0 of them left as changed; exit status 0"), std::string::npos) << log;
+  EXPECT_NE(log.find("; 2 of stopped runs finished, 0 of them left as changed; exit status 0"), std::string::npos) << log;
 
   // The stopped run is finished once: a third run has nothing of it left to do.
   const auto third = testing::RunKovalix(Arguments({"--journal", journal_.string()}));
@@ -107,8 +109,10 @@ TEST_F(StoppedRun, IsFinishedByItsOwnArgumentsAndOptionsNotThoseOfTheNextRun) {
   std::vector<std::string> dryRun = next;
   dryRun.insert(dryRun.begin(), "--dry-run");
   const std::string plan = testing::RunKovalix(dryRun).standardOutput;
-  EXPECT_NE(plan.find("  entries                 0\n"), std::string::npos) << plan;
-  EXPECT_EQ(plan.find("-- this week --"), std::string::npos) << plan;
+  EXPECT_NE(plan.find("MASTER.DIR 46 004\n"), std::string::npos) << plan;
+  const std::string own = plan.substr(std::min(plan.find("Then the run's own:"), plan.size()));
+  EXPECT_NE(own.find("  entries                 0\n"), std::string::npos) << plan;
+  EXPECT_EQ(own.find("-- this week --"), std::string::npos) << plan;
   const auto run = testing::RunKovalix(next);
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(ReadFileBytes(tree_.Listing()), "") << "the stopped run's rewrite drops the header";
@@ -121,15 +125,54 @@ TEST_F(StoppedRun, TheDryRunShowsWhatARunWouldFinishAndTouchesNothing) {
   const std::string before = testing::TreeSnapshot(tree_.root.path());
   const auto plan = testing::RunKovalix(Arguments({"--dry-run", "--exit-status", "--journal", journal_.string()}));
   EXPECT_EQ(plan.exitCode, 0);
-  EXPECT_NE(plan.standardOutput.find("First a run finishes the run that the journal shows stopped:\n"
-                                     "       A.ZIP         copied and recorded, line leaves FILES.BBS\n"
-                                     "       B.ZIP         copied, never recorded: copy taken away, to be moved anew\n"
-                                     "       C.ZIP         not yet moved: moved now, by the stopped run's arguments\n"),
+  // The stopped run resumed: what it finishes of its entries begun, then its own passes.
+  const std::string& text = plan.standardOutput;
+  EXPECT_NE(text.find("It finishes what that run had begun:\n"
+                      "       A.ZIP         copied and recorded, line leaves FILES.BBS\n"
+                      "       B.ZIP         copied, never recorded: copy taken away, to be moved anew\n"),
             std::string::npos)
-      << plan.standardOutput;
-  // The run's own passes then find what the finished run leaves: no entry.
-  EXPECT_NE(plan.standardOutput.find("  entries                 0\n"), std::string::npos) << plan.standardOutput;
+      << text;
+  EXPECT_NE(text.find("    2  A.ZIP         finish: moved by the stopped run; line dropped\n"
+                      "    3  B.ZIP         move, 11 bytes\n"
+                      "    4  C.ZIP         move, 11 bytes\n"),
+            std::string::npos)
+      << text;
+  // The run's own passes then find what the resumed run leaves: no entry.
+  EXPECT_NE(text.find("Then the run's own:\n"), std::string::npos) << text;
+  EXPECT_NE(text.substr(text.find("Then the run's own:")).find("  entries                 0\n"), std::string::npos) << text;
   EXPECT_EQ(testing::TreeSnapshot(tree_.root.path()), before);
+}
+
+// A listing that names FILES.BBS or the master directory file: the run copies and records it, and
+// its delete is refused, as the run holds both open. A run killed at any call on the way is
+// finished without deleting either, and the master file keeps every record.
+TEST(StoppedRunOwnFiles, AListedListingOrMasterFileIsNeverDeletedByTheFinish) {
+  for (const std::string listed : {"FILES.BBS", "MASTER.DIR"}) {
+    SCOPED_TRACE(listed);
+    std::uint64_t stops = 0;
+    for (std::uint64_t killAt = 1; stops == 0 || killAt <= stops; ++killAt) {
+      testing::ImportTree tree;
+      const fs::path master = tree.in / "MASTER.DIR";
+      WriteFileBytes(tree.in / "a.zip", "a.zip bytes");
+      WriteFileBytes(master, "EARLIER.ZIP      12  01-01-27  BEFORE\r\n");
+      std::string name = listed;
+      name.resize(12, ' ');
+      WriteFileBytes(tree.Listing(), "A.ZIP        One\r\n" + name + " Itself\r\n");
+      const fs::path journal = tree.root.path() / "kovalix.journal";
+      std::vector<std::string> arguments{"--journal", journal.string()};
+      for (const std::string& argument : tree.Arguments(master.string())) arguments.push_back(argument);
+      std::uint64_t stop = 0;
+      // The first time through counts the stops of a run never killed.
+      (void)testing::RunKilledAtCall(arguments, [&](long) { return ++stop == killAt && stops != 0; });
+      if (stops == 0) stops = stop;
+      (void)testing::RunKovalix(arguments);
+      const std::string where = "killed at stop " + std::to_string(killAt) + " of " + std::to_string(stops);
+      ASSERT_TRUE(fs::exists(tree.Listing())) << where;
+      ASSERT_TRUE(fs::exists(master)) << where;
+      EXPECT_TRUE(ReadFileBytes(master).starts_with("EARLIER.ZIP ")) << where;
+      EXPECT_EQ(Count(ReadFileBytes(master), "A.ZIP "), 1u) << where;
+    }
+  }
 }
 
 // Where the directories cannot be locked (a file system that refuses locks on them, here strace
