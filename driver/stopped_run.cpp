@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <set>
 #include <string_view>
 
 #include "driver/command_line.h"
@@ -49,12 +50,18 @@ std::optional<FileSnapshot> SourceSnapshot(const JournalEvent& copy) {
 }
 
 // The runs of the journal that began on these directories, that are not this run, that neither
-// ended nor were finished by a later run, and whose process no longer runs them, oldest first.
+// ended nor were finished by a later run, nor taken back (or begun to be: a stopped undo is
+// finished as an undo), and whose process no longer runs them, oldest first.
 std::vector<JournaledRun> StoppedRunsIn(const std::vector<JournalEvent>& events, const ImportRun& run,
                                         const std::string& inputDir, const std::string& outputDir) {
+  std::set<std::string> takenBack;
+  for (const JournalEvent& event : events) {
+    if (const std::string* target = event.Find("run"); event.event == "undo" && target != nullptr) takenBack.insert(*target);
+  }
   std::vector<JournaledRun> stopped;
   for (JournaledRun& journaled : JournaledRuns(events)) {
     if (journaled.ended || journaled.finished || journaled.begin->run == run.journalRun) continue;
+    if (takenBack.contains(journaled.begin->run)) continue;
     if (JournaledRunUnderWay(run, journaled.begin->run)) continue;
     const std::string* in = journaled.begin->Find("inputdir-id");
     const std::string* out = journaled.begin->Find("outputdir-id");

@@ -510,6 +510,16 @@ UndoResult UndoLastRun(ImportRun& run, UndoServices& undo) {
     LogEventText(run, "undo: INPUTDIR or OUTPUTDIR held by another run, nothing undone");
     return ended(true);
   }
+  // Where the directories cannot be locked, the journal tells a run, or an undo of it, that is
+  // still under way in another process.
+  const bool undoUnderWay = std::ranges::any_of(events, [&](const JournalEvent& event) {
+    return event.event == "undo" && Field(event, "run") == last->begin->run && JournaledRunUnderWay(run, event.run);
+  });
+  if (undoUnderWay || JournaledRunUnderWay(run, last->begin->run)) {
+    text.Say(kDirectoriesHeld, true);
+    LogEventText(run, "undo: the run, or an undo of it, is under way in another process, nothing undone");
+    return ended(true);
+  }
   try {
     TakeBack(run, undo, text, events, *last);
   } catch (const RunError&) {

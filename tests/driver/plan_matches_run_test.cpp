@@ -129,6 +129,8 @@ bool PredictPasses(const std::string& plan, Prediction& predicted) {
   }
   const std::vector<std::string> lines = LinesOf(plan);
   auto line = std::find(lines.begin(), lines.end(), " Line  Name field    What a run does");
+  EXPECT_NE(line, lines.end()) << plan;
+  if (line == lines.end()) return false;
   for (++line; line != lines.end() && !line->empty(); ++line) {
     const std::string body = line->substr(7);
     if (body.starts_with("dropped by the rewrite") || body.starts_with("no entry,")) continue;

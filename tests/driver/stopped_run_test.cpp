@@ -121,6 +121,16 @@ TEST_F(StoppedRun, IsFinishedByItsOwnArgumentsAndOptionsNotThoseOfTheNextRun) {
   EXPECT_EQ(Count(master, "004\r\n"), 3u) << master;
 }
 
+TEST_F(StoppedRun, OnceTakenBackIsNotResumed) {
+  ASSERT_EQ(testing::RunKovalix({"--undo", journal_.string()}).exitCode, 0);
+  ASSERT_EQ(ReadFileBytes(tree_.Listing()), kListing);
+  std::vector<std::string> next = Arguments({"--journal", journal_.string()});
+  next.back() = "007";
+  const auto run = testing::RunKovalix(next);
+  EXPECT_EQ(run.standardOutput.find("Finishing The Run"), std::string::npos) << run.standardOutput;
+  EXPECT_EQ(Count(ReadFileBytes(tree_.master), "007\r\n"), 3u) << "every entry is the next run's own";
+}
+
 TEST_F(StoppedRun, TheDryRunShowsWhatARunWouldFinishAndTouchesNothing) {
   const std::string before = testing::TreeSnapshot(tree_.root.path());
   const auto plan = testing::RunKovalix(Arguments({"--dry-run", "--exit-status", "--journal", journal_.string()}));
@@ -176,37 +186,44 @@ TEST(StoppedRunOwnFiles, AListedListingOrMasterFileIsNeverDeletedByTheFinish) {
 }
 
 // Where the directories cannot be locked (a file system that refuses locks on them, here strace
-// making every flock fail), a run beside a journaled run or undo still under way does not take it
-// for stopped: the journal tells it that the other's process runs it still.
-TEST(StoppedRunUnderWay, IsNotFinishedByARunBesideItWhereTheDirectoriesCannotBeLocked) {
+// making every flock fail), a run or an undo beside a journaled run or undo still under way does
+// not take it for stopped: the journal tells it that the other's process runs it still. A run goes
+// on with its own work; an undo takes nothing back.
+TEST(StoppedRunUnderWay, IsNotFinishedOrTakenBackBesideItWhereTheDirectoriesCannotBeLocked) {
   if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace is not installed";
-  for (const bool undo : {false, true}) {
-    SCOPED_TRACE(undo ? "an undo under way" : "a run under way");
-    testing::ImportTree tree;
-    for (const char* name : {"a.zip", "b.zip"}) WriteFileBytes(tree.in / name, std::string(name) + " bytes");
-    WriteFileBytes(tree.Listing(), "A.ZIP        One\r\nB.ZIP        Two\r\n");
-    const fs::path journal = tree.root.path() / "kovalix.journal";
-    std::vector<std::string> arguments{"--journal", journal.string()};
-    for (const std::string& argument : tree.Arguments(tree.master.string())) arguments.push_back(argument);
-    std::optional<testing::PausedRun> first;
-    if (undo) {
-      ASSERT_EQ(testing::RunKovalix(arguments).exitCode, 0);
-      const std::string run = ReadJournalLines(ReadFileBytes(journal)).front().run;
-      first.emplace(std::vector<std::string>{"--undo", journal.string()},
-                    "Undoing The Run Of " + run.substr(run.find('@') + 1) + "\r\n");
-    } else {
-      first.emplace(arguments, testing::kBanner + "Moving: A.ZIP       , Errased.\r\n");
-    }
-    ASSERT_TRUE(first->Paused());
+  for (const bool firstUndoes : {false, true}) {
+    for (const bool secondUndoes : {false, true}) {
+      SCOPED_TRACE(std::string(firstUndoes ? "an undo" : "a run") + " under way, " + (secondUndoes ? "an undo" : "a run") +
+                   " beside it");
+      testing::ImportTree tree;
+      for (const char* name : {"a.zip", "b.zip"}) WriteFileBytes(tree.in / name, std::string(name) + " bytes");
+      WriteFileBytes(tree.Listing(), "A.ZIP        One\r\nB.ZIP        Two\r\n");
+      const fs::path journal = tree.root.path() / "kovalix.journal";
+      std::vector<std::string> arguments{"--journal", journal.string()};
+      for (const std::string& argument : tree.Arguments(tree.master.string())) arguments.push_back(argument);
+      const std::vector<std::string> undo{"--undo", journal.string()};
+      std::optional<testing::PausedRun> first;
+      if (firstUndoes) {
+        ASSERT_EQ(testing::RunKovalix(arguments).exitCode, 0);
+        const std::string run = ReadJournalLines(ReadFileBytes(journal)).front().run;
+        first.emplace(undo, "Undoing The Run Of " + run.substr(run.find('@') + 1) + "\r\n");
+      } else {
+        first.emplace(arguments, testing::kBanner + "Moving: A.ZIP       , Errased.\r\n");
+      }
+      ASSERT_TRUE(first->Paused());
 
-    const fs::path console = tree.root.path() / "console";
-    std::string command = "ASAN_OPTIONS=detect_leaks=0 strace -f -qq -o /dev/null -e trace=flock -e inject=flock:error=ENOLCK";
-    for (const std::string& word : testing::KovalixCommand(arguments)) command += " '" + word + "'";
-    ASSERT_EQ(std::system((command + " >" + console.string() + " 2>&1").c_str()), 0) << ReadFileBytes(console);
-    const std::string beside = ReadFileBytes(console);
-    EXPECT_EQ(beside.find("Finishing The Run"), std::string::npos) << beside;
-    EXPECT_EQ(beside.find("Undoing The Run"), std::string::npos) << beside;
-    EXPECT_EQ(first->Finish().exitCode, 0);
+      const fs::path console = tree.root.path() / "console";
+      std::string command = "ASAN_OPTIONS=detect_leaks=0 strace -f -qq -o /dev/null -e trace=flock -e inject=flock:error=ENOLCK";
+      for (const std::string& word : testing::KovalixCommand(secondUndoes ? undo : arguments)) command += " '" + word + "'";
+      ASSERT_EQ(std::system((command + " >" + console.string() + " 2>&1").c_str()), 0) << ReadFileBytes(console);
+      const std::string beside = ReadFileBytes(console);
+      EXPECT_EQ(beside.find("Finishing The Run"), std::string::npos) << beside;
+      EXPECT_EQ(beside.find("Undoing The Run"), std::string::npos) << beside;
+      if (secondUndoes) {
+        EXPECT_NE(beside.find("Held By Another Run, Nothing Undone!"), std::string::npos) << beside;
+      }
+      EXPECT_EQ(first->Finish().exitCode, 0);
+    }
   }
 }
 
