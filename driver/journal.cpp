@@ -72,9 +72,7 @@ class JournalLine {
     return *this;
   }
   JournalLine& Identity(std::string_view key, const HostFileIdentity& identity) {
-    AppendNumber(Key(key), identity.device);
-    text_ += ':';
-    AppendNumber(text_, identity.inode);
+    AppendIdentity(Key(key), identity);
     return *this;
   }
   JournalLine& Time(std::string_view key, const HostTime& time) {
@@ -105,14 +103,11 @@ class JournalLine {
   // A file the run works on, as the host has it: its path and identity, or "-" when it is not there.
   JournalLine& File(std::string_view key, const std::optional<JournaledFile>& file) {
     if (file) Text(key, file->path);
-    Key(key, "-id");
     if (!file || !file->exists) {
-      text_ += '-';
+      Key(key, "-id") += '-';
       return *this;
     }
-    AppendNumber(text_, file->identity.device);
-    text_ += ':';
-    AppendNumber(text_, file->identity.inode);
+    AppendIdentity(Key(key, "-id"), file->identity);
     return *this;
   }
 
@@ -178,6 +173,12 @@ std::vector<bool> KeptByRewrite(const ImportRun& run) {
 constexpr std::string_view kRunEndingNames[] = {"complete", "usage-shown", "command-line-refused", "ended-by-report"};
 
 }  // namespace
+
+void AppendIdentity(std::string& text, const HostFileIdentity& identity) {
+  AppendNumber(text, identity.device);
+  text += ':';
+  AppendNumber(text, identity.inode);
+}
 
 std::string JournalValue(std::string_view bytes) {
   std::string shown;
@@ -296,7 +297,12 @@ void JournalCopied(ImportRun& run, std::size_t row, const HostFileIdentity& copy
     line.Text("copy", placed->path).Time("copy-ctime", placed->change);
   }
   // Only this line tells a copy from the file it replaced: it is on the disk before the record.
-  std::move(line).Write(announced.replaces);
+  // Another copy is known by its bytes, and its line goes with "recorded".
+  if (announced.replaces) {
+    std::move(line).Write(true);
+  } else {
+    std::move(line).Hold();
+  }
 }
 
 void JournalNotCopied(ImportRun& run, std::size_t row, int copyResult) {

@@ -51,9 +51,9 @@ struct AnnouncedMove {
                                         std::size_t descriptionWidth);
 
 // "copied" with the identity and change time of the copy in place at destination, or
-// "not-copied" with the copy's result. "copied" goes to the journal before the record is written
-// (on the disk with --sync where the copy replaced a file, which its identity alone tells apart
-// from the copy).
+// "not-copied" with the copy's result. Where the copy replaced a file, which its identity alone
+// tells apart from the copy, "copied" goes to the journal (with --sync, to the disk) before the
+// record is written; another copy, known by its bytes, has its line go with "recorded".
 void JournalCopied(ImportRun& run, std::size_t row, const HostFileIdentity& copy, std::string_view destination,
                    const AnnouncedMove& announced);
 void JournalNotCopied(ImportRun& run, std::size_t row, int copyResult);
@@ -110,6 +110,9 @@ void JournalRunEnd(ImportRun& run, RunEnding ending, int exitStatus);
 // Whether the run the journal names (see JournalRunProcess) is under way in another process now,
 // and so not stopped, whatever its lines show.
 [[nodiscard]] bool JournaledRunUnderWay(const ImportRun& run, std::string_view journaled);
+
+// An identity as the journal writes it ("DEVICE:INODE"), appended to text.
+void AppendIdentity(std::string& text, const HostFileIdentity& identity);
 
 // Bytes as a journal value shows them (see above).
 [[nodiscard]] std::string JournalValue(std::string_view bytes);

@@ -141,7 +141,9 @@ std::optional<HostFileIdentity> JournalIdentity(const std::string* text) {
 }
 
 std::string IdentityText(const HostFileIdentity& identity) {
-  return std::to_string(identity.device) + ":" + std::to_string(identity.inode);
+  std::string text;
+  AppendIdentity(text, identity);
+  return text;
 }
 
 std::optional<HostTime> JournalTime(const std::string* text) {
