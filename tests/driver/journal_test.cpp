@@ -335,7 +335,7 @@ TEST_F(Journal, AStepWhoseLineCannotBeWrittenIsNotTaken) {
       {"begin", false, false, true},
       {"copy", false, false, true},
       {"record", false, false, true},
-      {"copied", true, false, true},
+      {"copied", true, true, true},
       {"recorded", true, true, true},
       {"rewrite", true, true, false},
   };
