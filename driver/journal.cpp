@@ -33,9 +33,15 @@ void AppendNumber(std::string& text, std::uint64_t value) {
   text.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
 }
 
-// A journal value's bytes, escaped as JournalValue shows them, appended to text.
+// A journal value's bytes, escaped as JournalValue shows them, appended to text: the bytes shown
+// as they are go in runs.
 void AppendValue(std::string& text, std::string_view bytes) {
-  for (const char c : bytes) {
+  std::size_t plain = 0;
+  for (std::size_t at = 0; at < bytes.size(); ++at) {
+    const char c = bytes[at];
+    if (c >= 0x20 && c < 0x7F && c != '\\') continue;
+    text.append(bytes.substr(plain, at - plain));
+    plain = at + 1;
     // A backslash doubled, so that the value reads back as the bytes it shows.
     if (c == '\\') {
       text += "\\\\";
@@ -43,6 +49,7 @@ void AppendValue(std::string& text, std::string_view bytes) {
       AppendShownByte(text, c);
     }
   }
+  text.append(bytes.substr(plain));
 }
 
 [[nodiscard]] bool Journaling(const ImportRun& run) { return run.choices.journal != nullptr; }
@@ -250,7 +257,9 @@ AnnouncedMove JournalCopy(ImportRun& run, std::size_t row, std::string_view sour
   JournalLine line(run, "copy");
   line.Number("row", row).Text("name", entry.nameField);
   line.Text("found", entry.mark == EntryMark::InOutputDir ? "outputdir" : "inputdir");
-  const auto held = std::ranges::find(run.heldLines, row, &HeldLine::row);
+  // Each row before it has a line of its own, so its line is not among the first row - 1.
+  const auto held = std::ranges::find(run.heldLines.begin() + std::min(row - 1, run.heldLines.size()),
+                                      run.heldLines.end(), row, &HeldLine::row);
   if (held != run.heldLines.end()) {
     line.Number("listing-line", static_cast<std::uint64_t>(held - run.heldLines.begin()) + 1);
     line.Text("line", HeldBytes(run.listingBytes, *held));

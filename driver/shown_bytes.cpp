@@ -1,7 +1,6 @@
 // Shows bytes as plain text: printable ASCII as it is, every other byte as \xNN; and counts of bytes.
 #include "driver/shown_bytes.h"
 
-#include <cstdio>
 #include <string>
 
 namespace kovalix {
@@ -10,11 +9,11 @@ void AppendShownByte(std::string& shown, char c) {
   const auto byte = static_cast<unsigned char>(c);
   if (byte >= 0x20 && byte < 0x7F) {
     shown += c;
-  } else {
-    char escape[5];
-    std::snprintf(escape, sizeof escape, "\\x%02X", byte);
-    shown += escape;
+    return;
   }
+  constexpr std::string_view kDigits = "0123456789ABCDEF";
+  const char escape[] = {'\\', 'x', kDigits[byte >> 4], kDigits[byte & 0x0F]};
+  shown.append(escape, sizeof escape);
 }
 
 std::string ShownBytes(std::string_view bytes) {
