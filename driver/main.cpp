@@ -83,17 +83,24 @@ std::optional<std::string_view> LogRefusal(kovalix::ToolFileClash clash) {
   }
 }
 
-// What the log of an undo would be among the files the undo works on, in the words of the
-// refusal: the journal, or, as a run refuses its log, FILES.BBS or the master directory file of
-// the run it takes back.
-std::optional<std::string_view> UndoLogRefusal(kovalix::HostFiles& files, const std::string& log,
-                                               const std::string& journalPath, kovalix::JournalServices& journal) {
+// Refuses the log of an undo, with a line on standard error and 2, where it is one of the files
+// the undo works on: the journal, or, as a run refuses its log, FILES.BBS or the master directory
+// file of the run it takes back. None where there is no log or it is none of them.
+std::optional<int> RefusedUndoLog(const kovalix::ToolOptions& options, kovalix::HostFiles& files,
+                                  const std::string& journalPath, kovalix::JournalServices& journal) {
+  if (!options.logFile) return std::nullopt;
+  const std::string& log = *options.logFile;
+  const auto refused = [&](std::string_view what) {
+    return WriteToolText(stderr, kovalix::LogRefusalText(log, what), kovalix::kUsageErrorStatus);
+  };
   const kovalix::HostFileTarget target = kovalix::TargetOfHostPath(log);
-  if (target.file && target.file == kovalix::TargetOfHostPath(journalPath).file) return "the journal";
+  if (target.file && target.file == kovalix::TargetOfHostPath(journalPath).file) return refused("the journal");
   const auto bytes = journal.ReadJournal();
   const auto run = bytes ? kovalix::FilesOfTheRunToTakeBack(*bytes) : std::nullopt;
   if (!run) return std::nullopt;
-  return LogRefusal(kovalix::FindToolFileClash(files, log, {run->inputDir, run->outputDir, run->listing, run->master}, {}));
+  const auto what = LogRefusal(kovalix::FindToolFileClash(files, log, {run->inputDir, run->outputDir, run->listing, run->master}, {}));
+  if (!what) return std::nullopt;
+  return refused(*what);
 }
 
 // How durable each move is: synced with --sync.
@@ -155,11 +162,7 @@ int Undo(const kovalix::ToolOptions& options, bool dosArguments, std::string arg
     kovalix::RunChoices choices;
     choices.exitStatus = options.exitStatus;
     choices.journal = &journal;
-    if (options.logFile) {
-      if (const auto refusal = UndoLogRefusal(host.files, *options.logFile, path, journal)) {
-        return WriteToolText(stderr, kovalix::LogRefusalText(*options.logFile, *refusal), kovalix::kUsageErrorStatus);
-      }
-    }
+    if (const auto refused = RefusedUndoLog(options, host.files, path, journal)) return *refused;
     kovalix::ImportRun run(planning.Services(), std::move(choices));
     const kovalix::UndoResult result = kovalix::UndoLastRun(run, undo);
     // A journal it cannot read is refused as the undo refuses it.
@@ -176,10 +179,8 @@ int Undo(const kovalix::ToolOptions& options, bool dosArguments, std::string arg
   auto journal = kovalix::HostJournal::Open(path, host.files, DurabilityOf(options));
   if (!journal) return WriteToolText(stderr, kovalix::UndoJournalFailureText(path, journal.error()), kovalix::kUsageErrorStatus);
   std::optional<kovalix::HostRunLog> log;
+  if (const auto refused = RefusedUndoLog(options, host.files, path, *journal)) return *refused;
   if (options.logFile) {
-    if (const auto refusal = UndoLogRefusal(host.files, *options.logFile, path, *journal)) {
-      return WriteToolText(stderr, kovalix::LogRefusalText(*options.logFile, *refusal), kovalix::kUsageErrorStatus);
-    }
     auto opened = OpenLog(options, host);
     if (!opened) return WriteToolText(stderr, opened.error(), kovalix::kUsageErrorStatus);
     log.emplace(std::move(*opened));
@@ -191,7 +192,8 @@ int Undo(const kovalix::ToolOptions& options, bool dosArguments, std::string arg
   choices.journal = &*journal;
   choices.arguments = std::move(arguments);
   kovalix::ImportRun run(host.Services(), std::move(choices));
-  // An undo loads no listing that could name the log: its lines go out as they come.
+  // The log is none of the files the undo works on (refused above otherwise), and the undo loads
+  // no listing that could name it: its lines go out as they come.
   kovalix::ReleaseLog(run);
   kovalix::LogRunStart(run);
   const kovalix::UndoResult result = kovalix::UndoLastRun(run, undo);
