@@ -286,7 +286,7 @@ class PlanMatchesRun : public ::testing::Test {
       }
       killed.insert(killed.end(), {tree.descLen, "004"});
       std::uint64_t calls = 0;
-      std::ignore = testing::RunKilledAtCall(killed, [&](long) { return ++calls == *tree.killedAtCall; });
+      std::ignore = testing::RunKilledAtCall(killed, [&](long) { return ++calls == *tree.killedAtCall; }, options.user);
     }
     const std::string listingBefore = ReadFileBytes(root.path() / "in/files.bbs");
     const fs::path master = root.path() / tree.readMaster;
@@ -501,9 +501,15 @@ TEST_F(PlanMatchesRun, AfterAJournaledRunKilledOnTheWay) {
     PlannedTree tree = GeneratedTree(seed, seed % 2 == 0);
     tree.what += ", killed";
     tree.options.insert(tree.options.end(), {"--journal", "area.journal"});
+    // Now and then as a board runs it, the uploads another user's, taken as they are.
+    if (seed % 3 == 0) {
+      tree.what += ", as the board";
+      tree.asTheBoard = true;
+      tree.options.insert(tree.options.end(), {"--settle", "0"});
+    }
     tree.killedAtCall = 40 + std::mt19937(seed)() % 200;
     Check(tree);
-    if (HasFailure()) break;
+    if (HasFailure() || IsSkipped()) break;
   }
 }
 
