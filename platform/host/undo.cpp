@@ -115,11 +115,11 @@ std::string BesideName(const std::string& to) {
 // both lie on one file system that takes links, else a copy. A file an undo stopped on the way
 // left at that name goes first. Gives the name.
 std::expected<std::string, std::string> MadeWholeBeside(const std::string& from, const std::string& to,
-                                                        const JournaledFile& as, bool linked) {
+                                                        const JournaledFile& as) {
   const std::string beside = BesideName(to);
   (void)::unlink(beside.c_str());
   std::expected<void, std::string> made;
-  if (!linked || ::link(from.c_str(), beside.c_str()) != 0) made = CopyToNewFile(from, beside);
+  if (::link(from.c_str(), beside.c_str()) != 0) made = CopyToNewFile(from, beside);
   if (made) made = GiveAttributes(beside, as);
   if (!made) {
     (void)::unlink(beside.c_str());
@@ -137,7 +137,7 @@ std::expected<void, std::string> CopyBack(const std::string& from, const std::st
     if (::unlink(from.c_str()) != 0) return Failed(errno);
     return GiveAttributes(to, as);
   }
-  const auto beside = MadeWholeBeside(from, to, as, false);
+  const auto beside = MadeWholeBeside(from, to, as);
   if (!beside) return std::unexpected(beside.error());
   if (PutWhereNoneIs(*beside, to) != 0) {
     const int error = errno;
@@ -216,7 +216,7 @@ std::expected<void, std::string> HostUndo::MoveBack(const std::string& from, con
 
 std::expected<void, std::string> HostUndo::MoveBackOver(const std::string& from, const std::string& to,
                                                         const HostFileIdentity& over, const JournaledFile& as) {
-  const auto beside = MadeWholeBeside(from, to, as, true);
+  const auto beside = MadeWholeBeside(from, to, as);
   if (!beside) return std::unexpected(beside.error());
   struct stat there{};
   const bool still = ::lstat(to.c_str(), &there) == 0 && HostFileIdentity{there.st_dev, there.st_ino} == over;
