@@ -386,6 +386,17 @@ TEST_F(Undo, ALineAppendedWhileTheListingIsPutBackIsCarriedOver) {
   }
 }
 
+// A FILES.BBS that another program took away since the run is made again, with the lines the run
+// dropped, so that the files given back to INPUTDIR are listed.
+TEST_F(Undo, AListingTakenAwaySinceIsMadeAgain) {
+  ASSERT_EQ(Run().exitCode, 0);
+  fs::remove(tree_.Listing());
+  const auto undo = UndoRun();
+  EXPECT_EQ(undo.exitCode, 0) << undo.standardOutput;
+  EXPECT_NE(undo.standardOutput.find("\r\nFILES.BBS Put Back As It Was.\r\n"), std::string::npos) << undo.standardOutput;
+  EXPECT_EQ(ReadFileBytes(tree_.Listing()), "-- uploads\r\nA.ZIP        One\r\nB.ZIP        Two\r\n");
+}
+
 TEST_F(Undo, RecordsOtherProgramsAppendedMeanwhileStay) {
   ASSERT_EQ(Run().exitCode, 0);
   const std::string other = "OTHER.ZIP         3  01-04-27  ANOTHER AREA'S                              005\r\n";
