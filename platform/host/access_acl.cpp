@@ -2,6 +2,7 @@
 // word, then one entry of a tag, a permission and an id per user or group it names.
 #include "platform/host/access_acl.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 
@@ -12,7 +13,8 @@
 namespace kovalix {
 namespace {
 
-constexpr const char* kAccessAcl = "system.posix_acl_access";
+constexpr const char* kAccessAcl = kAccessAclName.data();
+constexpr const char* kDefaultAcl = "system.posix_acl_default";
 constexpr std::size_t kHeaderSize = 4;
 constexpr std::size_t kEntrySize = 8;
 constexpr std::uint16_t kGroupObject = 0x04;
@@ -45,6 +47,12 @@ std::uint16_t Word(const std::string& bytes, std::size_t at) {
 }
 
 }  // namespace
+
+bool HasDefaultAcl(int fd, const std::string& path) {
+  const ssize_t size = fd == AT_FDCWD ? ::getxattr(path.c_str(), kDefaultAcl, nullptr, 0)
+                                      : ::fgetxattr(fd, kDefaultAcl, nullptr, 0);
+  return size > 0 || (size < 0 && errno != ENODATA && errno != EOPNOTSUPP);
+}
 
 std::expected<std::string, int> ReadAccessAcl(int fd) {
   return ReadAttribute([fd](char* into, std::size_t size) { return ::fgetxattr(fd, kAccessAcl, into, size); });

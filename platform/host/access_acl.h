@@ -7,8 +7,16 @@
 
 #include <expected>
 #include <string>
+#include <string_view>
 
 namespace kovalix {
+
+// The extended attribute that holds a file's access ACL.
+inline constexpr std::string_view kAccessAclName = "system.posix_acl_access";
+
+// Whether the directory open at fd (AT_FDCWD: at path) has a default ACL, which the files made in it
+// take as their access ACL; true too when that cannot be told.
+[[nodiscard]] bool HasDefaultAcl(int fd, const std::string& path);
 
 // The access ACL of the open file, as the bytes of its attribute; empty when it has none beyond its
 // permission bits, or its file system keeps none. The host's errno otherwise.

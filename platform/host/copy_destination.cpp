@@ -72,6 +72,7 @@ constexpr int kNameAttempts = 1000;
 // entries. False, with errno, when the host refuses; a file system without ACLs leaves the copy its
 // permission bits, cut to what the source's ACL gives its owning group.
 [[nodiscard]] bool TakeSourceAcl(int fd, PendingCopy& pending) {
+  if (pending.sourceAcl.empty() && !pending.directoryGivesAcl) return true;
   const int error = GiveAccessAcl(fd, pending.sourceAcl);
   if (error == 0) return true;
   if (error == EOPNOTSUPP) {

@@ -35,6 +35,9 @@ struct PendingCopy {
   // The source's access ACL, which the copy takes in place of what its directory's default ACL
   // would give it; empty for none.
   std::string sourceAcl;
+  // Whether the directory has a default ACL, which a new file in it takes (or whether that is not
+  // known): where it has none, a copy of a source without an ACL has none to take away.
+  bool directoryGivesAcl = true;
   // Where the copy's file system keeps no ACL: the group bits the source's ACL gives its owning
   // group itself, the most the copy's group bits may give.
   std::optional<mode_t> groupBitsWithoutAcl;

@@ -3,6 +3,7 @@
 
 #include <time.h>
 
+#include "platform/host/access_acl.h"
 #include "platform/host/attributes.h"
 
 namespace kovalix {
@@ -53,6 +54,14 @@ void DirectoryIndex::KeepLookup(std::string_view key, HostEntry&& entry) {
 
 void DirectoryIndex::NoteLookup(std::string_view key, const HostEntry& entry) {
   lookups_.NoteFile(key, entry, held_, Settled(entry.directory));
+}
+
+bool DirectoryIndex::GivesDefaultAcl(const HostDirectory& directory) {
+  DirectoryFacts* const facts = FactsOf(directory);
+  if (facts != nullptr && facts->givesDefaultAcl) return *facts->givesDefaultAcl;
+  const bool gives = HasDefaultAcl(directory.fd, directory.path);
+  if (facts != nullptr) facts->givesDefaultAcl = gives;
+  return gives;
 }
 
 std::uint8_t DirectoryIndex::AttributesOf(const HostDirectory& directory, std::string_view name,

@@ -97,6 +97,13 @@ class DirectoryIndex {
     return lookups_.KnownIdentity(key, directory);
   }
 
+  // What is known of the directory besides its names, for a status taken just now or by the
+  // run's latest look at it (see KeptNames::FactsAt); nullptr where nothing may be kept.
+  [[nodiscard]] DirectoryFacts* FactsOf(const HostDirectory& directory) { return names_.FactsAt(directory.status); }
+  // Whether the directory, of a status taken just now, has a default ACL that a new file in it
+  // takes: kept with its names.
+  [[nodiscard]] bool GivesDefaultAcl(const HostDirectory& directory);
+
   // The DOS attributes of the directory's entry name, whose status the caller took just now. Its
   // hidden and system bits cost a read of user.DOSATTRIB; they are kept for the entry while its
   // change time stays what it was (writing the attribute moves it).

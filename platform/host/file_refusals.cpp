@@ -82,13 +82,23 @@ DosStatus DeleteRefusal(const struct stat& named, std::uint8_t attributes) {
   return {};
 }
 
-DeleteBar DeleteBarOf(const HostDirectory& directory, const struct stat& named, std::uint8_t attributes) {
+namespace {
+
+// The host's own rule for removing names from the directory: its permissions, its ACL, the
+// program's capabilities.
+[[nodiscard]] bool NamesRemovable(const HostDirectory& directory) {
+  return ::faccessat(directory.fd, directory.Reach("").c_str(), W_OK | X_OK, AT_EACCESS) == 0 ||
+         (errno != EACCES && errno != EPERM);
+}
+
+}  // namespace
+
+DeleteBar DeleteBarOf(const HostDirectory& directory, const struct stat& named, std::uint8_t attributes,
+                      DirectoryFacts* facts) {
   if (!DeleteRefusal(named, attributes)) return DeleteBar::None;
-  // The host's own rule for the directory: its permissions, its ACL, the program's capabilities.
-  if (::faccessat(directory.fd, directory.Reach("").c_str(), W_OK | X_OK, AT_EACCESS) != 0 &&
-      (errno == EACCES || errno == EPERM)) {
-    return DeleteBar::DirectoryPermissions;
-  }
+  const bool removable = facts != nullptr && facts->namesRemovable ? *facts->namesRemovable : NamesRemovable(directory);
+  if (facts != nullptr) facts->namesRemovable = removable;
+  if (!removable) return DeleteBar::DirectoryPermissions;
   // The user and the capabilities stay what they were for the whole run.
   static const uid_t user = ::geteuid();
   static const bool mayRemoveOthers = HasCapability(CAP_FOWNER);

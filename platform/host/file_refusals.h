@@ -54,7 +54,10 @@ namespace kovalix {
 // status the caller took; the directory's is taken where it matters) for a reason DOS never had: a directory it may not remove names from, or
 // a sticky one where neither the file nor the directory is its own (without CAP_FOWNER). A file
 // that DOS's own rules refuse to delete (DeleteRefusal) is left to them: nothing bars it here.
-[[nodiscard]] DeleteBar DeleteBarOf(const HostDirectory& directory, const struct stat& named, std::uint8_t attributes);
+// Whether names may be removed from the directory is taken from facts, where they know it, and
+// noted there once asked.
+[[nodiscard]] DeleteBar DeleteBarOf(const HostDirectory& directory, const struct stat& named, std::uint8_t attributes,
+                                    DirectoryFacts* facts = nullptr);
 
 // Whether the program's user may rename a new file over the one a replacement takes the place of:
 // the host bars that as it bars the file's delete (its directory's permissions, a sticky bit), and

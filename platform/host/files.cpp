@@ -261,16 +261,22 @@ DosResult<FileHandle> HostFiles::MakeCopyDestination(std::string_view text, File
   } else if (::fstat(from->fd, &pending.source) != 0) {
     return std::unexpected(HostError(errno, HostCall::Other));
   }
-  auto acl = ReadAccessAcl(from->fd);
-  if (!acl) return std::unexpected(HostError(acl.error(), HostCall::Read));
-  pending.sourceAcl = std::move(*acl);
+  // The source's attribute names, listed once: its access ACL is read where it has one, or where
+  // the names cannot be listed.
+  const std::optional<std::vector<char>> names = AttributeNamesOf(from->fd);
+  if (!names || NamesHold(*names, kAccessAclName)) {
+    auto acl = ReadAccessAcl(from->fd);
+    if (!acl) return std::unexpected(HostError(acl.error(), HostCall::Read));
+    pending.sourceAcl = std::move(*acl);
+  }
+  pending.directoryGivesAcl = index_.GivesDefaultAcl(entry->directory);
   auto fd = CreatePendingCopy(deviceErrors_, pending, [this] { return NextUniqueName(); });
   if (!fd) {
     DiscardPendingCopy(pending);
     return std::unexpected(fd.error());
   }
   if (!pending.temporaryName.empty()) NoteCopyChange(entry->directory, pending.temporaryName, {});
-  CopyUserAttributes(from->fd, *fd);
+  if (names) CopyUserAttributes(from->fd, *names, *fd);
   OpenedFile created{*fd, OpenAccess::ReadWrite, std::nullopt};
   created.pendingCopy = std::move(pending);
   created.lookupKey = std::move(key);

@@ -34,6 +34,8 @@ DosResult<std::optional<HostDirectory>> HeldDirectories::Look(std::string_view k
   }
   if (directory.status.st_nlink > 0) {
     ++looks_[found->second.identity];
+    found->second.latest = directory.status;
+    found->second.latestLookedAt = directory.lookedAt;
     return directory;
   }
   // Removed: nothing can be found or made in it any more, so the path is resolved afresh. The
@@ -59,7 +61,7 @@ HostDirectory HeldDirectories::Hold(std::string_view key, HostDirectory director
     return directory;
   }
   const HostFileIdentity identity{status.st_dev, status.st_ino};
-  held_.emplace(key, Held{directory.path, fd, identity, directory.foldsCase});
+  held_.emplace(key, Held{directory.path, fd, identity, directory.foldsCase, status, lookedAt});
   ++looks_[identity];
   return HostDirectory{directory.path, status, fd, lookedAt, directory.foldsCase};
 }
@@ -71,14 +73,26 @@ bool HeldDirectories::LookAgain(HostDirectory& directory) {
     if (const auto found = looks_.find(HostFileIdentity{directory.status.st_dev, directory.status.st_ino});
         found != looks_.end()) {
       ++found->second;
+      NoteLook(directory);
     }
   }
   return true;
 }
 
+void HeldDirectories::NoteLook(const HostDirectory& directory) {
+  const HostFileIdentity identity{directory.status.st_dev, directory.status.st_ino};
+  for (auto& [key, held] : held_) {
+    if (held.identity != identity) continue;
+    held.latest = directory.status;
+    held.latestLookedAt = directory.lookedAt;
+  }
+}
+
 std::optional<HostDirectory> HeldDirectories::WithIdentity(const HostFileIdentity& identity) const {
   for (const auto& [key, held] : held_) {
-    if (held.identity == identity) return HostDirectory{held.hostPath, {}, held.fd, {}, held.foldsCase};
+    if (held.identity == identity) {
+      return HostDirectory{held.hostPath, held.latest, held.fd, held.latestLookedAt, held.foldsCase};
+    }
   }
   return std::nullopt;
 }

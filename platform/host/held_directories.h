@@ -42,7 +42,8 @@ class HeldDirectories {
   // Takes the status of a directory that a call found before anew, through its held descriptor
   // or its path; false, with errno, when it cannot be had.
   [[nodiscard]] bool LookAgain(HostDirectory& directory);
-  // The held directory that is the host directory of that identity (its status not taken), if any.
+  // The held directory that is the host directory of that identity, if any, with the status the
+  // run's latest look at it found (none taken anew; empty before the first look).
   [[nodiscard]] std::optional<HostDirectory> WithIdentity(const HostFileIdentity& identity) const;
 
   // Which look at the held directory of that identity is the latest: the number of looks taken
@@ -57,7 +58,12 @@ class HeldDirectories {
     int fd = -1;
     HostFileIdentity identity;
     bool foldsCase = false;
+    // The status the latest look found, and the moment before it was taken.
+    struct stat latest{};
+    timespec latestLookedAt{};
   };
+  // Keeps what a look at the held directory of that status found.
+  void NoteLook(const HostDirectory& directory);
 
   DeviceErrorNotification& deviceErrors_;
   IndexClock clock_;

@@ -69,6 +69,12 @@ const DirectoryNames* KeptNames::CurrentAt(const struct stat& status) {
   return &kept->second.names;
 }
 
+DirectoryFacts* KeptNames::FactsAt(const struct stat& status) {
+  const auto kept = kept_.find(Key{status.st_dev, status.st_ino});
+  if (kept == kept_.end() || !IsCurrentAt(kept->second, status.st_ctim)) return nullptr;
+  return &kept->second.facts;
+}
+
 bool KeptNames::IsOwnChange(const struct stat& status) {
   const auto kept = kept_.find(Key{status.st_dev, status.st_ino});
   if (kept == kept_.end() || !IsCurrentAt(kept->second, status.st_ctim)) return false;
@@ -136,6 +142,7 @@ DosResult<const DirectoryNames*> KeptNames::Reread(const HostDirectory& director
   kept.lookAfterOwnChanges = lookAfterOwnChanges;
   kept.lastUse = ++useCount_;
   kept.names = std::move(names);
+  kept.facts = {};
   return &kept.names;
 }
 

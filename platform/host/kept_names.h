@@ -20,6 +20,17 @@
 
 namespace kovalix {
 
+// What else is known of a directory while its names are current: a change of its permissions,
+// owner or ACLs moves its change time, as a change of its names does. Each is learnt once, when
+// first asked.
+struct DirectoryFacts {
+  // Whether the program's user may remove names from it (its permissions, its ACL, the program's
+  // capabilities, as the host's own access check tells them).
+  std::optional<bool> namesRemovable;
+  // Whether it has a default ACL, which a new file in it takes.
+  std::optional<bool> givesDefaultAcl;
+};
+
 // A directory's names are kept with the change time the directory showed when they were read, and
 // are current while a fresh status of the directory shows that time. The program's own creates and
 // deletes are applied to them as they are made, when the names were current just before; the
@@ -51,6 +62,11 @@ class KeptNames {
   void NoteAdded(const HostDirectory& directory, std::string_view name);
   void NoteRemoved(const HostDirectory& directory, std::string_view name);
 
+  // The facts kept with the names of the directory of that status, taken just now or by the run's
+  // latest look at it, while the names are current at it; nullptr otherwise, when nothing may be
+  // kept for it. The pointer is good until the next call.
+  [[nodiscard]] DirectoryFacts* FactsAt(const struct stat& status);
+
   // True when the change time the status shows is that of the program's own last change in the
   // directory: what another program did in the same tick is then the risk that patching the
   // names takes already.
@@ -70,6 +86,7 @@ class KeptNames {
     bool lookAfterOwnChanges = false;
     std::uint64_t lastUse = 0;
     DirectoryNames names;
+    DirectoryFacts facts;
   };
 
   // Whether the kept names are current at the change time a status shows; a time the program's

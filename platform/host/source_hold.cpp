@@ -18,15 +18,17 @@ namespace {
 // Holds the ordinary file named in directory, which the caller found as seen (its type, device
 // and inode), with its DOS attributes: opened read-only as that very file and put under a read
 // lease, which leases keeps for as long as the hold lasts. A file the program writes itself is
-// held without a lease (Unasked), as one that cannot be opened is.
-SourceHold HoldHostSource(HostActions& actions, const HostDirectory& directory, const std::string& name,
-                          const struct stat& seen, std::uint8_t attributes, bool writtenByProgram, HeldLeases& leases) {
+// held without a lease (Unasked), as one that cannot be opened is. What bars its delete is taken
+// from what is known of the directory (facts), where that is known.
+SourceHold HoldHostSource(HostActions& actions, const HostDirectory& directory, DirectoryFacts* facts,
+                          const std::string& name, const struct stat& seen, std::uint8_t attributes,
+                          bool writtenByProgram, HeldLeases& leases) {
   if (!S_ISREG(seen.st_mode)) return {};
   // What keeps the hold from opening the file is met again, and reported, by the copy's open.
   DeviceErrorNotification unreported;
   auto file = OpenRegularFile(actions, unreported, directory.fd, directory.Reach(name), seen, O_RDONLY, LastLink::Refuse);
   if (!file) return {};
-  const DeleteBar bar = DeleteBarOf(directory, file->status, attributes);
+  const DeleteBar bar = DeleteBarOf(directory, file->status, attributes, facts);
   // A file the program writes itself (the master directory file, listed) is copied without a
   // lease, and its delete refused, as on DOS.
   if (writtenByProgram) {
@@ -65,7 +67,9 @@ SourceHold HostFiles::HoldSource(std::string_view text, const FileSnapshot& snap
   seen.st_dev = snapshot.identity.device;
   seen.st_ino = snapshot.identity.inode;
   seen.st_ctim = timespec{snapshot.changeSeconds, snapshot.changeNanoseconds};
-  return HoldHostSource(index_.Actions(), *directory, snapshot.hostName, seen, index_.AttributesOf(*directory, snapshot.hostName, seen),
+  // The directory as the run's latest look found it, the snapshot's look: what is known of it then.
+  return HoldHostSource(index_.Actions(), *directory, index_.FactsOf(*directory), snapshot.hostName, seen,
+                        index_.AttributesOf(*directory, snapshot.hostName, seen),
                         files_.WritesTo(snapshot.identity, index_.Actions()), heldLeases_);
 }
 

@@ -84,12 +84,23 @@ void SetUserAttributes(const std::string& path, const std::vector<std::pair<std:
   }
 }
 
-void CopyUserAttributes(int source, int copy) {
-  const auto names = ReadSized([source](char* list, std::size_t room) { return ::flistxattr(source, list, room); });
-  if (!names) return;
+std::optional<std::vector<char>> AttributeNamesOf(int fd) {
+  return ReadSized([fd](char* list, std::size_t room) { return ::flistxattr(fd, list, room); });
+}
+
+bool NamesHold(const std::vector<char>& names, std::string_view name) {
   // The list holds NUL-terminated names one after another.
-  for (std::size_t at = 0; at < names->size();) {
-    const std::string_view name(names->data() + at);
+  for (std::size_t at = 0; at < names.size();) {
+    const std::string_view listed(names.data() + at);
+    if (listed == name) return true;
+    at += listed.size() + 1;
+  }
+  return false;
+}
+
+void CopyUserAttributes(int source, const std::vector<char>& names, int copy) {
+  for (std::size_t at = 0; at < names.size();) {
+    const std::string_view name(names.data() + at);
     at += name.size() + 1;
     if (!name.starts_with(kUserNamespace) || name == kDosAttributeName) continue;
     const auto value = ReadSized([&](char* data, std::size_t room) { return ::fgetxattr(source, name.data(), data, room); });

@@ -2,17 +2,26 @@
 
 // The extended attributes a copy takes with it from its source.
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 namespace kovalix {
 
-// Gives the file open at copy every attribute of the user namespace that the file open at source
-// carries, as mv gives them across file systems, but user.DOSATTRIB: a copy has ordinary DOS
-// attributes. An attribute that cannot be read or set (no room for it, a file system without
-// such attributes, one that changed while it was read) is skipped; nothing is reported.
-void CopyUserAttributes(int source, int copy);
+// The names of the extended attributes the file open at fd carries, NUL-separated as the host
+// lists them (its access ACL's among them, where it has one); empty when they cannot be listed.
+[[nodiscard]] std::optional<std::vector<char>> AttributeNamesOf(int fd);
+// Whether the NUL-separated names hold name.
+[[nodiscard]] bool NamesHold(const std::vector<char>& names, std::string_view name);
+
+// Gives the file open at copy every attribute of the user namespace among the names that the file
+// open at source carries (AttributeNamesOf), as mv gives them across file systems, but
+// user.DOSATTRIB: a copy has ordinary DOS attributes. An attribute that cannot be read or set (no
+// room for it, a file system without such attributes, one that changed while it was read) is
+// skipped; nothing is reported.
+void CopyUserAttributes(int source, const std::vector<char>& names, int copy);
 
 // Every attribute of the user namespace that the file at the host path carries (a link there is
 // not followed), user.DOSATTRIB included, each name with its value, in the order the host lists

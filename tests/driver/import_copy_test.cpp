@@ -23,9 +23,11 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/change_time.h"
 #include "tests/support/fixed_texts.h"
 #include "tests/support/held_upload.h"
 #include "tests/support/import_tree.h"
+#include "tests/support/paused_run.h"
 #include "tests/support/small_disk.h"
 #include "tests/support/test_support.h"
 
@@ -229,6 +231,30 @@ TEST_F(CopyImport, TheCopyHasItsSourcesAccessAclNotOutputDirsDefaultOne) {
     ASSERT_EQ(::stat((out() / name).c_str(), &copy), 0);
     EXPECT_EQ(copy.st_mode & 07777, 0640U);
   }
+}
+
+// What a run knows of OUTPUTDIR's default ACL holds only while the directory shows no other
+// program's change: a default ACL given to it while the run is under way keeps its entries off
+// the copies made after, as one there from the start does.
+TEST_F(CopyImport, ADefaultAclGivenToOutputDirDuringTheRunIsKeptOffTheLaterCopies) {
+  const std::string outputDefault =
+      AclBytes({{kUserObject, 7}, {kUser, 4, 4242}, {kGroupObject, 5}, {kMask, 5}, {kOther, 5}});
+  if (::setxattr(out().c_str(), "system.posix_acl_default", outputDefault.data(), outputDefault.size(), 0) != 0 ||
+      ::removexattr(out().c_str(), "system.posix_acl_default") != 0) {
+    GTEST_SKIP() << "no ACLs on this file system: " << std::strerror(errno);
+  }
+  WriteFileBytes(in() / "first.zip", "an upload");
+  WriteFileBytes(in() / "second.zip", "another upload");
+  WriteFileBytes(tree_.Listing(), "FIRST.ZIP    AN UPLOAD\r\nSECOND.ZIP   ANOTHER UPLOAD\r\n");
+  testing::PausedRun run(tree_.Arguments(tree_.master.string()), testing::kBanner + "Moving: FIRST.ZIP   ");
+  ASSERT_TRUE(run.Paused());
+  testing::WaitForANewChangeTime(out());
+  ASSERT_EQ(::setxattr(out().c_str(), "system.posix_acl_default", outputDefault.data(), outputDefault.size(), 0), 0);
+  const auto finished = run.Finish();
+  EXPECT_EQ(finished.standardOutput,
+            testing::kBanner + "Moving: FIRST.ZIP   , Errased.\r\nMoving: SECOND.ZIP  , Errased.\r\n");
+  EXPECT_EQ(Attribute(out() / "FIRST.ZIP", "system.posix_acl_access"), std::nullopt);
+  EXPECT_EQ(Attribute(out() / "SECOND.ZIP", "system.posix_acl_access"), std::nullopt);
 }
 
 // User attributes go with the copy, an empty value too; the DOS attributes do not, since a copy
