@@ -29,8 +29,8 @@ template <class Read>
   return bytes;
 }
 
-// The user names of the attributes that list gives (into room, NUL-separated, as the host lists
-// them).
+// The user names of the attributes that list gives (into room, as the host lists them: each name
+// NUL-terminated, one after another).
 template <class List>
 std::vector<std::string> UserNames(List list) {
   std::vector<std::string> user;
@@ -44,10 +44,13 @@ std::vector<std::string> UserNames(List list) {
   return user;
 }
 
-// The names the file at the path lists, user ones alone.
-std::vector<std::string> UserNamesOf(const std::string& path) {
-  return UserNames([&](char* list, std::size_t room) { return ::llistxattr(path.c_str(), list, room); });
+// The host's listing of the attributes of the file at the path, a link there not followed.
+auto ListingOf(const std::string& path) {
+  return [&path](char* list, std::size_t room) { return ::llistxattr(path.c_str(), list, room); };
 }
+
+// The names the file at the path lists, user ones alone.
+std::vector<std::string> UserNamesOf(const std::string& path) { return UserNames(ListingOf(path)); }
 
 // Each user attribute that list names, with the value get reads for it.
 template <class List, class Get>
@@ -63,10 +66,9 @@ std::vector<std::pair<std::string, std::string>> UserAttributes(List list, Get g
 }  // namespace
 
 std::vector<std::pair<std::string, std::string>> UserAttributesOf(const std::string& path) {
-  return UserAttributes([&](char* list, std::size_t room) { return ::llistxattr(path.c_str(), list, room); },
-                        [&](const char* name, char* data, std::size_t room) {
-                          return ::lgetxattr(path.c_str(), name, data, room);
-                        });
+  return UserAttributes(ListingOf(path), [&](const char* name, char* data, std::size_t room) {
+    return ::lgetxattr(path.c_str(), name, data, room);
+  });
 }
 
 std::vector<std::pair<std::string, std::string>> UserAttributesOfOpen(int fd) {
