@@ -238,8 +238,9 @@ std::pair<HostFileIdentity, std::string> ListingNow(ImportRun& run, const std::s
 // lines another program appends meanwhile are carried over. Where another program replaced or
 // changed it between the undo's read and the replacement, it is read again and put back anew, a
 // few times at most. A listing that a stopped undo had put back already, with lines appended since
-// behind it, stays as it is. A file statement that fails leaves it as it is, named, and the files
-// it had open closed; a journal line that cannot be written throws its RunError.
+// behind it, stays as it is, and so does a listing that a run stopped before its rewrite left. A
+// file statement that fails leaves it as it is, named, and the files it had open closed; a
+// journal line that cannot be written throws its RunError.
 void PutListingBack(ImportRun& run, UndoText& text, const std::string& id, const JournaledRun& target,
                     const std::optional<std::string>& putBackBefore, const std::set<std::size_t>& leftLines) {
   const std::string path = Field(*target.begin, "listing");
@@ -259,6 +260,14 @@ void PutListingBack(ImportRun& run, UndoText& text, const std::string& id, const
       return failed(error);
     }
     bool back = putBackBefore && now.second.starts_with(*putBackBefore);
+    // A run stopped between the rename of its rewrite and the line that notes it done has left its
+    // listing in place all the same: another file than the one it replaced, beginning with the
+    // lines it wrote. Any other listing is the one it found, its lines all there.
+    if (attempt == 0 && !back && target.rewritten == nullptr &&
+        (JournalIdentity(target.rewrite->Find("listing-id")) == now.first ||
+         !now.second.starts_with(Field(*target.rewrite, "lines")))) {
+      return;
+    }
     if (!back) {
       const std::string restored = RestoredListing(*target.rewrite, now.second, leftLines);
       JournalListingPutBack(run, id, restored);
@@ -453,7 +462,7 @@ void TakeBack(ImportRun& run, UndoServices& undo, UndoText& text, const std::vec
         if (undo.Remove(masterPath, master->identity)) text.Say("Master File Removed, As The Run Had Made It.");
       }
     }
-    if (target.rewrite != nullptr && target.rewritten != nullptr && !done.listingBack) {
+    if (target.rewrite != nullptr && !target.listingLeft && !done.listingBack) {
       PutListingBack(run, text, id, target, done.listingPutBack, leftLines);
     }
     JournalUndoStep(run, "undone", id, 0, false);
