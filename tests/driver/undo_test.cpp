@@ -397,6 +397,21 @@ TEST_F(Undo, AListingTakenAwaySinceIsMadeAgain) {
   EXPECT_EQ(ReadFileBytes(tree_.Listing()), "-- uploads\r\nA.ZIP        One\r\nB.ZIP        Two\r\n");
 }
 
+// A run killed once its rewrite has put the new listing in place, before its journal notes that:
+// its undo puts FILES.BBS back all the same, and the tree is as it was.
+TEST_F(Undo, ARunKilledRightAfterItsRewriteIsTakenBackWhole) {
+  const auto before = TreeFacts();
+  const auto killed = testing::RunKilledAtCall(Arguments({"--journal", journal_.string()}),
+                                               [&](long) { return ReadFileBytes(tree_.Listing()) != kListing; });
+  ASSERT_EQ(killed.exitCode, -1);
+  const std::vector<JournalEvent> events = ReadJournalLines(ReadFileBytes(journal_));
+  ASSERT_TRUE(std::ranges::none_of(events, [](const JournalEvent& e) { return e.event == "rewritten"; }));
+  const auto undo = UndoRun();
+  EXPECT_EQ(undo.exitCode, 0) << undo.standardOutput;
+  EXPECT_EQ(TreeFacts(), before);
+  EXPECT_EQ(ReadFileBytes(tree_.Listing()), kListing);
+}
+
 TEST_F(Undo, RecordsOtherProgramsAppendedMeanwhileStay) {
   ASSERT_EQ(Run().exitCode, 0);
   const std::string other = "OTHER.ZIP         3  01-04-27  ANOTHER AREA'S                              005\r\n";
