@@ -1,6 +1,8 @@
 // The new file that takes the place of a file the program rewrites (the listing): written out of
 // sight beside the file itself and put in its place whole.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -35,8 +37,13 @@ DosResult<FileHandle> HostFiles::CreateReplacement(std::string_view text) {
   pending.directoryPath = replaced->directory.path;
   pending.name = replaced->name;
   pending.source = replaced->status;
-  // The new listing is no wider than the old one: it takes its access ACL, or none.
-  auto acl = ReadAccessAcl(replaced->path);
+  // The new listing is no wider than the old one: it takes its access ACL, or none, read through
+  // a descriptor, as a dry run's listing has no host path.
+  const int old =
+      index_.Actions().Open(AT_FDCWD, replaced->path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
+  if (old < 0) return std::unexpected(HostError(errno, HostCall::Create));
+  auto acl = ReadAccessAcl(old);
+  ::close(old);
   if (!acl) return std::unexpected(HostError(acl.error(), HostCall::Create));
   pending.sourceAcl = std::move(*acl);
   pending.alwaysDurable = true;

@@ -128,8 +128,7 @@ int PlanningActions::CopyOf(int fd, const struct stat& status) {
     if (count == 0) break;
     at += count;
   }
-  // As the host file stands: its owner where the program may give it, its permissions and times.
-  (void)::fchown(copy, status.st_uid, status.st_gid);
+  // As the host file stands: its permissions and times (its owner is told by StatusOf).
   const std::array<timespec, 2> times{status.st_atim, status.st_mtim};
   if (::fchmod(copy, status.st_mode & 07777) != 0 || ::futimens(copy, times.data()) != 0) {
     const int error = errno;
@@ -139,7 +138,7 @@ int PlanningActions::CopyOf(int fd, const struct stat& status) {
   struct stat made{};
   (void)::fstat(copy, &made);
   copies_.emplace(IdentityOf(status), copy);
-  hostFileOf_.emplace(IdentityOf(made), IdentityOf(status));
+  hostFileOf_.emplace(IdentityOf(made), HostFile{IdentityOf(status), status.st_uid, status.st_gid});
   return copy;
 }
 
@@ -217,10 +216,12 @@ int PlanningActions::Status(int at, const char* path, struct stat& status, int f
 
 int PlanningActions::StatusOf(int fd, struct stat& status) {
   if (::fstat(fd, &status) != 0) return -1;
-  // A host file the plan writes is still that file.
+  // A host file the plan writes is still that file, with its owner.
   if (const auto host = hostFileOf_.find(IdentityOf(status)); host != hostFileOf_.end()) {
-    status.st_dev = host->second.device;
-    status.st_ino = host->second.inode;
+    status.st_dev = host->second.identity.device;
+    status.st_ino = host->second.identity.inode;
+    status.st_uid = host->second.owner;
+    status.st_gid = host->second.group;
   }
   return 0;
 }

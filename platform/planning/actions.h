@@ -77,9 +77,15 @@ class PlanningActions final : public HostActions {
   mode_t umask_;
   // The names the plan changed, per directory.
   std::map<HostFileIdentity, ChangedNames> directories_;
-  // The host files the plan writes, each by its identity, and the other way round.
+  // The host files the plan writes, each by its identity, and the other way round: which host
+  // file, with its owner, which the plan's file cannot be given without privilege.
+  struct HostFile {
+    HostFileIdentity identity;
+    uid_t owner = 0;
+    gid_t group = 0;
+  };
   std::map<HostFileIdentity, int> copies_;
-  std::map<HostFileIdentity, HostFileIdentity> hostFileOf_;
+  std::map<HostFileIdentity, HostFile> hostFileOf_;
   // Every file of the plan's own.
   std::set<HostFileIdentity> planned_;
   bool heldByAnotherRun_ = false;

@@ -131,6 +131,18 @@ TEST_F(PlanningServices, KeepsWhatIsWrittenToTextFiles) {
   ASSERT_TRUE(again.has_value());
   EXPECT_EQ(Read(*again), "new");
   EXPECT_TRUE(files_.CloseFile(*again).has_value());
+
+  // A file the plan made is replaced as a host file is, though no host path names it.
+  const auto replacement = files_.CreateReplacement("C:\\OUT\\NEW.TXT");
+  ASSERT_TRUE(replacement.has_value());
+  ASSERT_EQ(files_.WriteFile(*replacement, Bytes("newer")), std::uint16_t{5});
+  ASSERT_TRUE(files_.CommitDataForMove(*replacement).has_value());
+  ASSERT_TRUE(files_.PlaceCopy(*replacement).has_value());
+  EXPECT_TRUE(files_.CloseFile(*replacement).has_value());
+  const auto replaced = files_.OpenFile("C:\\OUT\\NEW.TXT", OpenAccess::Read);
+  ASSERT_TRUE(replaced.has_value());
+  EXPECT_EQ(Read(*replaced), "newer");
+  EXPECT_TRUE(files_.CloseFile(*replaced).has_value());
 }
 
 // Each refusal is the host's own: the planning services give what the host's give, before the
