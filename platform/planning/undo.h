@@ -38,7 +38,6 @@ class PlanningUndo final : public UndoServices {
   [[nodiscard]] std::expected<void, std::string> FinishChange(const std::string& path, const HostFileIdentity& identity,
                                                               const TailChange& change) override;
 
-
  private:
   HostUndo host_;
   std::set<std::string> removed_;  // the paths of the files the plan has removed
