@@ -14,6 +14,7 @@
 #include "driver/run_passes.h"
 #include "driver/startup.h"
 #include "platform/planning/services.h"
+#include "platform/planning/undo.h"
 
 namespace kovalix {
 namespace {
@@ -65,9 +66,10 @@ std::string PlanThePasses(ImportRun& run, PlanningDosServices& planning, bool ma
   // A run started now ends with the report of the held directories, whatever the plan goes on to show.
   ending = ended || !held.empty() ? RunEnding::EndedByReport : RunEnding::Complete;
   // What came before the run's own load: a stopped undo finished, stopped runs resumed.
-  if (ended && run.endedInResumedRun) return held + run.finishedUndo + run.resumedPlans;
+  const std::string undone = run.finishedUndo.empty() ? std::string() : run.finishedUndo + "\n";
+  if (ended && run.endedInResumedRun) return held + undone + run.resumedPlans;
   const std::string before =
-      held + run.finishedUndo + run.resumedPlans + (run.resumedPlans.empty() ? "" : "Then the run's own:\n\n");
+      held + undone + run.resumedPlans + (run.resumedPlans.empty() ? "" : "Then the run's own:\n\n");
   if (ended && run.pass == RunPass::Load) {
     return before + LoadFailurePlan(run.report, *ended, !masterPresent && NamesAFile(planning, run.arguments.READMASTER));
   }
@@ -78,6 +80,9 @@ std::string PlanThePasses(ImportRun& run, PlanningDosServices& planning, bool ma
 
 DryRun DryRunPlan(HostDosServices& host, std::string_view commandTail, RunChoices choices) {
   PlanningDosServices planning(host);
+  // A stopped undo that the journal shows is finished in the dry run's own files.
+  PlanningUndo undo(planning.files);
+  choices.undo = choices.journal != nullptr ? &undo : nullptr;
   choices.log = nullptr;
   choices.dryRun = true;
   const bool exitStatus = choices.exitStatus;

@@ -158,7 +158,7 @@ int Undo(const kovalix::ToolOptions& options, bool dosArguments, std::string arg
   if (options.dryRun) {
     kovalix::PlanningDosServices planning(host);
     kovalix::PlanningJournal journal(path, host.files);
-    kovalix::PlanningUndo undo;
+    kovalix::PlanningUndo undo(planning.files);
     kovalix::RunChoices choices;
     choices.exitStatus = options.exitStatus;
     choices.journal = &journal;
@@ -255,9 +255,8 @@ int main(int argc, char** argv) {
     }
     journal.emplace(std::move(*opened));
   }
-  // What finishes an undo the journal shows stopped: the host's, or for a dry run one that plans.
+  // What finishes an undo the journal shows stopped: the host's (a dry run plans its own).
   kovalix::HostUndo hostUndo;
-  kovalix::PlanningUndo plannedUndo;
   kovalix::RunChoices choices{.keepLines = options.keepLines,
                               .exitStatus = options.exitStatus,
                               .settleSeconds = options.settleSeconds,
@@ -265,9 +264,7 @@ int main(int argc, char** argv) {
                               .journal = journal          ? static_cast<kovalix::JournalServices*>(&*journal)
                                          : plannedJournal ? &*plannedJournal
                                                           : nullptr,
-                              .undo = journal          ? static_cast<kovalix::UndoServices*>(&hostUndo)
-                                      : plannedJournal ? &plannedUndo
-                                                       : nullptr,
+                              .undo = journal ? &hostUndo : nullptr,
                               .logTarget = options.logFile ? std::optional(kovalix::TargetOfHostPath(*options.logFile))
                                                            : std::nullopt,
                               .findUnlisted = options.dryRun || log,

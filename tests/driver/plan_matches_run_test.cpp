@@ -53,6 +53,9 @@ struct PlannedTree {
   // Before the plan, a run journaled in area.journal beside the directories, killed at that system
   // call (counted from its start): the plan and the run then finish it first.
   std::optional<std::uint64_t> killedAtCall = {};
+  // Or, before the plan, that run journaled to its end and its undo killed at that system call:
+  // the plan and the run then finish the undo first.
+  std::optional<std::uint64_t> undoKilledAtCall = {};
 };
 
 std::string Lowered(std::string name) {
@@ -179,7 +182,15 @@ Prediction Predict(const std::string& plan, std::uint64_t listingSizeBefore) {
   predicted.console = testing::kBanner;
   predicted.listingSize = listingSizeBefore;
   predicted.masterMade = plan.find("; not there: a run creates it)") != std::string::npos;
-  // First each stopped run the run resumes: what it finishes of its entries begun, then its passes.
+  // First a stopped undo that the run finishes: its lines, as an undo shows them.
+  if (const std::string undo = After(plan, "\nUndoing The Run Of "); !undo.empty()) {
+    predicted.console += "Undoing The Run Of ";
+    for (const std::string& line : LinesOf(undo)) {
+      if (line.empty()) break;
+      predicted.console += (line.starts_with("Left: ") ? "\a" : "") + line + "\r\n";
+    }
+  }
+  // Then each stopped run the run resumes: what it finishes of its entries begun, then its passes.
   const std::string resumes = "First a run resumes the run that the journal shows stopped since ";
   const std::string own = "Then the run's own:\n";
   std::string rest = plan;
@@ -275,7 +286,7 @@ class PlanMatchesRun : public ::testing::Test {
     WriteFileBytes(root.path() / "in/files.bbs", tree.listing);
     testing::RunOptions options;
     if (tree.asTheBoard) MakeTheBoards(root.path(), options);
-    if (tree.killedAtCall) {
+    if (tree.killedAtCall || tree.undoKilledAtCall) {
       // The same command line with the paths made whole, as the killed run is started elsewhere.
       std::vector<std::string> killed = tree.options;
       for (std::string& option : killed) {
@@ -286,7 +297,15 @@ class PlanMatchesRun : public ::testing::Test {
       }
       killed.insert(killed.end(), {tree.descLen, "004"});
       std::uint64_t calls = 0;
-      std::ignore = testing::RunKilledAtCall(killed, [&](long) { return ++calls == *tree.killedAtCall; }, options.user);
+      if (tree.killedAtCall) {
+        std::ignore = testing::RunKilledAtCall(killed, [&](long) { return ++calls == *tree.killedAtCall; }, options.user);
+      } else {
+        testing::RunOptions asTheRun = options;
+        asTheRun.workingDirectory.clear();
+        ASSERT_NE(testing::RunKovalix(killed, asTheRun).exitCode, -1);
+        std::ignore = testing::RunKilledAtCall({"--undo", (root.path() / "area.journal").string()},
+                                               [&](long) { return ++calls == *tree.undoKilledAtCall; }, options.user);
+      }
     }
     const std::string listingBefore = ReadFileBytes(root.path() / "in/files.bbs");
     const fs::path master = root.path() / tree.readMaster;
@@ -322,7 +341,11 @@ class PlanMatchesRun : public ::testing::Test {
     const std::optional<fs::path> masterAfter = masterFile();
     EXPECT_EQ(!masterBeforeRun && masterAfter, predicted.masterMade) << plan;
     if (masterAfter && fs::is_regular_file(*masterAfter)) {
-      EXPECT_EQ(RecordSizes(masterBefore, ReadFileBytes(*masterAfter)), predicted.recordSizes) << plan;
+      // Not where a finished undo took records out, or the master file away, before the run's own:
+      // the console's lines say what the run recorded then.
+      if (plan.find("\nUndoing The Run Of ") == std::string::npos) {
+        EXPECT_EQ(RecordSizes(masterBefore, ReadFileBytes(*masterAfter)), predicted.recordSizes) << plan;
+      }
     }
     const std::string listing = ReadFileBytes(root.path() / "in/files.bbs");
     EXPECT_EQ(listing.size(), predicted.listingSize) << plan;
@@ -508,6 +531,21 @@ TEST_F(PlanMatchesRun, AfterAJournaledRunKilledOnTheWay) {
       tree.options.insert(tree.options.end(), {"--settle", "0"});
     }
     tree.killedAtCall = 40 + std::mt19937(seed)() % 200;
+    Check(tree);
+    if (HasFailure() || IsSkipped()) break;
+  }
+}
+
+// Trees whose journaled run was taken back by an undo killed at a system call drawn from the seed:
+// the plan says what the run finishes of the undo first, and plans its own passes on the tree as
+// that finishing leaves it.
+TEST_F(PlanMatchesRun, AfterAnUndoKilledOnTheWay) {
+  constexpr std::uint32_t kTrees = 40;
+  for (std::uint32_t seed = 1; seed <= kTrees; ++seed) {
+    PlannedTree tree = GeneratedTree(seed, seed % 2 == 0);
+    tree.what += ", its undo killed";
+    tree.options.insert(tree.options.end(), {"--journal", "area.journal"});
+    tree.undoKilledAtCall = 1 + std::mt19937(seed)() % 60;
     Check(tree);
     if (HasFailure() || IsSkipped()) break;
   }
