@@ -26,7 +26,7 @@ namespace kovalix {
 // has no name at all; elsewhere, and for a moment while it replaces an existing file, it has a
 // leftover name (below).
 struct PendingCopy {
-  HostActions* actions = &SystemActions();  // through which it is made, named and removed
+  HostActions* actions = nullptr;  // through which it is made, named and removed: its maker's
   HostPath directoryPath;     // host path of the destination's directory
   int directoryFd = AT_FDCWD;  // its held descriptor, which names are taken relative to, if any
   std::string name;           // the host name the copy takes when it is placed
