@@ -40,7 +40,7 @@ class LeaseRelease {
 DosResult<FileSnapshot> HostFiles::TakeFileSnapshot(std::string_view text) {
   const auto& path = ParseFilePath(index_, text);
   if (!path) return std::unexpected(path.error());
-  // A search or check of the same path just before has looked the entry up already.
+  // A check of the same path just before (IdentifyPath) has looked the entry up already.
   std::optional<HostEntry> looked = index_.TakeLookup(path->Key());
   auto entry = looked ? DosResult<HostEntry>(std::move(*looked)) : ResolvePath(index_, *path);
   if (!entry) return std::unexpected(entry.error());
