@@ -187,6 +187,31 @@ TEST_F(HostSearch, AFailedFindFirstLeavesNothingToContinue) {
   EXPECT_EQ(host_.search.FindNext().error(), DosError::NoMoreFiles);
 }
 
+// A find of one file hands back the snapshot a snapshot of its path takes: of the file, of a link
+// under the name itself; a pattern's first match is found but is no one file, and what is not
+// found has no snapshot either.
+TEST_F(HostSearch, FindFileHandsBackTheSnapshotOfTheFileItFound) {
+  drive_.Put("in/upload.zip", "an upload");
+  drive_.Put("in/other.zip");
+  std::filesystem::create_symlink("upload.zip", drive_ / "in/link.zip");
+  for (const char* path : {"C:\\IN\\UPLOAD.ZIP", "C:\\IN\\LINK.ZIP"}) {
+    SCOPED_TRACE(path);
+    const FoundFile found = host_.search.FindFile(path, 63);
+    ASSERT_TRUE(found.found.has_value());
+    const DosResult<FileSnapshot> taken = host_.files.TakeFileSnapshot(path);
+    ASSERT_TRUE(found.snapshot.has_value() && taken.has_value());
+    EXPECT_EQ(*found.snapshot, *taken);
+  }
+  EXPECT_TRUE(S_ISLNK(host_.search.FindFile("C:\\IN\\LINK.ZIP", 63).snapshot->mode));
+
+  const FoundFile pattern = host_.search.FindFile("C:\\IN\\*.ZIP", 63);
+  EXPECT_TRUE(pattern.found.has_value());
+  EXPECT_EQ(pattern.snapshot.error(), DosError::FileNotFound);
+  const FoundFile missing = host_.search.FindFile("C:\\IN\\NONE.ZIP", 63);
+  EXPECT_EQ(missing.found.error(), DosError::FileNotFound);
+  EXPECT_EQ(missing.snapshot.error(), DosError::FileNotFound);
+}
+
 TEST_F(HostSearch, SkipsAnEntryRemovedDuringTheSearch) {
   for (const char* name : {"a1.txt", "a2.txt", "a3.txt"}) drive_.Put(name);
   ASSERT_TRUE(host_.search.FindFirst("C:\\A*.TXT", 0).has_value());
