@@ -84,7 +84,6 @@ DryRun DryRunPlan(HostDosServices& host, std::string_view commandTail, RunChoice
   PlanningUndo undo(planning.files);
   choices.undo = choices.journal != nullptr ? &undo : nullptr;
   choices.log = nullptr;
-  choices.dryRun = true;
   const bool exitStatus = choices.exitStatus;
   ImportRun run(planning.Services(), std::move(choices));
   const auto planned = [&](std::string plan, RunEnding ending) {

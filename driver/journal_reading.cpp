@@ -120,6 +120,8 @@ std::optional<std::uint32_t> JournalRunProcess(std::string_view run) {
   return process;
 }
 
+std::string JournalRunBegan(std::string_view run) { return std::string(run.substr(run.find('@') + 1)); }
+
 std::optional<std::uint64_t> JournalNumber(const std::string* text, int base) {
   if (text == nullptr || text->empty()) return std::nullopt;
   std::uint64_t value = 0;

@@ -55,6 +55,8 @@ struct JournaledRun {
 // The process a run's name gives ("PID@TIME", or "PID.N@TIME" for a run that another resumed);
 // none for a name of another form.
 [[nodiscard]] std::optional<std::uint32_t> JournalRunProcess(std::string_view run);
+// When the run the name gives began, as the log writes times.
+[[nodiscard]] std::string JournalRunBegan(std::string_view run);
 
 // The number, identity ("DEVICE:INODE") or time ("SECONDS.NANOSECONDS") a field holds; none when
 // the line has no such field or it holds something else.

@@ -41,9 +41,6 @@ struct RunChoices {
   // The program's arguments as given, options included, joined with one blank each: the log's
   // first line shows them.
   std::string arguments;
-  // The run is a dry run's, over services that plan (--dry-run): a stopped run it resumes is
-  // written down as a plan too.
-  bool dryRun = false;
 };
 
 // Whether the load notes where each line of FILES.BBS stands: for a rewrite that keeps lines, and

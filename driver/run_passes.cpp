@@ -16,7 +16,7 @@ bool TakeThePasses(ImportRun& run, std::vector<ListingLine>* shownLines) {
     HoldTheDirectories(run);
     // What the journal shows of a stopped run is finished first, so that this run loads what
     // that one would have left.
-    ResumeStoppedRuns(run);
+    ResumeStoppedRuns(run, shownLines != nullptr);
     if (run.logRefused) return false;
   }
   LoadListing(run, shownLines);

@@ -227,7 +227,6 @@ std::string_view LogWords(FinishFate fate) {
   return {};
 }
 
-
 // Whether the arguments name the directories and the master directory file that the stopped run's
 // "begin" line names: a run started elsewhere may have given paths that lead elsewhere from here.
 bool NameTheSameFiles(ImportRun& run, const RunArguments& arguments, const JournalEvent& begin) {
@@ -300,7 +299,7 @@ std::string FinishingPlan(const std::vector<FinishedEntry>& finished) {
 // then its passes, which the run error that ended them, if one did, ends.
 std::string ResumedPlan(const ImportRun& resumed, std::vector<ListingLine> lines, const std::optional<RunError>& ending) {
   const std::string& id = resumed.resumes->begin->run;
-  std::string text = "First a run resumes the run that the journal shows stopped since " + id.substr(id.find('@') + 1) +
+  std::string text = "First a run resumes the run that the journal shows stopped since " + JournalRunBegan(id) +
                      ", by that run's arguments:\n  " + ShownBytes(DosArgumentsText(resumed.arguments)) +
                      (resumed.choices.keepLines ? " (and --keep-lines)" : "") + "\n\n" + FinishingPlan(resumed.finished);
   if (ending && resumed.pass == RunPass::Load) return text + LoadFailurePlan(resumed.report, *ending, false) + "\n";
@@ -309,7 +308,7 @@ std::string ResumedPlan(const ImportRun& resumed, std::vector<ListingLine> lines
 
 // The stopped run resumed, as the run's count-th: journaled under a name of its own, the run's
 // own with the count after its process id.
-void Resume(ImportRun& run, const JournaledRun& stopped, std::size_t count) {
+void Resume(ImportRun& run, const JournaledRun& stopped, std::size_t count, bool planned) {
   ResumeRules rules = RulesOf(run, stopped);
   ImportRun resumed(run.dos, std::move(rules.choices));
   resumed.arguments = std::move(rules.arguments);
@@ -322,7 +321,7 @@ void Resume(ImportRun& run, const JournaledRun& stopped, std::size_t count) {
   resumed.logReleased = run.logReleased;
   // The lines its load reads, for a dry run's plan of it.
   std::vector<ListingLine> lines;
-  std::vector<ListingLine>* const shownLines = run.choices.dryRun ? &lines : nullptr;
+  std::vector<ListingLine>* const shownLines = planned ? &lines : nullptr;
   // Ended by a journal that takes no more lines, or exhausted storage, which end the run too: its
   // report, and its lines of steps done, which go to the journal with the run's next line.
   const auto endedThere = [&] {
@@ -331,7 +330,7 @@ void Resume(ImportRun& run, const JournaledRun& stopped, std::size_t count) {
     run.journalLines.append(resumed.journalLines);
     TakeOver(run, resumed);
   };
-  RunEnding ending = resumed.logRefused ? RunEnding::EndedByReport : RunEnding::Complete;
+  RunEnding ending = RunEnding::Complete;
   try {
     (void)TakeThePasses(resumed, shownLines);
     if (shownLines != nullptr) run.resumedPlans += ResumedPlan(resumed, std::move(lines), std::nullopt);
@@ -354,6 +353,7 @@ void Resume(ImportRun& run, const JournaledRun& stopped, std::size_t count) {
     throw;
   }
   TakeOver(run, resumed);
+  if (resumed.logRefused) ending = RunEnding::EndedByReport;
   JournalRunEnd(resumed, ending,
                 resumed.logRefused           ? kUsageErrorStatus
                 : resumed.choices.exitStatus ? ExitStatus(ending, resumed.outcomes, resumed.finished)
@@ -368,8 +368,7 @@ void Resume(ImportRun& run, const JournaledRun& stopped, std::size_t count) {
 void FinishStoppedRun(ImportRun& run, const JournaledRun& stopped) {
   const std::string& id = stopped.begin->run;
   JournalFinish(run, id);
-  const std::string started = id.substr(id.find('@') + 1);
-  WriteConsoleText(run.dos.console, "Finishing The Run Stopped Since " + started + "\r\n");
+  WriteConsoleText(run.dos.console, "Finishing The Run Stopped Since " + JournalRunBegan(id) + "\r\n");
   const bool linesThere = ListingStillOld(run, stopped);
   std::size_t count = 0;
   for (const std::size_t row : stopped.rows) {
@@ -398,8 +397,7 @@ void FinishStoppedRun(ImportRun& run, const JournaledRun& stopped) {
   JournalFinished(run, id, count);
 }
 
-
-void ResumeStoppedRuns(ImportRun& run) {
+void ResumeStoppedRuns(ImportRun& run, bool planned) {
   if (run.choices.journal == nullptr) return;
   const auto bytes = run.choices.journal->ReadJournal();
   if (!bytes) {
@@ -413,10 +411,9 @@ void ResumeStoppedRuns(ImportRun& run) {
   if (!inputDir || !outputDir) return;
   std::size_t count = 0;
   for (const JournaledRun& stopped : StoppedRunsIn(events, run, IdentityText(*inputDir), IdentityText(*outputDir))) {
-    Resume(run, stopped, ++count);
+    Resume(run, stopped, ++count, planned);
     if (run.logRefused || run.choices.journal == nullptr) return;
   }
 }
-
 
 }  // namespace kovalix

@@ -18,8 +18,9 @@ namespace kovalix {
 // Resumes every stopped run that the run's journal shows on this run's INPUTDIR and OUTPUTDIR,
 // oldest first, each by its own arguments and options where they still name these directories and
 // its master directory file (by this run's otherwise), journaled as a run of its own; keeps in
-// run.finished what each did with its entries. Without a journal it does nothing.
-void ResumeStoppedRuns(ImportRun& run);
+// run.finished what each did with its entries and, for a dry run's plan (planned), the plan of
+// each in run.resumedPlans. Without a journal it does nothing.
+void ResumeStoppedRuns(ImportRun& run, bool planned);
 
 // The steps of the stopped run's entries finished, by a run that resumes it, once its listing is
 // loaded: marks the entries whose lines it drops or leaves (EntryMark::MovedByStoppedRun,

@@ -295,7 +295,7 @@ void TakeBack(ImportRun& run, UndoServices& undo, UndoText& text, const std::vec
   {
     NameJournalRun(run);
     JournalUndoStep(run, "undo", id, 0, true);
-    text.Say("Undoing The Run Of " + id.substr(id.find('@') + 1));
+    text.Say("Undoing The Run Of " + JournalRunBegan(id));
     LogEventText(run, "undo of the run " + id);
 
     const std::string masterPath = Field(*target.begin, "master");
