@@ -132,6 +132,14 @@ class JournalLine {
     text_.clear();
     return appended;
   }
+  // Writes the lines as Write does where the last announces a copy: with --sync they are on the
+  // disk before the copy takes its name.
+  void WriteBeforeCopy() && {
+    text_ += '\n';
+    auto appended = run_.choices.journal->AppendLinesBeforeCopy(text_);
+    text_.clear();
+    if (!appended) StopForTheJournal(run_, std::move(appended.error()));
+  }
   // Keeps the line, which tells of a step done, for the next write: no step is taken before a line
   // announces it, and that line carries this one.
   void Hold() && { text_ += '\n'; }
@@ -292,7 +300,7 @@ AnnouncedMove JournalCopy(ImportRun& run, std::size_t row, std::string_view sour
       .record = MasterRecordText(run.files, run.master, run.arguments, descriptionWidth, run.dos.clock, entry, snapshot.size),
       .master = OpenFileIdentity(run.files, run.master),
       .replaces = replaced != nullptr};
-  RecordLine(run, row, announced.record).Write(true);
+  RecordLine(run, row, announced.record).WriteBeforeCopy();
   return announced;
 }
 

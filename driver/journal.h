@@ -44,8 +44,9 @@ struct AnnouncedMove {
 // file's mode, owner, times and user attributes and where it is kept beside the journal. It
 // announces the copy and, for a source found in INPUTDIR, its delete once it is copied and
 // recorded: the delete takes the source only while it is still the file this line describes. In
-// the same write (and, with --sync, the same sync) follows "record" (see JournalRecord) with the
-// record as it would be written now, cut to descriptionWidth.
+// the same write follows "record" (see JournalRecord) with the record as it would be written now,
+// cut to descriptionWidth; with --sync both are on the disk before the copy takes its name, synced
+// as the copy's own data are.
 [[nodiscard]] AnnouncedMove JournalCopy(ImportRun& run, std::size_t row, std::string_view source,
                                         const FileSnapshot& snapshot, std::string_view destination,
                                         std::size_t descriptionWidth);

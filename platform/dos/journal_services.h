@@ -57,6 +57,12 @@ class JournalServices {
   // words for the failure when the lines were not written whole.
   [[nodiscard]] virtual std::expected<void, std::string> AppendLine(std::string_view lines, bool announces) = 0;
 
+  // Appends the lines as AppendLine does, their last announcing a copy: when moves are synced they
+  // are on the disk before the copy takes its name in OUTPUTDIR (FileServices::PlaceCopy), which
+  // may let them go to the disk alongside the copy's own data, and before any later lines are
+  // appended. A failure of that later sync fails the placement, and then the next append.
+  [[nodiscard]] virtual std::expected<void, std::string> AppendLinesBeforeCopy(std::string_view lines) = 0;
+
   // Every byte the journal holds now, lines of other runs and of earlier ones included. Gives the
   // host's words for the failure when it cannot be read.
   [[nodiscard]] virtual std::expected<std::string, std::string> ReadJournal() = 0;

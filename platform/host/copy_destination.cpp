@@ -172,7 +172,7 @@ DosStatus NamePendingCopy(DeviceErrorNotification& deviceErrors, int fd, Pending
 }
 
 DosStatus PlacePendingCopy(DeviceErrorNotification& deviceErrors, int fd, PendingCopy& pending, bool durable,
-                           const UniqueName& uniqueName) {
+                           const UniqueName& uniqueName, const std::function<bool()>& beforeNamed) {
   struct stat& copy = pending.placedStatus;
   HostActions& actions = *pending.actions;
   if (actions.StatusOf(fd, copy) != 0) return std::unexpected(Failure(deviceErrors, errno, HostCall::Other));
@@ -188,6 +188,7 @@ DosStatus PlacePendingCopy(DeviceErrorNotification& deviceErrors, int fd, Pendin
   if (durable && !pending.alwaysDurable && ::fdatasync(fd) != 0) {
     return std::unexpected(Failure(deviceErrors, errno, HostCall::Write));
   }
+  if (!beforeNamed()) return std::unexpected(Failure(deviceErrors, errno, HostCall::Write));
 
   if (pending.temporaryName.empty()) {
     // An unnamed file takes a free name in one step. A name that is taken is replaced by a

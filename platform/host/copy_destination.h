@@ -77,9 +77,11 @@ using UniqueName = std::function<std::string()>;
 // where the host lets them be given, then the source's permission bits with the owner's write
 // bit set (the group's cut to the others' when the group could not be given), then, when
 // durable, its data to the disk; then it takes the name, in one step, replacing what is there;
-// when durable, the directory is synced after. A failure leaves the name as it was.
+// when durable, the directory is synced after. beforeNamed is asked just before the copy takes a
+// name (false, with errno, fails the placement). A failure leaves the name as it was.
 [[nodiscard]] DosStatus PlacePendingCopy(DeviceErrorNotification& deviceErrors, int fd, PendingCopy& pending,
-                                         bool durable, const UniqueName& uniqueName);
+                                         bool durable, const UniqueName& uniqueName,
+                                         const std::function<bool()>& beforeNamed);
 
 // Gives the unnamed copy open at fd a leftover name of its own, locked as long as it is open, so
 // that placing it over a name that is taken needs only the rename; a copy that has one keeps it.

@@ -1,9 +1,11 @@
 // The host's facts about a file for the run's journal: its absolute path, identity, size, mode,
-// owner and times, and where the last append through a handle went.
+// owner and times, and where the last append through a handle went; and the journal's sync that a
+// copy's placement owes it.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -80,6 +82,22 @@ DosResult<JournaledFile> HostFiles::DescribeHeldSource(std::string_view text, co
   if (descriptor == nullptr || !directory) return DescribeFile(text, true);
   return JournaledFileOf(Absolute(JoinHostPath(directory->path, snapshot.hostName)), lease->Status(),
                          UserAttributesOfOpen(descriptor->Fd()));
+}
+
+std::expected<void, int> HostFiles::PayOwedJournalSync() {
+  if (owedJournal_ >= 0) {
+    const int journal = std::exchange(owedJournal_, -1);
+    int synced = -1;
+    do {
+      synced = ::fdatasync(journal);
+    } while (synced < 0 && errno == EINTR);
+    if (synced < 0) journalSyncError_ = errno;
+  }
+  if (journalSyncError_ != 0) {
+    errno = journalSyncError_;
+    return std::unexpected(journalSyncError_);
+  }
+  return {};
 }
 
 DosResult<std::uint64_t> HostFiles::OpenFileSize(FileHandle handle) {

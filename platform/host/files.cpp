@@ -304,7 +304,7 @@ DosStatus HostFiles::PlaceCopy(FileHandle handle) {
   const std::string leftover = pending.temporaryName;
   const DosStatus placed =
       PlacePendingCopy(deviceErrors_, file->fd, pending, pending.alwaysDurable || moveDurability_ == MoveDurability::Synced,
-                       [this] { return NextUniqueName(); });
+                       [this] { return NextUniqueName(); }, [this] { return PayOwedJournalSync().has_value(); });
   if (placed) file->writtenSinceStamp = false;
   // A leftover name taken on the way to the name, and kept when the rename failed, is noted too.
   if (pending.placed) {

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <expected>
 #include <memory>
 #include <optional>
 #include <set>
@@ -80,6 +81,14 @@ class HostFiles final : public FileServices {
 
   // Ordinary until set; main sets it once, from the command line, before the run.
   void SetMoveDurability(MoveDurability durability) { moveDurability_ = durability; }
+
+  // The journal open at the descriptor has lines that announce a copy and are not on the disk yet
+  // (HostJournal::AppendLinesBeforeCopy): the copy's placement syncs it once the copy's own data
+  // are, before the copy takes its name.
+  void OweJournalSync(int journal) { owedJournal_ = journal; }
+  // Syncs the journal the placement of a copy owes it, if any. The host's error when that sync, or
+  // one before it, failed.
+  [[nodiscard]] std::expected<void, int> PayOwedJournalSync();
   // The defaults until set; main sets them once, from --wait, before the run.
   void SetWaitLimits(WaitLimits limits) { waitLimits_ = limits; }
 
@@ -116,6 +125,8 @@ class HostFiles final : public FileServices {
   std::optional<FileHandle> writerWatchHandle_;
   std::uint32_t uniqueNameCounter_;
   MoveDurability moveDurability_ = MoveDurability::Ordinary;
+  int owedJournal_ = -1;
+  int journalSyncError_ = 0;
   std::set<std::pair<dev_t, ino_t>> sweptDirectories_;
   // The directories LockRunDirectories holds, open and locked until the program ends.
   std::vector<int> runDirectoryLocks_;

@@ -1,5 +1,5 @@
 // The run's journal on the host: one O_APPEND write per line, each whole or reported as failed,
-// and an fdatasync before an announced step when moves are synced.
+// and an fdatasync before an announced step when moves are synced (for a copy, by its placement).
 #include "platform/host/journal.h"
 
 #include <fcntl.h>
@@ -54,6 +54,8 @@ HostJournal::~HostJournal() {
 // journal never ends in part of a line that the next line would be glued to. The sync takes the
 // lines before these with it.
 std::expected<void, std::string> HostJournal::AppendLine(std::string_view lines, bool announces) {
+  // The lines before these are on the disk first where they announced a copy not placed.
+  if (const auto owed = files_.PayOwedJournalSync(); !owed) return std::unexpected(std::string(std::strerror(owed.error())));
   ssize_t written = -1;
   do {
     written = ::write(descriptor_, lines.data(), lines.size());
@@ -74,6 +76,15 @@ std::expected<void, std::string> HostJournal::AppendLine(std::string_view lines,
     } while (synced < 0 && errno == EINTR);
     if (synced < 0) return std::unexpected(std::string(std::strerror(errno)));
   }
+  return {};
+}
+
+std::expected<void, std::string> HostJournal::AppendLinesBeforeCopy(std::string_view lines) {
+  if (durability_ != MoveDurability::Synced) return AppendLine(lines, true);
+  if (auto appended = AppendLine(lines, false); !appended) return appended;
+  // Their data go to the disk from now on, while the copy is made; its placement waits for them.
+  (void)::sync_file_range(descriptor_, 0, 0, SYNC_FILE_RANGE_WRITE);
+  files_.OweJournalSync(descriptor_);
   return {};
 }
 

@@ -26,6 +26,8 @@ class HostJournal final : public JournalServices {
   ~HostJournal() override;
 
   [[nodiscard]] std::expected<void, std::string> AppendLine(std::string_view lines, bool announces) override;
+  // Synced by the run's HostFiles when it places the copy, or by the next append.
+  [[nodiscard]] std::expected<void, std::string> AppendLinesBeforeCopy(std::string_view lines) override;
   [[nodiscard]] std::expected<std::string, std::string> ReadJournal() override;
   [[nodiscard]] DosResult<JournaledFile> DescribeFile(std::string_view path, bool withAttributes) override;
   [[nodiscard]] DosResult<JournaledFile> DescribeHeldSource(std::string_view path, const FileSnapshot& snapshot) override;

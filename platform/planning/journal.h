@@ -18,6 +18,7 @@ class PlanningJournal final : public JournalServices {
 
   // Takes the line and writes it nowhere.
   [[nodiscard]] std::expected<void, std::string> AppendLine(std::string_view, bool) override { return {}; }
+  [[nodiscard]] std::expected<void, std::string> AppendLinesBeforeCopy(std::string_view) override { return {}; }
   [[nodiscard]] std::expected<std::string, std::string> ReadJournal() override;
   // As the host has the file: what a stopped run's lines name is checked against it.
   [[nodiscard]] DosResult<JournaledFile> DescribeFile(std::string_view path, bool withAttributes) override {

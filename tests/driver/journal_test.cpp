@@ -305,6 +305,12 @@ class JournalFailingAt final : public JournalServices {
     }
     return target_.AppendLine(lines, announces);
   }
+  std::expected<void, std::string> AppendLinesBeforeCopy(std::string_view lines) override {
+    for (const JournalEvent& event : ReadJournalLines(lines)) {
+      if (event.event == event_) return std::unexpected(std::string("No space left on device"));
+    }
+    return target_.AppendLinesBeforeCopy(lines);
+  }
   std::expected<std::string, std::string> ReadJournal() override { return target_.ReadJournal(); }
   DosResult<JournaledFile> DescribeFile(std::string_view path, bool withAttributes) override {
     return target_.DescribeFile(path, withAttributes);
