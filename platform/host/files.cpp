@@ -269,7 +269,8 @@ DosResult<FileHandle> HostFiles::MakeCopyDestination(std::string_view text, File
     if (!acl) return std::unexpected(HostError(acl.error(), HostCall::Read));
     pending.sourceAcl = std::move(*acl);
   }
-  pending.directoryGivesAcl = index_.GivesDefaultAcl(entry->directory);
+  // A source with an ACL gives it to its copy whatever the directory would have given.
+  if (pending.sourceAcl.empty()) pending.directoryGivesAcl = index_.GivesDefaultAcl(entry->directory);
   auto fd = CreatePendingCopy(deviceErrors_, pending, [this] { return NextUniqueName(); });
   if (!fd) {
     DiscardPendingCopy(pending);
