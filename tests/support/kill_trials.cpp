@@ -825,6 +825,20 @@ KillTrialFigures RunKillTrials(const KillTrialSettings& trialSettings) {
     }
     return uninterruptedPairs.emplace(second.Text(), EndStateOf(tree)).first->second;
   };
+  // What a second run of each form leaves on its own: a run killed before its journal's first line
+  // had changed nothing and left nothing to finish, so the second run is then the only one.
+  std::map<std::string, EndState> secondRunsAlone;
+  const auto secondRunAlone = [&](const RunForm& second) -> const EndState& {
+    const auto known = secondRunsAlone.find(second.Text());
+    if (known != secondRunsAlone.end()) return known->second;
+    PrepareTree(tree, plan);
+    fs::remove(journal);
+    if (!RunToEnd(settings, tree, console, second)) {
+      log.Take("seed " + std::to_string(settings.seed) + ", second run alone", second.Text(),
+               {{"second run", "did not end with exit code 0"}});
+    }
+    return secondRunsAlone.emplace(second.Text(), EndStateOf(tree)).first->second;
+  };
   // The second runs' forms are drawn apart from the kill points, so that a seed kills where it did.
   std::mt19937_64 forms(settings.seed ^ 0x5ec0'7d00ull);
 
@@ -837,8 +851,10 @@ KillTrialFigures RunKillTrials(const KillTrialSettings& trialSettings) {
   std::uniform_int_distribution<std::uint64_t> stop(1, full.stops + full.stops / 20 + 1);
   for (int trial = 1; trial <= settings.trials; ++trial) {
     const RunForm second = settings.journaled ? DrawSecondForm(settings, forms) : RunForm{settings.options};
-    // Before the trial's tree is made: it may make the uninterrupted pair on the same tree.
+    // Before the trial's tree is made: they may make the uninterrupted pair and the second run
+    // alone on the same tree.
     const EndState* pair = settings.journaled ? &uninterruptedPair(second) : nullptr;
+    const EndState* alone = settings.journaled ? &secondRunAlone(second) : nullptr;
     PrepareTree(tree, plan);
     fs::remove(journal);
     const std::uint64_t killAt = stop(random);
@@ -857,19 +873,26 @@ KillTrialFigures RunKillTrials(const KillTrialSettings& trialSettings) {
     log.Take(name, "after the kill", afterKill.Failures());
     CountKillOutcome(plan, afterKill, figures);
 
+    // The killed run began where its journal holds its first line. Killed before that, it has
+    // changed nothing and left nothing to finish: the tree must be as the second run alone leaves it.
+    const bool began = settings.journaled && fs::exists(journal) &&
+                       ReadHostFile(journal).find("\tbegin\t") != std::string::npos;
     const bool ended = RunToEnd(settings, tree, console, second);
     TreeCheck afterSecond(plan, tree, RunEnd::Ended, afterKill.Listing(), afterKill.MasterBytes());
-    if (settings.journaled) afterSecond.FinishesTheKilledRun();
-    afterSecond.KeepsOtherLines(firstKeepsLines && second.KeepsLines());
+    if (began) afterSecond.FinishesTheKilledRun();
+    afterSecond.KeepsOtherLines(settings.journaled && !began ? second.KeepsLines()
+                                                             : firstKeepsLines && second.KeepsLines());
     afterSecond.CheckAll();
     auto secondFailures = CheckSecondRun(plan, afterSecond, ReadHostFile(console), ended, figures);
     if (pair != nullptr) {
       const EndState finished = EndStateOf(tree);
-      if (finished == *pair) {
+      const EndState& expected = began ? *pair : *alone;
+      if (finished == expected) {
         ++figures.finishedTrees;
       } else {
-        secondFailures.emplace_back("finished run", "differs from an uninterrupted run and a second run in" +
-                                                        EndStateDifference(finished, *pair));
+        secondFailures.emplace_back("finished run", (began ? "differs from an uninterrupted run and a second run in"
+                                                           : "differs from a second run alone in") +
+                                                        EndStateDifference(finished, expected));
       }
     }
     log.Take(name, "after a second run", secondFailures);

@@ -54,6 +54,7 @@ struct KillTrialFigures {
   int sourcesKeptTwiceCopied = 0; // sources left in INPUTDIR, their copy in OUTPUTDIR, line dropped
   int secondRecords = 0;          // files waiting in INPUTDIR alone before, recorded by both runs
   int finishedTrees = 0;          // journaled: trees the second run left as the uninterrupted pair did
+                                  // (as it alone does, where the kill came before the journal's first line)
   std::vector<std::string> failures;
   std::map<std::string, int> failuresByCheck;
 };
