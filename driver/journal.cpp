@@ -122,29 +122,33 @@ class JournalLine {
   // go with the line that announces the next step. A line that announces goes to the journal
   // before its step is taken (with --sync, to the disk); one that does not reach it whole stops
   // the run before that step.
-  void Write(bool announces) && {
-    if (auto appended = std::move(*this).Append(announces); !appended) StopForTheJournal(run_, std::move(appended.error()));
-  }
+  void Write(bool announces) && { std::move(*this).WriteAnnouncing(announces ? Announcing::Step : Announcing::Nothing); }
+  // The same where this line announces a copy: with --sync the lines are on the disk before the
+  // copy takes its name.
+  void WriteBeforeCopy() && { std::move(*this).WriteAnnouncing(Announcing::Copy); }
   // The same, for the run's last line: the host's words where the lines were not written whole.
-  [[nodiscard]] std::expected<void, std::string> Append(bool announces) && {
-    text_ += '\n';
-    auto appended = run_.choices.journal->AppendLine(text_, announces);
-    text_.clear();
-    return appended;
-  }
-  // Writes the lines as Write does where the last announces a copy: with --sync they are on the
-  // disk before the copy takes its name.
-  void WriteBeforeCopy() && {
-    text_ += '\n';
-    auto appended = run_.choices.journal->AppendLinesBeforeCopy(text_);
-    text_.clear();
-    if (!appended) StopForTheJournal(run_, std::move(appended.error()));
-  }
+  [[nodiscard]] std::expected<void, std::string> Append() && { return std::move(*this).Sent(Announcing::Nothing); }
   // Keeps the line, which tells of a step done, for the next write: no step is taken before a line
   // announces it, and that line carries this one.
   void Hold() && { text_ += '\n'; }
 
  private:
+  // What the last of the lines written announces, which says when they must be on the disk with
+  // --sync: nothing, a step taken next, or a copy (before it takes its name).
+  enum class Announcing : std::uint8_t { Nothing, Step, Copy };
+
+  void WriteAnnouncing(Announcing announcing) && {
+    if (auto appended = std::move(*this).Sent(announcing); !appended) StopForTheJournal(run_, std::move(appended.error()));
+  }
+  [[nodiscard]] std::expected<void, std::string> Sent(Announcing announcing) && {
+    text_ += '\n';
+    JournalServices& journal = *run_.choices.journal;
+    auto appended = announcing == Announcing::Copy ? journal.AppendLinesBeforeCopy(text_)
+                                                   : journal.AppendLine(text_, announcing == Announcing::Step);
+    text_.clear();
+    return appended;
+  }
+
   std::string& Key(std::string_view key, std::string_view suffix = {}) {
     return text_.append(1, '\t').append(key).append(suffix).append(1, '=');
   }
@@ -396,7 +400,7 @@ void JournalRunEnd(ImportRun& run, RunEnding ending, int exitStatus) {
   if (!Journaling(run) || run.journalRun.empty()) return;
   JournalLine line(run, "end");
   line.Text("ending", kRunEndingNames[static_cast<std::size_t>(ending)]).Number("status", static_cast<unsigned>(exitStatus));
-  if (auto appended = std::move(line).Append(false); !appended) run.journalFailure = std::move(appended.error());
+  if (auto appended = std::move(line).Append(); !appended) run.journalFailure = std::move(appended.error());
 }
 
 }  // namespace kovalix
