@@ -45,10 +45,11 @@ DosResult<std::string> HostFiles::HostPathOf(std::string_view text) {
 DosResult<JournaledFile> HostFiles::DescribeFile(std::string_view text, bool withAttributes) {
   const auto& path = index_.Parse(text);
   if (!path) return std::unexpected(path.error());
-  // A check of the same path just before (of a copy the run has placed) has looked the entry up
-  // already: only its status is taken anew.
+  // A check of the same path just before (of a copy the run has placed) has found the file
+  // already: only its status is taken anew. Anything else is looked up afresh.
   std::optional<HostEntry> looked = index_.TakeLookup(path->Key());
-  if (looked && looked->Exists() && !looked->name.empty()) {
+  if (looked && (!looked->Exists() || looked->name.empty())) looked.reset();
+  if (looked) {
     struct stat now{};
     const int follow = looked->nameIsLink ? 0 : AT_SYMLINK_NOFOLLOW;
     if (::fstatat(looked->directory.fd, looked->Reach().c_str(), &now, follow) == 0) {
