@@ -14,7 +14,7 @@
 #include "driver/run_passes.h"
 #include "driver/startup.h"
 #include "platform/planning/services.h"
-#include "platform/planning/undo.h"
+#include "platform/host/undo.h"
 
 namespace kovalix {
 namespace {
@@ -81,7 +81,7 @@ std::string PlanThePasses(ImportRun& run, PlanningDosServices& planning, bool ma
 DryRun DryRunPlan(HostDosServices& host, std::string_view commandTail, RunChoices choices) {
   PlanningDosServices planning(host);
   // A stopped undo that the journal shows is finished in the dry run's own files.
-  PlanningUndo undo(planning.files);
+  HostUndo undo(planning.actions);
   choices.undo = choices.journal != nullptr ? &undo : nullptr;
   choices.log = nullptr;
   const bool exitStatus = choices.exitStatus;

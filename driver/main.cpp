@@ -31,7 +31,6 @@
 #include "platform/host/undo.h"
 #include "platform/planning/journal.h"
 #include "platform/planning/services.h"
-#include "platform/planning/undo.h"
 
 namespace {
 
@@ -158,7 +157,7 @@ int Undo(const kovalix::ToolOptions& options, bool dosArguments, std::string arg
   if (options.dryRun) {
     kovalix::PlanningDosServices planning(host);
     kovalix::PlanningJournal journal(path, host.files);
-    kovalix::PlanningUndo undo(planning.files);
+    kovalix::HostUndo undo(planning.actions);
     kovalix::RunChoices choices;
     choices.exitStatus = options.exitStatus;
     choices.journal = &journal;
@@ -185,7 +184,7 @@ int Undo(const kovalix::ToolOptions& options, bool dosArguments, std::string arg
     if (!opened) return WriteToolText(stderr, opened.error(), kovalix::kUsageErrorStatus);
     log.emplace(std::move(*opened));
   }
-  kovalix::HostUndo undo;
+  kovalix::HostUndo undo(kovalix::SystemActions());
   kovalix::RunChoices choices;
   choices.exitStatus = options.exitStatus;
   choices.log = log ? &*log : nullptr;
@@ -256,7 +255,7 @@ int main(int argc, char** argv) {
     journal.emplace(std::move(*opened));
   }
   // What finishes an undo the journal shows stopped: the host's (a dry run plans its own).
-  kovalix::HostUndo hostUndo;
+  kovalix::HostUndo hostUndo(kovalix::SystemActions());
   kovalix::RunChoices choices{.keepLines = options.keepLines,
                               .exitStatus = options.exitStatus,
                               .settleSeconds = options.settleSeconds,

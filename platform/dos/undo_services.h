@@ -23,7 +23,8 @@ class UndoServices {
  public:
   virtual ~UndoServices() = default;
 
-  // What stands at the host path now (a link there is itself described); none when nothing does.
+  // What stands at the host path now (a link there is itself described), without its user
+  // attributes; none when nothing does.
   [[nodiscard]] virtual std::optional<JournaledFile> Describe(const std::string& path) = 0;
 
   // Every byte of the file at the host path; none when it cannot be read.

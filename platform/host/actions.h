@@ -46,6 +46,14 @@ class HostActions {
   // Renames from to to, both relative to at, replacing what to names (renameat(2)).
   [[nodiscard]] virtual int Rename(int at, const char* from, const char* to) = 0;
 
+  // Renames from to to, both relative to at, where to names nothing (renameat2(2),
+  // RENAME_NOREPLACE); EEXIST where it does, EINVAL where the file system takes no such rename.
+  [[nodiscard]] virtual int RenameWithoutReplacing(int at, const char* from, const char* to) = 0;
+
+  // Opens the file path names relative to at (with flags, read-only) to give it another owner,
+  // mode, user attributes or times through the descriptor, never to write its bytes.
+  [[nodiscard]] virtual int OpenForFacts(int at, const char* path, int flags) = 0;
+
   // Removes the name path relative to at (unlinkat(2), of a file).
   [[nodiscard]] virtual int Unlink(int at, const char* path) = 0;
 

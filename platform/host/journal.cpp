@@ -123,7 +123,7 @@ std::expected<std::string, std::string> HostJournal::KeepFile(std::string_view p
   (void)::unlink(kept.c_str());
   if (::link(source->c_str(), kept.c_str()) == 0) return kept;
   // Another file system, or one without links: a copy of its own, as the file is.
-  if (auto copied = CopyToNewFile(*source, kept); !copied) return std::unexpected(copied.error());
+  if (auto copied = CopyToNewFile(SystemActions(), *source, kept); !copied) return std::unexpected(copied.error());
   struct stat status{};
   if (::lstat(source->c_str(), &status) == 0) {
     (void)::lchown(kept.c_str(), status.st_uid, status.st_gid);

@@ -1,5 +1,7 @@
 // The host's actions: each the system call itself.
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <stdio.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -28,6 +30,10 @@ class HostSystemActions final : public HostActions {
     return ::linkat(fd, "", at, path, AT_EMPTY_PATH);
   }
   int Rename(int at, const char* from, const char* to) override { return ::renameat(at, from, at, to); }
+  int RenameWithoutReplacing(int at, const char* from, const char* to) override {
+    return ::renameat2(at, from, at, to, RENAME_NOREPLACE);
+  }
+  int OpenForFacts(int at, const char* path, int flags) override { return ::openat(at, path, flags); }
   int Unlink(int at, const char* path) override { return ::unlinkat(at, path, 0); }
   int Lock(int fd, int operation) override { return ::flock(fd, operation); }
   int SyncNames(int fd) override { return ::fsync(fd); }

@@ -5,8 +5,6 @@
 #include "platform/host/undo.h"
 
 #include <fcntl.h>
-#include <linux/fs.h>
-#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +14,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/host/actions.h"
 #include "platform/host/journaled_status.h"
 #include "platform/host/user_attributes.h"
 #include "platform/host/whole_copy.h"
@@ -64,29 +63,46 @@ bool LockWhole(int fd) {
   return false;
 }
 
+// The status of the entry at the host path, a link there itself; none where nothing is there.
+std::optional<struct stat> StatusAt(HostActions& actions, const std::string& path) {
+  struct stat status{};
+  if (actions.Status(AT_FDCWD, path.c_str(), status, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
+  return status;
+}
+
+HostFileIdentity IdentityOf(const struct stat& status) { return HostFileIdentity{status.st_dev, status.st_ino}; }
+
 // Gives the file at path as's owner, group, mode, user attributes and both times. The owner
 // first, as a change of owner clears the set-id bits; the times last, as the attributes and the
 // mode change the change time only.
-std::expected<void, std::string> GiveAttributes(const std::string& path, const JournaledFile& as) {
-  (void)::lchown(path.c_str(), as.owner, as.group);
-  if (::fchmodat(AT_FDCWD, path.c_str(), as.mode & 07777, 0) != 0) return Failed(errno);
-  SetUserAttributes(path, as.userAttributes);
-  const timespec times[2] = {SpecOf(as.access), SpecOf(as.modification)};
-  if (::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0) return Failed(errno);
-  return {};
+std::expected<void, std::string> GiveAttributes(HostActions& actions, const std::string& path,
+                                                const JournaledFile& as) {
+  const int fd = actions.OpenForFacts(AT_FDCWD, path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return Failed(errno);
+  (void)::fchown(fd, as.owner, as.group);
+  std::expected<void, std::string> given;
+  if (::fchmod(fd, as.mode & 07777) != 0) {
+    given = Failed(errno);
+  } else {
+    SetUserAttributesOfOpen(fd, as.userAttributes);
+    const timespec times[2] = {SpecOf(as.access), SpecOf(as.modification)};
+    if (::futimens(fd, times) != 0) given = Failed(errno);
+  }
+  ::close(fd);
+  return given;
 }
 
 // Whether the file at to is the file at from given back already: a regular file of the same
 // bytes, with as's modification time.
-bool GivenBackAlready(const std::string& from, const std::string& to, const JournaledFile& as) {
-  struct stat there{};
-  struct stat here{};
-  if (::lstat(to.c_str(), &there) != 0 || ::lstat(from.c_str(), &here) != 0 || !S_ISREG(there.st_mode) ||
-      there.st_size != here.st_size || HostTimeOf(there.st_mtim) != as.modification) {
+bool GivenBackAlready(HostActions& actions, const std::string& from, const std::string& to, const JournaledFile& as) {
+  const auto there = StatusAt(actions, to);
+  const auto here = StatusAt(actions, from);
+  if (!there || !here || !S_ISREG(there->st_mode) || there->st_size != here->st_size ||
+      HostTimeOf(there->st_mtim) != as.modification) {
     return false;
   }
-  const auto bytes = [](const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NOATIME | O_CLOEXEC | O_NONBLOCK);
+  const auto bytes = [&](const std::string& path) {
+    const int fd = actions.Open(AT_FDCWD, path.c_str(), O_RDONLY | O_NOFOLLOW | O_NOATIME | O_CLOEXEC | O_NONBLOCK, 0);
     std::optional<std::string> read = fd >= 0 ? ReadAll(fd) : std::nullopt;
     if (fd >= 0) ::close(fd);
     return read;
@@ -95,14 +111,25 @@ bool GivenBackAlready(const std::string& from, const std::string& to, const Jour
   return theirs && theirs == bytes(from);
 }
 
+// Gives the file at from the name to as well, which takes no name a file holds.
+int LinkAt(HostActions& actions, const std::string& from, const std::string& to) {
+  const int fd = actions.Open(AT_FDCWD, from.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  const int linked = actions.Link(fd, AT_FDCWD, to.c_str());
+  const int error = errno;
+  ::close(fd);
+  errno = error;
+  return linked;
+}
+
 // Puts the file at from at to, where no file is, in one step: renamed without replacing, or, where
 // the file system takes no such rename (FUSE file systems answer EINVAL), linked at to, which
 // takes no name a file holds, and unlinked at from. A file system with neither is refused.
-int PutWhereNoneIs(const std::string& from, const std::string& to) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+int PutWhereNoneIs(HostActions& actions, const std::string& from, const std::string& to) {
+  if (actions.RenameWithoutReplacing(AT_FDCWD, from.c_str(), to.c_str()) == 0) return 0;
   if (errno != EINVAL) return -1;
-  if (::link(from.c_str(), to.c_str()) != 0) return -1;
-  return ::unlink(from.c_str());
+  if (LinkAt(actions, from, to) != 0) return -1;
+  return actions.Unlink(AT_FDCWD, from.c_str());
 }
 
 // The name beside to that a file given back has while it is made whole, before it takes to's place.
@@ -114,15 +141,15 @@ std::string BesideName(const std::string& to) {
 // The file at from made whole at the name beside to, with as's facts: the same file, linked, where
 // both lie on one file system that takes links, else a copy. A file an undo stopped on the way
 // left at that name goes first. Gives the name.
-std::expected<std::string, std::string> MadeWholeBeside(const std::string& from, const std::string& to,
-                                                        const JournaledFile& as) {
+std::expected<std::string, std::string> MadeWholeBeside(HostActions& actions, const std::string& from,
+                                                        const std::string& to, const JournaledFile& as) {
   const std::string beside = BesideName(to);
-  (void)::unlink(beside.c_str());
+  (void)actions.Unlink(AT_FDCWD, beside.c_str());
   std::expected<void, std::string> made;
-  if (::link(from.c_str(), beside.c_str()) != 0) made = CopyToNewFile(from, beside);
-  if (made) made = GiveAttributes(beside, as);
+  if (LinkAt(actions, from, beside) != 0) made = CopyToNewFile(actions, from, beside);
+  if (made) made = GiveAttributes(actions, beside, as);
   if (!made) {
-    (void)::unlink(beside.c_str());
+    (void)actions.Unlink(AT_FDCWD, beside.c_str());
     return std::unexpected(made.error());
   }
   return beside;
@@ -132,19 +159,20 @@ std::expected<std::string, std::string> MadeWholeBeside(const std::string& from,
 // to (never over a file there) and from removed. An undo stopped on the way leaves the name
 // beside, which this removes first, or the file at to whole beside from, which this keeps,
 // removing from.
-std::expected<void, std::string> CopyBack(const std::string& from, const std::string& to, const JournaledFile& as) {
-  if (GivenBackAlready(from, to, as)) {
-    if (::unlink(from.c_str()) != 0) return Failed(errno);
-    return GiveAttributes(to, as);
+std::expected<void, std::string> CopyBack(HostActions& actions, const std::string& from, const std::string& to,
+                                          const JournaledFile& as) {
+  if (GivenBackAlready(actions, from, to, as)) {
+    if (actions.Unlink(AT_FDCWD, from.c_str()) != 0) return Failed(errno);
+    return GiveAttributes(actions, to, as);
   }
-  const auto beside = MadeWholeBeside(from, to, as);
+  const auto beside = MadeWholeBeside(actions, from, to, as);
   if (!beside) return std::unexpected(beside.error());
-  if (PutWhereNoneIs(*beside, to) != 0) {
+  if (PutWhereNoneIs(actions, *beside, to) != 0) {
     const int error = errno;
-    (void)::unlink(beside->c_str());
+    (void)actions.Unlink(AT_FDCWD, beside->c_str());
     return Failed(error);
   }
-  if (::unlink(from.c_str()) != 0) return Failed(errno);
+  if (actions.Unlink(AT_FDCWD, from.c_str()) != 0) return Failed(errno);
   return {};
 }
 
@@ -152,12 +180,12 @@ std::expected<void, std::string> CopyBack(const std::string& from, const std::st
 // the lock its appends take, with every byte it holds; the lock ends with the descriptor.
 class LockedMaster {
  public:
-  LockedMaster(const std::string& path, const HostFileIdentity& identity)
-      : fd_(::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW)) {
+  LockedMaster(HostActions& actions, const std::string& path, const HostFileIdentity& identity)
+      : fd_(actions.Open(AT_FDCWD, path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW, 0)) {
     struct stat status{};
-    if (fd_ < 0 || ::fstat(fd_, &status) != 0) {
+    if (fd_ < 0 || actions.StatusOf(fd_, status) != 0) {
       failure = std::strerror(errno);
-    } else if (HostFileIdentity{status.st_dev, status.st_ino} != identity) {
+    } else if (IdentityOf(status) != identity) {
       failure = "another file";
     } else if (!LockWhole(fd_)) {
       failure = "another program holds it locked";
@@ -192,13 +220,13 @@ class LockedMaster {
 }  // namespace
 
 std::optional<JournaledFile> HostUndo::Describe(const std::string& path) {
-  struct stat status{};
-  if (::lstat(path.c_str(), &status) != 0) return std::nullopt;
-  return JournaledFileOf(path, status, UserAttributesOf(path));
+  const auto status = StatusAt(actions_, path);
+  if (!status) return std::nullopt;
+  return JournaledFileOf(path, *status, {});
 }
 
 std::optional<std::string> HostUndo::ReadWhole(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  const int fd = actions_.Open(AT_FDCWD, path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK, 0);
   if (fd < 0) return std::nullopt;
   auto bytes = ReadAll(fd);
   ::close(fd);
@@ -207,42 +235,42 @@ std::optional<std::string> HostUndo::ReadWhole(const std::string& path) {
 
 std::expected<void, std::string> HostUndo::MoveBack(const std::string& from, const std::string& to,
                                                     const JournaledFile& as) {
-  if (PutWhereNoneIs(from, to) != 0) {
+  if (PutWhereNoneIs(actions_, from, to) != 0) {
     if (errno != EXDEV) return Failed(errno);
-    return CopyBack(from, to, as);
+    return CopyBack(actions_, from, to, as);
   }
-  return GiveAttributes(to, as);
+  return GiveAttributes(actions_, to, as);
 }
 
 std::expected<void, std::string> HostUndo::MoveBackOver(const std::string& from, const std::string& to,
                                                         const HostFileIdentity& over, const JournaledFile& as) {
-  const auto beside = MadeWholeBeside(from, to, as);
+  const auto beside = MadeWholeBeside(actions_, from, to, as);
   if (!beside) return std::unexpected(beside.error());
-  struct stat there{};
-  const bool still = ::lstat(to.c_str(), &there) == 0 && HostFileIdentity{there.st_dev, there.st_ino} == over;
-  if (!still || ::rename(beside->c_str(), to.c_str()) != 0) {
+  const auto there = StatusAt(actions_, to);
+  const bool still = there && IdentityOf(*there) == over;
+  if (!still || actions_.Rename(AT_FDCWD, beside->c_str(), to.c_str()) != 0) {
     const int error = errno;
-    (void)::unlink(beside->c_str());
+    (void)actions_.Unlink(AT_FDCWD, beside->c_str());
     if (!still) return std::unexpected(std::string("another file"));
     return Failed(error);
   }
-  (void)::unlink(from.c_str());
+  (void)actions_.Unlink(AT_FDCWD, from.c_str());
   return {};
 }
 
 std::expected<void, std::string> HostUndo::Restore(const std::string& path, const HostFileIdentity& identity,
                                                    const JournaledFile& as) {
-  struct stat status{};
-  if (::lstat(path.c_str(), &status) != 0) return Failed(errno);
-  if (HostFileIdentity{status.st_dev, status.st_ino} != identity) return std::unexpected(std::string("another file"));
-  return GiveAttributes(path, as);
+  const auto status = StatusAt(actions_, path);
+  if (!status) return Failed(errno);
+  if (IdentityOf(*status) != identity) return std::unexpected(std::string("another file"));
+  return GiveAttributes(actions_, path, as);
 }
 
 std::expected<void, std::string> HostUndo::RestoreTimes(const std::string& path, const JournaledFile& as) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+  const int fd = actions_.OpenForFacts(AT_FDCWD, path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return Failed(errno);
   struct stat status{};
-  const bool same = ::fstat(fd, &status) == 0 && HostFileIdentity{status.st_dev, status.st_ino} == as.identity &&
+  const bool same = actions_.StatusOf(fd, status) == 0 && IdentityOf(status) == as.identity &&
                     static_cast<std::uint64_t>(status.st_size) == as.size;
   const timespec times[2] = {SpecOf(as.access), SpecOf(as.modification)};
   const bool set = same && ::futimens(fd, times) == 0;
@@ -254,10 +282,10 @@ std::expected<void, std::string> HostUndo::RestoreTimes(const std::string& path,
 }
 
 std::expected<void, std::string> HostUndo::Remove(const std::string& path, const HostFileIdentity& identity) {
-  struct stat status{};
-  if (::lstat(path.c_str(), &status) != 0) return Failed(errno);
-  if (HostFileIdentity{status.st_dev, status.st_ino} != identity) return std::unexpected(std::string("another file"));
-  if (::unlink(path.c_str()) != 0) return Failed(errno);
+  const auto status = StatusAt(actions_, path);
+  if (!status) return Failed(errno);
+  if (IdentityOf(*status) != identity) return std::unexpected(std::string("another file"));
+  if (actions_.Unlink(AT_FDCWD, path.c_str()) != 0) return Failed(errno);
   return {};
 }
 
@@ -265,7 +293,7 @@ std::expected<std::vector<bool>, std::string> HostUndo::TakeOutRecords(const std
                                                                       const HostFileIdentity& identity,
                                                                       std::span<const RecordToRemove> records,
                                                                       const AnnounceChange& announce) {
-  LockedMaster master(path, identity);
+  LockedMaster master(actions_, path, identity);
   if (!master.bytes) return std::unexpected(master.failure);
   std::string changed = *master.bytes;
   std::vector<bool> removed = RemoveRecords(changed, records);
@@ -280,7 +308,7 @@ std::expected<std::vector<bool>, std::string> HostUndo::TakeOutRecords(const std
 
 std::expected<void, std::string> HostUndo::FinishChange(const std::string& path, const HostFileIdentity& identity,
                                                         const TailChange& change) {
-  LockedMaster master(path, identity);
+  LockedMaster master(actions_, path, identity);
   if (!master.bytes) return std::unexpected(master.failure);
   const std::optional<std::string> finished = FinishedChange(*master.bytes, change);
   if (!finished) return std::unexpected(std::string("changed since"));

@@ -1,13 +1,18 @@
 #pragma once
 
-// An undo's work on a POSIX host.
+// An undo's work on a POSIX host, every call that changes a file, or looks at one by its path,
+// made through the actions it is given: the host's own, or a dry run's, which plan the same
+// undo on files of their own.
 
 #include "platform/dos/undo_services.h"
+#include "platform/host/actions.h"
 
 namespace kovalix {
 
 class HostUndo final : public UndoServices {
  public:
+  explicit HostUndo(HostActions& actions) : actions_(actions) {}
+
   [[nodiscard]] std::optional<JournaledFile> Describe(const std::string& path) override;
   [[nodiscard]] std::optional<std::string> ReadWhole(const std::string& path) override;
   [[nodiscard]] std::expected<void, std::string> MoveBack(const std::string& from, const std::string& to,
@@ -25,6 +30,9 @@ class HostUndo final : public UndoServices {
       const AnnounceChange& announce) override;
   [[nodiscard]] std::expected<void, std::string> FinishChange(const std::string& path, const HostFileIdentity& identity,
                                                               const TailChange& change) override;
+
+ private:
+  HostActions& actions_;
 };
 
 }  // namespace kovalix

@@ -86,6 +86,14 @@ void SetUserAttributes(const std::string& path, const std::vector<std::pair<std:
   }
 }
 
+void SetUserAttributesOfOpen(int fd, const std::vector<std::pair<std::string, std::string>>& attributes) {
+  for (const std::string& name : UserNames([fd](char* list, std::size_t room) { return ::flistxattr(fd, list, room); })) {
+    const bool kept = std::ranges::any_of(attributes, [&](const auto& attribute) { return attribute.first == name; });
+    if (!kept) (void)::fremovexattr(fd, name.c_str());
+  }
+  for (const auto& [name, value] : attributes) (void)::fsetxattr(fd, name.c_str(), value.data(), value.size(), 0);
+}
+
 std::optional<std::vector<char>> AttributeNamesOf(int fd) {
   return ReadSized([fd](char* list, std::size_t room) { return ::flistxattr(fd, list, room); });
 }

@@ -33,5 +33,7 @@ void CopyUserAttributes(int source, const std::vector<char>& names, int copy);
 // Gives the file at the host path exactly these attributes of the user namespace: the others it
 // carries are removed. What cannot be set is skipped.
 void SetUserAttributes(const std::string& path, const std::vector<std::pair<std::string, std::string>>& attributes);
+// The same, to the file open at fd.
+void SetUserAttributesOfOpen(int fd, const std::vector<std::pair<std::string, std::string>>& attributes);
 
 }  // namespace kovalix

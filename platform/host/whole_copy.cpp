@@ -10,10 +10,10 @@
 
 namespace kovalix {
 
-std::expected<void, std::string> CopyToNewFile(const std::string& from, const std::string& to) {
-  const int source = ::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+std::expected<void, std::string> CopyToNewFile(HostActions& actions, const std::string& from, const std::string& to) {
+  const int source = actions.Open(AT_FDCWD, from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC, 0);
   if (source < 0) return std::unexpected(std::string(std::strerror(errno)));
-  const int copy = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  const int copy = actions.Open(AT_FDCWD, to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (copy < 0) {
     const int error = errno;
     ::close(source);
@@ -40,7 +40,7 @@ std::expected<void, std::string> CopyToNewFile(const std::string& from, const st
   ::close(source);
   ::close(copy);
   if (error != 0) {
-    (void)::unlink(to.c_str());
+    (void)actions.Unlink(AT_FDCWD, to.c_str());
     return std::unexpected(std::string(std::strerror(error)));
   }
   return {};

@@ -10,7 +10,7 @@
 
 #include <array>
 #include <cerrno>
-#include <cstdio>
+#include <string>
 #include <string_view>
 
 namespace kovalix {
@@ -30,6 +30,9 @@ namespace {
 [[nodiscard]] bool MayChangeNamesIn(int at, const char* path) {
   return ::faccessat(at, DirectoryOf(path).c_str(), W_OK | X_OK, 0) == 0;
 }
+
+// The path under /proc that opens the file open at fd afresh.
+[[nodiscard]] std::string ProcPathOf(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
 [[nodiscard]] int Failed(int error) {
   errno = error;
@@ -56,6 +59,7 @@ PlanningActions::~PlanningActions() {
     }
   }
   for (const auto& [identity, fd] : copies_) ::close(fd);
+  for (const auto& [identity, fd] : standIns_) ::close(fd);
 }
 
 std::optional<PlanningActions::Place> PlanningActions::PlaceOf(int at, const char* path) const {
@@ -144,15 +148,49 @@ int PlanningActions::CopyOf(int fd, const struct stat& status) {
 
 int PlanningActions::Reopen(int fd, int flags) {
   // The file's own path under /proc opens it afresh, with a position of its own.
-  char path[40];
-  std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
-  const int opened = ::open(path, flags & ~(O_CREAT | O_EXCL | O_NOFOLLOW | O_TRUNC));
+  const int opened = ::open(ProcPathOf(fd).c_str(), flags & ~(O_CREAT | O_EXCL | O_NOFOLLOW | O_TRUNC));
   if (opened >= 0 && (flags & O_TRUNC) != 0 && ::ftruncate(opened, 0) != 0) {
     const int error = errno;
     ::close(opened);
     return Failed(error);
   }
   return opened;
+}
+
+bool PlanningActions::IsPlanned(int fd) const {
+  struct stat status{};
+  return ::fstat(fd, &status) == 0 && planned_.contains(IdentityOf(status));
+}
+
+int PlanningActions::WrittenHostFile(int fd) {
+  // The name holds a host file the plan renamed or linked: it is written as that host file is.
+  const int readable = Reopen(fd, O_RDONLY | O_CLOEXEC);
+  if (readable < 0) return -1;
+  struct stat status{};
+  int copy = -1;
+  if (::fstat(readable, &status) == 0 &&
+      (copies_.contains(IdentityOf(status)) || ::faccessat(AT_FDCWD, ProcPathOf(readable).c_str(), W_OK, 0) == 0)) {
+    copy = CopyOf(readable, status);
+  }
+  const int error = errno;
+  ::close(readable);
+  return copy < 0 ? Failed(error) : copy;
+}
+
+int PlanningActions::StandInFor(const struct stat& status) {
+  if (const auto found = standIns_.find(IdentityOf(status)); found != standIns_.end()) return found->second;
+  const int standIn = MakeFile(status.st_mode);
+  if (standIn < 0) return -1;
+  const std::array<timespec, 2> times{status.st_atim, status.st_mtim};
+  struct stat made{};
+  if (::ftruncate(standIn, status.st_size) != 0 || ::futimens(standIn, times.data()) != 0 || ::fstat(standIn, &made) != 0) {
+    const int error = errno;
+    ::close(standIn);
+    return Failed(error);
+  }
+  standIns_.emplace(IdentityOf(status), standIn);
+  hostFileOf_.emplace(IdentityOf(made), HostFile{IdentityOf(status), status.st_uid, status.st_gid});
+  return standIn;
 }
 
 int PlanningActions::Open(int at, const char* path, int flags, mode_t mode) {
@@ -166,6 +204,10 @@ int PlanningActions::Open(int at, const char* path, int flags, mode_t mode) {
   if (const int* planned = place ? Planned(*place) : nullptr) {
     if (*planned >= 0) {
       if ((flags & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL)) return Failed(EEXIST);
+      if (writes && !IsPlanned(*planned)) {
+        const int written = WrittenHostFile(*planned);
+        return written < 0 ? -1 : Reopen(written, flags);
+      }
       return Reopen(*planned, flags);
     }
     if ((flags & O_CREAT) == 0) return Failed(ENOENT);
@@ -232,6 +274,10 @@ int PlanningActions::Link(int fd, int at, const char* path) {
   struct stat named{};
   if (Status(at, path, named, AT_SYMLINK_NOFOLLOW) == 0) return Failed(EEXIST);
   if (!MayChangeNamesIn(at, path)) return -1;
+  // A host file takes a name on its own file system only.
+  struct stat linked{};
+  if (::fstat(fd, &linked) != 0) return -1;
+  if (!planned_.contains(IdentityOf(linked)) && linked.st_dev != place->directory.device) return Failed(EXDEV);
   const int kept = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
   if (kept < 0) return -1;
   Give(*place, kept);
@@ -241,13 +287,37 @@ int PlanningActions::Link(int fd, int at, const char* path) {
 int PlanningActions::Rename(int at, const char* from, const char* to) {
   const std::optional<Place> source = PlaceOf(at, from);
   const std::optional<Place> target = PlaceOf(at, to);
-  const int* planned = source ? Planned(*source) : nullptr;
-  if (!target || planned == nullptr || *planned < 0) return Failed(ENOENT);
-  const int kept = ::fcntl(*planned, F_DUPFD_CLOEXEC, 0);
+  if (!source || !target) return Failed(ENOENT);
+  int kept = -1;
+  if (const int* planned = Planned(*source)) {
+    if (*planned < 0) return Failed(ENOENT);
+    kept = ::fcntl(*planned, F_DUPFD_CLOEXEC, 0);
+  } else {
+    // A host file's name: the file itself goes under the new one, held by a descriptor that
+    // reads nothing of it.
+    if (source->directory.device != target->directory.device) return Failed(EXDEV);
+    if (!MayChangeNamesIn(at, from) || !MayChangeNamesIn(at, to)) return -1;
+    kept = ::openat(at, from, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  }
   if (kept < 0) return -1;
   TakeAway(*source);
   Give(*target, kept);
   return 0;
+}
+
+int PlanningActions::RenameWithoutReplacing(int at, const char* from, const char* to) {
+  struct stat named{};
+  if (Status(at, to, named, AT_SYMLINK_NOFOLLOW) == 0) return Failed(EEXIST);
+  return Rename(at, from, to);
+}
+
+int PlanningActions::OpenForFacts(int at, const char* path, int flags) {
+  const int fd = Open(at, path, (flags & ~O_ACCMODE) | O_RDONLY, 0);
+  struct stat status{};
+  if (fd < 0 || ::fstat(fd, &status) != 0 || planned_.contains(IdentityOf(status))) return fd;
+  ::close(fd);
+  const int standIn = StandInFor(status);
+  return standIn < 0 ? -1 : Reopen(standIn, O_RDONLY | O_CLOEXEC);
 }
 
 int PlanningActions::Unlink(int at, const char* path) {

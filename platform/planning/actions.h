@@ -32,8 +32,14 @@ class PlanningActions final : public HostActions {
   [[nodiscard]] int Status(int at, const char* path, struct stat& status, int flags) override;
   [[nodiscard]] int StatusOf(int fd, struct stat& status) override;
   [[nodiscard]] int Link(int fd, int at, const char* path) override;
-  // Only a name the plan gave is renamed: a run renames nothing else.
+  // A host file's name is renamed within one file system only (EXDEV across two), as a run's
+  // undo renames it.
   [[nodiscard]] int Rename(int at, const char* from, const char* to) override;
+  [[nodiscard]] int RenameWithoutReplacing(int at, const char* from, const char* to) override;
+  // A file of the plan's own is opened itself; a host file's facts go to a stand-in: a file of
+  // the plan's own of the host file's size, mode and times, without its bytes, that answers as the
+  // host file (StatusOf), kept for the plan.
+  [[nodiscard]] int OpenForFacts(int at, const char* path, int flags) override;
   [[nodiscard]] int Unlink(int at, const char* path) override;
   // A plan's own file is locked; a host file or directory only looked at: a lock another program
   // holds is met as a run would meet it, except a directory's, which the plan notes and passes
@@ -71,20 +77,28 @@ class PlanningActions final : public HostActions {
   [[nodiscard]] int Create(const Place& place, int at, const char* path, mode_t mode);
   // The plan's file of the host file open at fd, made the first time with its bytes.
   [[nodiscard]] int CopyOf(int fd, const struct stat& status);
+  // Whether the file open at fd is one of the plan's own.
+  [[nodiscard]] bool IsPlanned(int fd) const;
+  // The plan's file that a write of the host file open at fd writes (CopyOf), where it may be written.
+  [[nodiscard]] int WrittenHostFile(int fd);
+  // The stand-in of the host file of that status.
+  [[nodiscard]] int StandInFor(const struct stat& status);
   // An open file of its own of the plan's file, as open(2) would give it for flags.
   [[nodiscard]] static int Reopen(int fd, int flags);
 
   mode_t umask_;
   // The names the plan changed, per directory.
   std::map<HostFileIdentity, ChangedNames> directories_;
-  // The host files the plan writes, each by its identity, and the other way round: which host
-  // file, with its owner, which the plan's file cannot be given without privilege.
+  // The host files the plan writes, and those it gives other facts, each by its identity, and the
+  // other way round: which host file, with its owner, which the plan's file cannot be given
+  // without privilege.
   struct HostFile {
     HostFileIdentity identity;
     uid_t owner = 0;
     gid_t group = 0;
   };
   std::map<HostFileIdentity, int> copies_;
+  std::map<HostFileIdentity, int> standIns_;
   std::map<HostFileIdentity, HostFile> hostFileOf_;
   // Every file of the plan's own.
   std::set<HostFileIdentity> planned_;

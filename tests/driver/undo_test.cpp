@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -472,6 +473,45 @@ TEST_F(Undo, ADryRunShowsThePlanAndUsageErrorsChangeNothing) {
   }
   EXPECT_EQ(testing::TreeSnapshot(tree_.root.path()), tree);
   EXPECT_EQ(ReadFileBytes(journal_), journal);
+}
+
+// The dry run of an undo is the undo's own calls over the planning actions: on the host it gives
+// back, removes, renames and re-stamps nothing (a file across file systems, a replaced file kept
+// on another, a FUSE OUTPUTDIR, where the host's rename refuses to keep a name), and it says
+// line for line what the undo then does.
+TEST_F(Undo, ADryRunChangesNothingAndSaysWhatTheUndoDoes) {
+  enum class Where { OneFileSystem, JournalOnAnother, OnFuse };
+  for (const Where where : {Where::OneFileSystem, Where::JournalOnAnother, Where::OnFuse}) {
+    SCOPED_TRACE(static_cast<int>(where));
+    std::optional<testing::SmallDisk> tmpfs;
+    std::optional<testing::TempDir> disk;
+    std::optional<testing::FuseMount> fuse;
+    if (where == Where::JournalOnAnother) {
+      tmpfs.emplace(journalDir_.path(), "16m");
+      if (!tmpfs->Mounted()) GTEST_SKIP() << "no tmpfs could be mounted (" << tmpfs->Refusal() << "); it needs root";
+    } else if (where == Where::OnFuse) {
+      disk.emplace();
+      fs::create_directories(tree_.out);
+      for (const auto& item : fs::directory_iterator(tree_.out)) fs::remove_all(item.path());
+      fuse.emplace(disk->path(), tree_.out);
+      if (!fuse->Mounted()) GTEST_SKIP() << "no FUSE mount here: " << fuse->Refusal();
+      (void)Fresh();
+    }
+    ASSERT_EQ(Run().exitCode, 0);
+    const std::string tree = testing::TreeSnapshot(tree_.root.path());
+    const std::string journal = testing::TreeSnapshot(journalDir_.path());
+    const auto plan = UndoRun({"--dry-run"});
+    EXPECT_EQ(testing::TreeSnapshot(tree_.root.path()), tree);
+    EXPECT_EQ(testing::TreeSnapshot(journalDir_.path()), journal);
+    const auto undo = UndoRun();
+    EXPECT_EQ(undo.exitCode, 0) << undo.standardOutput;
+    EXPECT_EQ(plan.exitCode, 0);
+    std::string said;
+    for (const char c : undo.standardOutput) {
+      if (c != '\r') said += c;
+    }
+    EXPECT_EQ(plan.standardOutput.substr(plan.standardOutput.find("\n\n") + 2), said);
+  }
 }
 
 // Undos killed at system calls drawn from a fixed seed, each finished by the next undo, or by the
