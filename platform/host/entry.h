@@ -11,7 +11,12 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/dos/dos_types.h"
+
 namespace kovalix {
+
+// Which host file a status is of.
+[[nodiscard]] inline HostFileIdentity IdentityOf(const struct stat& status) { return {status.st_dev, status.st_ino}; }
 
 // A host path that every copy of what names it shares: a lookup hands its directory on from call
 // to call, and a copy costs no allocation. It reads as the text of the path.

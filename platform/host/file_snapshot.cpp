@@ -6,14 +6,10 @@
 #include <cerrno>
 #include <utility>
 
+#include "platform/host/entry.h"
 #include "platform/host/errors.h"
 
 namespace kovalix {
-namespace {
-
-[[nodiscard]] HostFileIdentity IdentityOf(const struct stat& status) { return {status.st_dev, status.st_ino}; }
-
-}  // namespace
 
 FileSnapshot SnapshotOf(const struct stat& status, const struct stat& directory, std::string hostName) {
   return FileSnapshot{IdentityOf(status),     static_cast<std::uint64_t>(status.st_size),

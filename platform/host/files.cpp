@@ -188,7 +188,7 @@ DosResult<FileHandle> HostFiles::AddOpened(const RegularFile& file, OpenAccess a
                                            std::shared_ptr<const SharedDescriptor> shared) {
   OpenedFile opened{file.fd, access, std::nullopt};
   opened.sharedFd = std::move(shared);
-  opened.identity = HostFileIdentity{file.status.st_dev, file.status.st_ino};
+  opened.identity = IdentityOf(file.status);
   opened.sizeWhenOpened = static_cast<std::uint64_t>(file.status.st_size);
   opened.statusWhenOpened = file.status;
   return files_.Add(std::move(opened));
@@ -293,7 +293,7 @@ DosStatus HostFiles::PlaceCopy(FileHandle handle) {
   PendingCopy& pending = *file->pendingCopy;
   // A source that another program opened for writing while it was copied has more to come: its
   // copy is no whole copy of it.
-  if (SourceLease* lease = heldLeases_.On(HostFileIdentity{pending.source.st_dev, pending.source.st_ino});
+  if (SourceLease* lease = heldLeases_.On(IdentityOf(pending.source));
       lease != nullptr && lease->Broken()) {
     lease->Release();
     return std::unexpected(DosError::SharingViolation);
@@ -468,7 +468,7 @@ DosStatus HostFiles::CloseFile(FileHandle handle) {
     HostDirectory before{pending.directoryPath, {}, pending.directoryFd};
     const bool named = !pending.placed && !pending.temporaryName.empty() && index_.Held().LookAgain(before);
     // The source of a copy that failed is not deleted: a writer need not wait for its lease.
-    if (SourceLease* lease = heldLeases_.On(HostFileIdentity{pending.source.st_dev, pending.source.st_ino});
+    if (SourceLease* lease = heldLeases_.On(IdentityOf(pending.source));
         lease != nullptr && !pending.placed) {
       lease->Release();
     }
@@ -552,7 +552,7 @@ DosResult<HostFileIdentity> HostFiles::IdentifyOpenFile(FileHandle handle) {
   if (!file->identity) {
     struct stat status{};
     if (index_.Actions().StatusOf(file->fd, status) != 0) return std::unexpected(HostError(errno, HostCall::Other));
-    file->identity = HostFileIdentity{status.st_dev, status.st_ino};
+    file->identity = IdentityOf(status);
   }
   return *file->identity;
 }
@@ -564,7 +564,7 @@ DosResult<HostFileIdentity> HostFiles::IdentifyPath(std::string_view text) {
   // The entry found is kept as the last lookup, for a call on the same path right after.
   const auto identityKept = [&](HostEntry&& entry) -> DosResult<HostFileIdentity> {
     std::optional<HostFileIdentity> identity;
-    if (entry.status) identity = HostFileIdentity{entry.status->st_dev, entry.status->st_ino};
+    if (entry.status) identity = IdentityOf(*entry.status);
     index_.KeepLookup(key, std::move(entry));
     if (!identity) return std::unexpected(DosError::FileNotFound);
     return *identity;

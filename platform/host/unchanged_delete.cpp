@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "platform/dos/dos_path.h"
+#include "platform/host/entry.h"
 #include "platform/host/file_refusals.h"
 #include "platform/host/attributes.h"
 #include "platform/host/file_snapshot.h"
@@ -18,8 +19,6 @@
 
 namespace kovalix {
 namespace {
-
-[[nodiscard]] HostFileIdentity IdentityOf(const struct stat& status) { return {status.st_dev, status.st_ino}; }
 
 // Lets go of the lease on a file, if one is held, when it goes out of scope.
 class LeaseRelease {

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/host/entry.h"
 #include "platform/host/actions.h"
 #include "platform/host/journaled_status.h"
 #include "platform/host/user_attributes.h"
@@ -69,8 +70,6 @@ std::optional<struct stat> StatusAt(HostActions& actions, const std::string& pat
   if (actions.Status(AT_FDCWD, path.c_str(), status, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
   return status;
 }
-
-HostFileIdentity IdentityOf(const struct stat& status) { return HostFileIdentity{status.st_dev, status.st_ino}; }
 
 // Gives the file at path as's owner, group, mode, user attributes and both times. The owner
 // first, as a change of owner clears the set-id bits; the times last, as the attributes and the

@@ -13,10 +13,10 @@
 #include <string>
 #include <string_view>
 
+#include "platform/host/entry.h"
+
 namespace kovalix {
 namespace {
-
-[[nodiscard]] HostFileIdentity IdentityOf(const struct stat& status) { return {status.st_dev, status.st_ino}; }
 
 // The directory part of a path relative to a directory descriptor: "." for a name alone.
 [[nodiscard]] std::string DirectoryOf(std::string_view path) {
