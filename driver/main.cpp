@@ -157,7 +157,7 @@ int Undo(const kovalix::ToolOptions& options, bool dosArguments, std::string arg
   if (options.dryRun) {
     kovalix::PlanningDosServices planning(host);
     kovalix::PlanningJournal journal(path, host.files);
-    kovalix::HostUndo undo(planning.actions);
+    kovalix::HostUndo undo(planning.actions, host.clock, kovalix::WaitLimitsFor(options.wait).briefHold);
     kovalix::RunChoices choices;
     choices.exitStatus = options.exitStatus;
     choices.journal = &journal;
@@ -184,7 +184,7 @@ int Undo(const kovalix::ToolOptions& options, bool dosArguments, std::string arg
     if (!opened) return WriteToolText(stderr, opened.error(), kovalix::kUsageErrorStatus);
     log.emplace(std::move(*opened));
   }
-  kovalix::HostUndo undo(kovalix::SystemActions());
+  kovalix::HostUndo undo(kovalix::SystemActions(), host.clock, kovalix::WaitLimitsFor(options.wait).briefHold);
   kovalix::RunChoices choices;
   choices.exitStatus = options.exitStatus;
   choices.log = log ? &*log : nullptr;
@@ -255,7 +255,7 @@ int main(int argc, char** argv) {
     journal.emplace(std::move(*opened));
   }
   // What finishes an undo the journal shows stopped: the host's (a dry run plans its own).
-  kovalix::HostUndo hostUndo(kovalix::SystemActions());
+  kovalix::HostUndo hostUndo(kovalix::SystemActions(), host.clock, waits.briefHold);
   kovalix::RunChoices choices{.keepLines = options.keepLines,
                               .exitStatus = options.exitStatus,
                               .settleSeconds = options.settleSeconds,

@@ -19,6 +19,7 @@
 #include "platform/host/journaled_status.h"
 #include "platform/host/user_attributes.h"
 #include "platform/host/whole_copy.h"
+#include "platform/host/whole_file_lock.h"
 
 namespace kovalix {
 namespace {
@@ -48,20 +49,6 @@ bool WriteAll(int fd, std::string_view bytes, off_t at) {
     done += static_cast<std::size_t>(count);
   }
   return true;
-}
-
-// The lock another program's append takes on the whole file, waited for up to 5 seconds.
-bool LockWhole(int fd) {
-  struct flock lock{};
-  lock.l_type = F_WRLCK;
-  lock.l_whence = SEEK_SET;
-  constexpr timespec kStep{0, 1'000'000};
-  for (int tries = 0; tries < 5000; ++tries) {
-    if (::fcntl(fd, F_OFD_SETLK, &lock) == 0) return true;
-    if (errno != EAGAIN && errno != EACCES && errno != EINTR) return true;
-    ::nanosleep(&kStep, nullptr);
-  }
-  return false;
 }
 
 // The status of the entry at the host path, a link there itself; none where nothing is there.
@@ -176,17 +163,19 @@ std::expected<void, std::string> CopyBack(HostActions& actions, const std::strin
 }
 
 // A master file opened for a change of its records: the file of the identity asked for, under
-// the lock its appends take, with every byte it holds; the lock ends with the descriptor.
+// the lock its appends take (waited for as long as another program's append may hold it), with
+// every byte it holds; the lock ends with the descriptor.
 class LockedMaster {
  public:
-  LockedMaster(HostActions& actions, const std::string& path, const HostFileIdentity& identity)
+  LockedMaster(HostActions& actions, ClockServices& clock, WaitTime limit, const std::string& path,
+               const HostFileIdentity& identity)
       : fd_(actions.Open(AT_FDCWD, path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW, 0)) {
     struct stat status{};
     if (fd_ < 0 || actions.StatusOf(fd_, status) != 0) {
       failure = std::strerror(errno);
     } else if (IdentityOf(status) != identity) {
       failure = "another file";
-    } else if (!LockWhole(fd_)) {
+    } else if (!LockWholeFile(clock, limit, fd_)) {
       failure = "another program holds it locked";
     } else if (bytes = ReadAll(fd_); !bytes) {
       failure = std::strerror(errno);
@@ -292,7 +281,7 @@ std::expected<std::vector<bool>, std::string> HostUndo::TakeOutRecords(const std
                                                                       const HostFileIdentity& identity,
                                                                       std::span<const RecordToRemove> records,
                                                                       const AnnounceChange& announce) {
-  LockedMaster master(actions_, path, identity);
+  LockedMaster master(actions_, clock_, briefHold_, path, identity);
   if (!master.bytes) return std::unexpected(master.failure);
   std::string changed = *master.bytes;
   std::vector<bool> removed = RemoveRecords(changed, records);
@@ -307,7 +296,7 @@ std::expected<std::vector<bool>, std::string> HostUndo::TakeOutRecords(const std
 
 std::expected<void, std::string> HostUndo::FinishChange(const std::string& path, const HostFileIdentity& identity,
                                                         const TailChange& change) {
-  LockedMaster master(actions_, path, identity);
+  LockedMaster master(actions_, clock_, briefHold_, path, identity);
   if (!master.bytes) return std::unexpected(master.failure);
   const std::optional<std::string> finished = FinishedChange(*master.bytes, change);
   if (!finished) return std::unexpected(std::string("changed since"));

@@ -4,6 +4,8 @@
 // made through the actions it is given: the host's own, or a dry run's, which plan the same
 // undo on files of their own.
 
+#include "platform/dos/bounded_wait.h"
+#include "platform/dos/clock_services.h"
 #include "platform/dos/undo_services.h"
 #include "platform/host/actions.h"
 
@@ -11,7 +13,9 @@ namespace kovalix {
 
 class HostUndo final : public UndoServices {
  public:
-  explicit HostUndo(HostActions& actions) : actions_(actions) {}
+  // Another program's lock on the master file is waited for on the clock, up to briefHold.
+  HostUndo(HostActions& actions, ClockServices& clock, WaitTime briefHold)
+      : actions_(actions), clock_(clock), briefHold_(briefHold) {}
 
   [[nodiscard]] std::optional<JournaledFile> Describe(const std::string& path) override;
   [[nodiscard]] std::optional<std::string> ReadWhole(const std::string& path) override;
@@ -33,6 +37,8 @@ class HostUndo final : public UndoServices {
 
  private:
   HostActions& actions_;
+  ClockServices& clock_;
+  WaitTime briefHold_;
 };
 
 }  // namespace kovalix

@@ -1,6 +1,6 @@
-// The host files' waits for locks that another program holds, on a stepped clock: the run's
-// directories and the master file's append lock are waited for as long as the limits say, and
-// taken when the other program lets go within them.
+// The host's waits for locks that another program holds, on a stepped clock: the run's
+// directories, the master file's append lock and the undo's lock on the master file are waited
+// for as long as the limits say, and taken when the other program lets go within them.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -11,7 +11,10 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/host/actions.h"
+#include "platform/host/entry.h"
 #include "platform/host/services.h"
+#include "platform/host/undo.h"
 #include "tests/support/stepped_clock.h"
 #include "tests/support/test_support.h"
 
@@ -122,6 +125,35 @@ TEST_F(LockWaits, TheMastersAppendLockIsWaitedForFiveSecondsOrAsLongAsWait) {
     EXPECT_LE(clock.now, c.endedBy);
     EXPECT_GE(clock.now, c.letGoAt.value_or(c.endedBy));
     (void)host.files.CloseFile(*handle);
+  }
+}
+
+TEST_F(LockWaits, TheUndoWaitsForTheMastersLockAsLongAsTheLimit) {
+  const WaitCase cases[] = {
+      {"held throughout", std::nullopt, std::nullopt, false, 5s},
+      {"let go after a second", std::nullopt, 1s, true, 1'064ms},
+  };
+  const fs::path master = root_.path() / "MASTER.DIR";
+  const RecordToRemove record{.offset = 5, .bytes = "NEW\r\n", .overwritten = ""};
+  for (const WaitCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::WriteFileBytes(master, "OLD\r\nNEW\r\n");
+    struct stat status{};
+    ASSERT_EQ(::stat(master.c_str(), &status), 0);
+    testing::SteppedClock clock;
+    HostUndo undo(SystemActions(), clock, 5s);
+    OtherProgramsLock other(master, O_RDWR);
+    struct flock lock{};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    ASSERT_EQ(::fcntl(other.fd(), F_OFD_SETLK, &lock), 0);
+    if (c.letGoAt) other.LetGoAt(clock, *c.letGoAt);
+    const auto taken = undo.TakeOutRecords(master.string(), IdentityOf(status), std::span(&record, 1),
+                                           [](const TailChange&, std::size_t) { return true; });
+    EXPECT_EQ(taken.has_value(), c.taken);
+    EXPECT_EQ(testing::ReadFileBytes(master), c.taken ? "OLD\r\n" : "OLD\r\nNEW\r\n");
+    EXPECT_LE(clock.now, c.endedBy);
+    EXPECT_GE(clock.now, c.letGoAt.value_or(c.endedBy));
   }
 }
 
