@@ -23,6 +23,7 @@
 #include "driver/run_passes.h"
 #include "driver/shown_bytes.h"
 #include "driver/text_files.h"
+#include "platform/dos/text_end.h"
 #include "fileutil/console_text.h"
 
 namespace kovalix {
@@ -95,15 +96,11 @@ bool SameBytes(ImportRun& run, std::string_view a, std::string_view b) {
   return same;
 }
 
-// Whether the record is in the master directory file at or after the offset the stopped run's
-// "record" line gives: the append is whole or not there at all.
+// Whether the record is in the master directory file where the stopped run's "record" line
+// announced it: the append is whole or not there at all.
 bool RecordIsThere(ImportRun& run, const JournaledRun& stopped, const JournalEvent& record) {
-  const std::string* bytes = record.Find("bytes");
   const auto master = JournalIdentity(record.Find("master-id"));
-  if (bytes == nullptr || !master) return false;
-  const std::uint64_t from = JournalNumber(record.Find("master-size")).value_or(0);
-  // The record may have gone over a Ctrl-Z at most 128 bytes before the end it found.
-  const std::uint64_t start = from > 128 ? from - 128 : 0;
+  if (!master) return false;
   std::string held;
   try {
     if (OpenFileIdentity(run.files, run.master) == *master) {
@@ -119,7 +116,7 @@ bool RecordIsThere(ImportRun& run, const JournaledRun& stopped, const JournalEve
   } catch (const RunError&) {
     return false;
   }
-  return held.size() > start && held.find(*bytes, start) != std::string::npos;
+  return AnnouncedRecordAt(held, record).has_value();
 }
 
 // The row of the entry whose line the listing just loaded still holds byte for byte, the stopped
@@ -147,21 +144,8 @@ std::optional<FinishFate> FinishEntry(ImportRun& run, const JournaledRun& stoppe
   const bool replacedAFile = replaces == nullptr || *replaces != "-";
   const bool keepsSource = copy.Find("found") == nullptr || *copy.Find("found") != "inputdir";
 
-  // The copy in place now, if it is the stopped run's: the identity its "copied" line gives, or,
-  // where the run stopped before it could write that line, a new file with the source's bytes.
   const auto now = run.dos.files.IdentifyPath(destination);
-  bool copyThere = false;
-  if (steps.copied != nullptr) {
-    const std::string* id = steps.copied->Find("copy-id");
-    const auto placedChange = JournalTime(steps.copied->Find("copy-ctime"));
-    const auto placed = run.dos.files.TakeFileSnapshot(destination);
-    copyThere = now && id != nullptr && IdentityText(*now) == *id &&
-                (!placedChange || (placed && placed->changeSeconds == placedChange->seconds &&
-                                   placed->changeNanoseconds == placedChange->nanoseconds));
-  } else if (now && !replacedAFile && copied) {
-    const auto sourceNow = run.dos.files.TakeFileSnapshot(source);
-    copyThere = sourceNow && *sourceNow == *copied && SameBytes(run, source, destination);
-  }
+  const bool copyThere = StoppedCopyIsThere(run, steps, source, destination);
   const bool recorded = steps.recorded != nullptr || (steps.record != nullptr && RecordIsThere(run, stopped, *steps.record));
 
   if (!recorded) {
@@ -364,6 +348,43 @@ void Resume(ImportRun& run, const JournaledRun& stopped, std::size_t count, bool
 }
 
 }  // namespace
+
+bool StoppedCopyIsThere(ImportRun& run, const JournaledEntry& steps, std::string_view source,
+                        std::string_view destination) {
+  FileServices& files = run.dos.files;
+  const auto now = files.IdentifyPath(destination);
+  if (!now) return false;
+  if (steps.copied != nullptr) {
+    const std::string* id = steps.copied->Find("copy-id");
+    const auto placedChange = JournalTime(steps.copied->Find("copy-ctime"));
+    const auto placed = files.TakeFileSnapshot(destination);
+    return id != nullptr && IdentityText(*now) == *id &&
+           (!placedChange || (placed && placed->changeSeconds == placedChange->seconds &&
+                              placed->changeNanoseconds == placedChange->nanoseconds));
+  }
+  const JournalEvent& copy = *steps.copy;
+  const std::string* replaces = copy.Find("replaces");
+  if (replaces == nullptr || (*replaces != "-" && *replaces == IdentityText(*now))) return false;
+  const std::optional<FileSnapshot> copied = SourceSnapshot(copy);
+  const auto sourceNow = files.TakeFileSnapshot(source);
+  return copied && sourceNow && *sourceNow == *copied && SameBytes(run, source, destination);
+}
+
+std::optional<std::uint64_t> AnnouncedRecordAt(std::string_view master, const JournalEvent& record) {
+  const std::string* bytes = record.Find("bytes");
+  if (bytes == nullptr || bytes->empty()) return std::nullopt;
+  const auto size = JournalNumber(record.Find("master-size"));
+  if (!size) {
+    const std::size_t at = master.find(*bytes);
+    return at == std::string_view::npos ? std::nullopt : std::optional<std::uint64_t>(at);
+  }
+  // It went at the end the line gives, or over a Ctrl-Z in the last bytes before it.
+  for (std::size_t at = master.find(*bytes, CtrlZSearchStart(*size)); at != std::string_view::npos && at <= *size;
+       at = master.find(*bytes, at + 1)) {
+    if (at + bytes->size() > *size) return at;
+  }
+  return std::nullopt;
+}
 
 void FinishStoppedRun(ImportRun& run, const JournaledRun& stopped) {
   const std::string& id = stopped.begin->run;

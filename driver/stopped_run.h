@@ -11,7 +11,12 @@
 // second time. An entry whose copy another program has changed since is left as it is, reported and
 // counted. Then it takes the stopped run's survey, move pass and rewrite.
 
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
 #include "driver/import_run.h"
+#include "driver/journal_reading.h"
 
 namespace kovalix {
 
@@ -27,5 +32,18 @@ void ResumeStoppedRuns(ImportRun& run, bool planned);
 // LeftByStoppedRun), says on the console what it finished, logs each entry and keeps them in
 // run.finished.
 void FinishStoppedRun(ImportRun& run, const JournaledRun& stopped);
+
+// Whether the file at destination (a path the run's files take) is the copy that a run which
+// never ended made of an entry it had begun: the identity and change time its "copied" line gives;
+// where the run stopped before it wrote that line, a file other than the one the copy was to
+// replace, holding the source's bytes, while the source at source is unchanged since its copy.
+// The finisher and the undo decide by it alike.
+[[nodiscard]] bool StoppedCopyIsThere(ImportRun& run, const JournaledEntry& steps, std::string_view source,
+                                      std::string_view destination);
+
+// Where the record that a "record" line announced stands in the master file's bytes: at the end
+// the line gives, or over a Ctrl-Z just before it, and ending past that end, so that an equal
+// record written earlier (a name listed twice) is not taken for it; none when it is not there.
+[[nodiscard]] std::optional<std::uint64_t> AnnouncedRecordAt(std::string_view master, const JournalEvent& record);
 
 }  // namespace kovalix

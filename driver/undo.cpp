@@ -19,7 +19,9 @@
 #include "driver/listing_rewrite.h"
 #include "driver/run_error.h"
 #include "driver/run_log.h"
+#include "driver/routine_path.h"
 #include "driver/shown_bytes.h"
+#include "driver/stopped_run.h"
 #include "fileutil/console_text.h"
 
 namespace kovalix {
@@ -51,6 +53,28 @@ JournaledFile FileOf(const JournalEvent& copy, const std::string& prefix) {
     if (equals != std::string::npos) file.userAttributes.emplace_back(value.substr(0, equals), value.substr(equals + 1));
   }
   return file;
+}
+
+// The entry's record as the run wrote it: where its "recorded" line says, or, where the run
+// stopped before it could write that line, where the master file holds the record its "record"
+// line announced. Written over a Ctrl-Z that was not the file's last byte, it took bytes that no
+// line keeps: its place is not known then, and the entry is left.
+struct WrittenRecord {
+  std::optional<RecordToRemove> record;
+  bool placeUnknown = false;
+};
+
+WrittenRecord RecordOf(const JournaledEntry& entry, const std::optional<std::string>& masterBytes) {
+  if (entry.record == nullptr) return {};
+  const std::string bytes = Field(*entry.record, "bytes");
+  if (entry.recorded != nullptr) {
+    return {RecordToRemove{JournalNumber(entry.recorded->Find("offset")).value_or(0), bytes, Field(*entry.recorded, "over")}};
+  }
+  const std::optional<std::uint64_t> at = masterBytes ? AnnouncedRecordAt(*masterBytes, *entry.record) : std::nullopt;
+  if (!at) return {};
+  const std::uint64_t end = JournalNumber(entry.record->Find("master-size")).value_or(*at);
+  if (end > *at + 1) return {.record = std::nullopt, .placeUnknown = true};
+  return {RecordToRemove{*at, bytes, end > *at ? std::string(1, '\x1a') : std::string()}};
 }
 
 // One dropped line of the run's rewrite: its number in the listing, its offset and its bytes.
@@ -308,11 +332,19 @@ void TakeBack(ImportRun& run, UndoServices& undo, UndoText& text, const std::vec
     std::set<std::size_t> leftLines;
     for (const std::size_t row : target.rows) {
       const JournaledEntry& entry = target.entries.at(row);
-      if (entry.copy == nullptr || entry.copied == nullptr) continue;
+      if (entry.copy == nullptr || entry.notCopied) continue;
       const JournalEvent& copy = *entry.copy;
       const std::string nameField = Field(copy, "name");
-      const auto copyId = JournalIdentity(entry.copied->Find("copy-id"));
-      const std::string copyPath = Field(*entry.copied, "copy");
+      // The copy's name: its "copied" line's, or, where the run stopped before it wrote that
+      // line, the entry's name in OUTPUTDIR as the host has it.
+      const std::string destination = EntryPath(Field(*target.begin, "outputdir"), nameField);
+      std::string copyPath;
+      if (entry.copied != nullptr) {
+        copyPath = Field(*entry.copied, "copy");
+      } else if (const auto named = run.choices.journal->DescribeFile(destination, false)) {
+        copyPath = named->path;
+      }
+      const auto copyId = entry.copied != nullptr ? JournalIdentity(entry.copied->Find("copy-id")) : std::nullopt;
       const std::string sourcePath = Field(copy, "source");
       const bool replacedAFile = Field(copy, "replaces") != "-";
       const auto leave = [&](std::string_view why) {
@@ -320,12 +352,9 @@ void TakeBack(ImportRun& run, UndoServices& undo, UndoText& text, const std::vec
         if (const auto line = JournalNumber(copy.Find("listing-line"))) leftLines.insert(*line);
       };
       // Its record, where it was written.
-      std::optional<RecordToRemove> record;
-      if (entry.record != nullptr && entry.recorded != nullptr) {
-        record = RecordToRemove{JournalNumber(entry.recorded->Find("offset")).value_or(0), Field(*entry.record, "bytes"),
-                                Field(*entry.recorded, "over")};
-        masterIdentity = masterNow ? masterNow->identity : JournalIdentity(entry.record->Find("master-id"));
-      }
+      const WrittenRecord written = RecordOf(entry, masterBytes);
+      const std::optional<RecordToRemove>& record = written.record;
+      if (record) masterIdentity = masterNow ? masterNow->identity : JournalIdentity(entry.record->Find("master-id"));
       if (done.rows.contains(row)) {
         if (record) records.push_back(*record);
         continue;
@@ -336,8 +365,12 @@ void TakeBack(ImportRun& run, UndoServices& undo, UndoText& text, const std::vec
         leave("Left By The Stopped Undo");
         continue;
       }
-      const std::optional<JournaledFile> now = undo.Describe(copyPath);
-      const auto copyChange = JournalTime(entry.copied->Find("copy-ctime"));
+      if (written.placeUnknown) {
+        leave("Record's Place Not Known");
+        continue;
+      }
+      const std::optional<JournaledFile> now = copyPath.empty() ? std::nullopt : undo.Describe(copyPath);
+      const auto copyChange = entry.copied != nullptr ? JournalTime(entry.copied->Find("copy-ctime")) : std::nullopt;
       const bool copyThere = now && copyId && now->identity == *copyId && (!copyChange || now->change == *copyChange);
       const bool recordThere = !record || done.recordsOut ||
                                (masterBytes && masterBytes->compare(record->offset, record->bytes.size(), record->bytes) == 0);
@@ -346,7 +379,44 @@ void TakeBack(ImportRun& run, UndoServices& undo, UndoText& text, const std::vec
       const auto replacedId = JournalIdentity(copy.Find("replaces"));
       const std::string kept = Field(copy, "kept");
       std::string what;
-      if (!copyThere) {
+      if (entry.copied == nullptr) {
+        // The run stopped before it noted the copy in place: the copy is known by the rule the
+        // finisher knows it by, and nothing placed is nothing to take back.
+        const bool placed = now && (!replacedAFile || !replacedId || now->identity != *replacedId);
+        const JournaledFile replaced = FileOf(copy, "replaced-");
+        std::expected<void, std::string> finished = std::unexpected(std::string());
+        if (done.begun.contains(row) && recordThere && !placed) {
+          // A stopped undo had taken the copy away, or given the replaced file back by a link.
+          finished = std::expected<void, std::string>();
+        } else if (done.begun.contains(row) && recordThere && replacedAFile && now &&
+                   now->modification == replaced.modification) {
+          // It had given the replaced file back as a copy of its own.
+          finished = undo.Restore(copyPath, now->identity, replaced);
+        } else if (!placed) {
+          if (!record) continue;
+        } else if (StoppedCopyIsThere(run, entry, sourcePath, destination)) {
+          JournalUndoStep(run, "take-back", id, row, true);
+          if (!replacedAFile) {
+            finished = undo.Remove(copyPath, now->identity);
+          } else if (kept.empty() || !undo.Describe(kept)) {
+            leave("Replaced File Not Kept");
+            continue;
+          } else {
+            finished = undo.MoveBackOver(kept, copyPath, now->identity, replaced);
+          }
+        }
+        if (!finished) {
+          leave(finished.error().empty() ? "Copy Changed Or Gone Since" : "Not Given Back (" + finished.error() + ")");
+          continue;
+        }
+        if (replacedAFile) {
+          if (const auto keptFile = kept.empty() ? std::nullopt : undo.Describe(kept)) (void)undo.Remove(kept, keptFile->identity);
+          what = ", Replaced File Back";
+        } else {
+          what = ", Copy Removed";
+        }
+        restoreSourceTimes();
+      } else if (!copyThere) {
         // An undo stopped while it took this entry back left one of its steps made: the rest is
         // made now. The file given back is known by the copy's identity, or the replaced file's.
         const bool begun = done.begun.contains(row) && recordThere;

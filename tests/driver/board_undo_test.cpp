@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -51,12 +52,19 @@ std::vector<std::string> LogEvents(const std::string& log) {
   return events;
 }
 
+// Whether the ".kovalix-" files a killed run left on the way to a name count: an undo leaves
+// them, for the next run to remove.
+enum class Leftovers { Counted, Left };
+
 // Every name below the root with its mode and, for a file, its bytes and modification time (but
 // for FILES.BBS and the master file, whose times are an undo's own).
-std::string Contents(const fs::path& root, const std::vector<fs::path>& ownTimes) {
+std::string Contents(const fs::path& root, const std::vector<fs::path>& ownTimes, Leftovers leftovers = Leftovers::Counted) {
   std::string contents;
   std::vector<fs::path> paths;
-  for (const auto& item : fs::recursive_directory_iterator(root)) paths.push_back(item.path());
+  for (const auto& item : fs::recursive_directory_iterator(root)) {
+    if (leftovers == Leftovers::Left && item.path().filename().string().starts_with(".kovalix-")) continue;
+    paths.push_back(item.path());
+  }
   std::ranges::sort(paths);
   for (const fs::path& path : paths) {
     struct stat status{};
@@ -388,6 +396,39 @@ TEST(UndoAfterATool, AMasterFileSavedAnewLosesTheRunsRecordsThatStillStand) {
     const std::vector<std::string> inputNames =
         c.recordEdited ? std::vector<std::string>{"b.zip", "files.bbs"} : std::vector<std::string>{"a.zip", "b.zip", "files.bbs"};
     EXPECT_EQ(tree.InputNames(), inputNames);
+  }
+}
+
+// A journaled run killed at any of its system calls, then taken back run by run by --undo, leaves
+// the tree as it was before it: a copy in place, a record written, a file replaced, whatever the
+// journal had yet to note.
+TEST(UndoAfterAKill, ARunKilledAtAnyCallAndTakenBackLeavesTheTreeAsItWas) {
+  for (std::uint64_t stop = 1;; ++stop) {
+    SCOPED_TRACE("killed at stop " + std::to_string(stop));
+    testing::ImportTree tree;
+    WriteFileBytes(tree.Listing(), "A.ZIP        One\r\nB.ZIP        Two\r\nC.ZIP        Three\r\n");
+    WriteFileBytes(tree.in / "a.zip", "a");
+    WriteFileBytes(tree.in / "b.zip", "b, new");
+    WriteFileBytes(tree.in / "c.zip", "c");
+    WriteFileBytes(tree.out / "B.ZIP", "b, as OUTPUTDIR held it");
+    WriteFileBytes(tree.master, std::string("EARLIER.ZIP      12  01-01-27  BEFORE\r\n") + '\x1A');
+    const testing::TempDir journalDir;
+    const std::string journal = journalDir / "area.journal";
+    const std::vector<fs::path> ownTimes{tree.Listing(), tree.master};
+    const std::string before = Contents(tree.root.path(), ownTimes);
+    std::vector<std::string> import{"--journal", journal};
+    for (const std::string& argument : tree.Arguments(tree.master.string())) import.push_back(argument);
+    std::uint64_t stops = 0;
+    const auto killed = testing::RunKilledAtCall(import, [&](long) { return ++stops == stop; });
+    // Killed before its journal was made, it has changed nothing.
+    for (int undos = 0; fs::exists(journal); ++undos) {
+      ASSERT_LT(undos, 5) << "an undo that takes back nothing, again and again";
+      const auto undo = testing::RunKovalix({"--exit-status", "--undo", journal});
+      ASSERT_EQ(undo.exitCode, 0) << undo.standardOutput;
+      if (undo.standardOutput == "Nothing Left To Undo.\r\n") break;
+    }
+    EXPECT_EQ(Contents(tree.root.path(), ownTimes, Leftovers::Left), before);
+    if (killed.exitCode != -1) break;
   }
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "driver/journal_reading.h"
+#include "driver/stopped_run.h"
 #include "tests/support/fixed_texts.h"
 #include "tests/support/held_run.h"
 #include "tests/support/import_tree.h"
@@ -129,6 +130,52 @@ TEST_F(StoppedRun, OnceTakenBackIsNotResumed) {
   const auto run = testing::RunKovalix(next);
   EXPECT_EQ(run.standardOutput.find("Finishing The Run"), std::string::npos) << run.standardOutput;
   EXPECT_EQ(Count(ReadFileBytes(tree_.master), "007\r\n"), 3u) << "every entry is the next run's own";
+}
+
+// B's copy was in place, its "copied" line still held for the journal's next write: the undo
+// knows it by the finisher's rule and takes it away, and leaves it, named and counted, once the
+// source is no longer the file that was copied.
+TEST_F(StoppedRun, ItsUndoTakesAwayACopyTheJournalHadYetToNote) {
+  ASSERT_TRUE(fs::exists(tree_.out / "B.ZIP"));
+  const auto undo = testing::RunKovalix({"--exit-status", "--undo", journal_.string()});
+  EXPECT_EQ(undo.exitCode, 0);
+  EXPECT_NE(undo.standardOutput.find("Undone: B.ZIP       , Copy Removed.\r\n"), std::string::npos) << undo.standardOutput;
+  EXPECT_TRUE(fs::is_empty(tree_.out));
+  EXPECT_EQ(ReadFileBytes(tree_.in / "b.zip"), "b.zip bytes");
+  EXPECT_EQ(ReadFileBytes(tree_.Listing()), kListing);
+}
+
+TEST_F(StoppedRun, ItsUndoLeavesACopyItCannotTellFromAnotherFile) {
+  WriteFileBytes(tree_.in / "b.zip", "b.zip, uploaded anew");
+  const auto undo = testing::RunKovalix({"--exit-status", "--undo", journal_.string()});
+  EXPECT_EQ(undo.exitCode, 1);
+  EXPECT_NE(undo.standardOutput.find("\aLeft: B.ZIP       , Copy Changed Or Gone Since, Not Undone!\r\n"), std::string::npos)
+      << undo.standardOutput;
+  EXPECT_EQ(ReadFileBytes(tree_.out / "B.ZIP"), "b.zip bytes");
+  EXPECT_EQ(ReadFileBytes(tree_.in / "b.zip"), "b.zip, uploaded anew");
+}
+
+// A record that a "record" line announced is found where the run appended it (at the master
+// file's end then, or over its Ctrl-Z), never as an equal record that stood before it.
+TEST(AnnouncedRecord, IsFoundOnlyWhereTheRunAppendedIt) {
+  const std::string record = "B.ZIP           7  01-04-27  Two\r\n";
+  const std::string earlier = "A.ZIP           1  01-04-27  One\r\n";
+  const struct {
+    std::string master;
+    std::size_t sizeThen;
+    std::optional<std::uint64_t> at;
+  } cases[] = {
+      {earlier + record, earlier.size(), earlier.size()},
+      {earlier + record, earlier.size() + 1, earlier.size()},  // over the Ctrl-Z that ended the text
+      {earlier + record, earlier.size() + record.size(), std::nullopt},  // an equal record, before it
+      {record + record, record.size(), record.size()},
+      {earlier, earlier.size(), std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const JournalEvent line{"1@T", "record",
+                            {{"bytes", record}, {"master-size", std::to_string(c.sizeThen)}}};
+    EXPECT_EQ(AnnouncedRecordAt(c.master, line), c.at) << c.master << " from " << c.sizeThen;
+  }
 }
 
 TEST_F(StoppedRun, TheDryRunShowsWhatARunWouldFinishAndTouchesNothing) {
