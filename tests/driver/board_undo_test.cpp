@@ -423,8 +423,14 @@ TEST(UndoAfterAKill, ARunKilledAtAnyCallAndTakenBackLeavesTheTreeAsItWas) {
     // Killed before its journal was made, it has changed nothing.
     for (int undos = 0; fs::exists(journal); ++undos) {
       ASSERT_LT(undos, 5) << "an undo that takes back nothing, again and again";
+      const auto plan = testing::RunKovalix({"--dry-run", "--exit-status", "--undo", journal});
       const auto undo = testing::RunKovalix({"--exit-status", "--undo", journal});
       ASSERT_EQ(undo.exitCode, 0) << undo.standardOutput;
+      // What the undo decides, its plan shows.
+      std::string said = undo.standardOutput;
+      std::erase(said, '\r');
+      EXPECT_EQ(plan.standardOutput, "Plan of an undo from the journal " + journal + "; nothing is changed.\n\n" + said);
+      EXPECT_EQ(plan.exitCode, undo.exitCode);
       if (undo.standardOutput == "Nothing Left To Undo.\r\n") break;
     }
     EXPECT_EQ(Contents(tree.root.path(), ownTimes, Leftovers::Left), before);
