@@ -811,33 +811,22 @@ KillTrialFigures RunKillTrials(const KillTrialSettings& trialSettings) {
   if (!EndedWell(full.status)) failures.emplace_back("uninterrupted run", "did not end with exit code 0");
   if (!check.ListingRewritten()) failures.emplace_back("uninterrupted run", "FILES.BBS not rewritten");
   log.Take("seed " + std::to_string(settings.seed) + ", uninterrupted run", "after it", failures);
-  // What an uninterrupted run and a second run of each form after it leave, which a finished run
-  // must leave too.
-  std::map<std::string, EndState> uninterruptedPairs;
-  const auto uninterruptedPair = [&](const RunForm& second) -> const EndState& {
-    const auto known = uninterruptedPairs.find(second.Text());
-    if (known != uninterruptedPairs.end()) return known->second;
+  // What a second run of each form leaves after an uninterrupted run, which a finished run must
+  // leave too, and on its own: a run killed before its journal's first line had changed nothing
+  // and left nothing to finish, so the second run is then the only one.
+  std::map<std::pair<bool, std::string>, EndState> endStates;
+  const auto endState = [&](bool afterAFirstRun, const RunForm& second) -> const EndState& {
+    const std::pair key{afterAFirstRun, second.Text()};
+    const auto known = endStates.find(key);
+    if (known != endStates.end()) return known->second;
     PrepareTree(tree, plan);
     fs::remove(journal);
-    if (!RunToEnd(settings, tree, console) || !RunToEnd(settings, tree, console, second)) {
-      log.Take("seed " + std::to_string(settings.seed) + ", uninterrupted run", "with a second run " + second.Text(),
+    if ((afterAFirstRun && !RunToEnd(settings, tree, console)) || !RunToEnd(settings, tree, console, second)) {
+      const std::string runs = afterAFirstRun ? ", uninterrupted run" : ", second run alone";
+      log.Take("seed " + std::to_string(settings.seed) + runs, "with a second run " + second.Text(),
                {{"second run", "did not end with exit code 0"}});
     }
-    return uninterruptedPairs.emplace(second.Text(), EndStateOf(tree)).first->second;
-  };
-  // What a second run of each form leaves on its own: a run killed before its journal's first line
-  // had changed nothing and left nothing to finish, so the second run is then the only one.
-  std::map<std::string, EndState> secondRunsAlone;
-  const auto secondRunAlone = [&](const RunForm& second) -> const EndState& {
-    const auto known = secondRunsAlone.find(second.Text());
-    if (known != secondRunsAlone.end()) return known->second;
-    PrepareTree(tree, plan);
-    fs::remove(journal);
-    if (!RunToEnd(settings, tree, console, second)) {
-      log.Take("seed " + std::to_string(settings.seed) + ", second run alone", second.Text(),
-               {{"second run", "did not end with exit code 0"}});
-    }
-    return secondRunsAlone.emplace(second.Text(), EndStateOf(tree)).first->second;
+    return endStates.emplace(key, EndStateOf(tree)).first->second;
   };
   // The second runs' forms are drawn apart from the kill points, so that a seed kills where it did.
   std::mt19937_64 forms(settings.seed ^ 0x5ec0'7d00ull);
@@ -853,8 +842,8 @@ KillTrialFigures RunKillTrials(const KillTrialSettings& trialSettings) {
     const RunForm second = settings.journaled ? DrawSecondForm(settings, forms) : RunForm{settings.options};
     // Before the trial's tree is made: they may make the uninterrupted pair and the second run
     // alone on the same tree.
-    const EndState* pair = settings.journaled ? &uninterruptedPair(second) : nullptr;
-    const EndState* alone = settings.journaled ? &secondRunAlone(second) : nullptr;
+    const EndState* pair = settings.journaled ? &endState(true, second) : nullptr;
+    const EndState* alone = settings.journaled ? &endState(false, second) : nullptr;
     PrepareTree(tree, plan);
     fs::remove(journal);
     const std::uint64_t killAt = stop(random);

@@ -35,6 +35,13 @@ class OtherProgramsLock {
   OtherProgramsLock(const fs::path& path, int flags) : fd_(::open(path.c_str(), flags | O_CLOEXEC)) {}
   ~OtherProgramsLock() { LetGo(); }
   int fd() const { return fd_; }
+  // Takes the write lock on the whole file that appends to a shared file take.
+  [[nodiscard]] bool LockWholeFile() const {
+    struct flock lock{};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    return ::fcntl(fd_, F_OFD_SETLK, &lock) == 0;
+  }
   void LetGo() {
     if (fd_ >= 0) ::close(std::exchange(fd_, -1));
   }
@@ -111,10 +118,7 @@ TEST_F(LockWaits, TheMastersAppendLockIsWaitedForFiveSecondsOrAsLongAsWait) {
     const auto handle = host.files.OpenFile(master.string(), OpenAccess::ReadWrite);
     ASSERT_TRUE(handle.has_value());
     OtherProgramsLock other(master, O_RDWR);
-    struct flock lock{};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    ASSERT_EQ(::fcntl(other.fd(), F_OFD_SETLK, &lock), 0);
+    ASSERT_TRUE(other.LockWholeFile());
     if (c.letGoAt) other.LetGoAt(clock, *c.letGoAt);
     const auto appended = host.files.AppendWhole(*handle, Bytes("NEW\r\n"));
     EXPECT_EQ(appended.has_value(), c.taken);
@@ -143,10 +147,7 @@ TEST_F(LockWaits, TheUndoWaitsForTheMastersLockAsLongAsTheLimit) {
     testing::SteppedClock clock;
     HostUndo undo(SystemActions(), clock, 5s);
     OtherProgramsLock other(master, O_RDWR);
-    struct flock lock{};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    ASSERT_EQ(::fcntl(other.fd(), F_OFD_SETLK, &lock), 0);
+    ASSERT_TRUE(other.LockWholeFile());
     if (c.letGoAt) other.LetGoAt(clock, *c.letGoAt);
     const auto taken = undo.TakeOutRecords(master.string(), IdentityOf(status), std::span(&record, 1),
                                            [](const TailChange&, std::size_t) { return true; });
