@@ -5,16 +5,13 @@
 
 #include "platform/host/access_acl.h"
 #include "platform/host/attributes.h"
+#include "platform/host/entry.h"
 
 namespace kovalix {
 namespace {
 
 // Room for the attributes of every file of a listing of 1,000 entries in both directories.
 constexpr std::size_t kKeptAttributes = 4096;
-
-[[nodiscard]] HostFileIdentity IdentityOf(const HostDirectory& directory) {
-  return {directory.status.st_dev, directory.status.st_ino};
-}
 
 }  // namespace
 
@@ -30,14 +27,14 @@ DosResult<DosPath> DirectoryIndex::Parse(std::string_view text) const {
 
 void DirectoryIndex::NoteAdded(const HostDirectory& directory, std::string_view name) {
   names_.NoteAdded(directory, name);
-  held_.NoteChanged(IdentityOf(directory));
-  lookups_.Forget(IdentityOf(directory));
+  held_.NoteChanged(IdentityOf(directory.status));
+  lookups_.Forget(IdentityOf(directory.status));
 }
 
 void DirectoryIndex::NoteRemoved(const HostDirectory& directory, std::string_view name) {
   names_.NoteRemoved(directory, name);
-  held_.NoteChanged(IdentityOf(directory));
-  lookups_.Forget(IdentityOf(directory));
+  held_.NoteChanged(IdentityOf(directory.status));
+  lookups_.Forget(IdentityOf(directory.status));
 }
 
 bool DirectoryIndex::Settled(const HostDirectory& directory) {

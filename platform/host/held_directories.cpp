@@ -8,6 +8,7 @@
 
 #include <cerrno>
 
+#include "platform/host/entry.h"
 #include "platform/host/errors.h"
 #include "platform/host/regular_file_open.h"
 
@@ -60,7 +61,7 @@ HostDirectory HeldDirectories::Hold(std::string_view key, HostDirectory director
     ::close(fd);
     return directory;
   }
-  const HostFileIdentity identity{status.st_dev, status.st_ino};
+  const HostFileIdentity identity = IdentityOf(status);
   held_.emplace(key, Held{directory.path, fd, identity, directory.foldsCase, status, lookedAt});
   ++looks_[identity];
   return HostDirectory{directory.path, status, fd, lookedAt, directory.foldsCase};
@@ -70,7 +71,7 @@ bool HeldDirectories::LookAgain(HostDirectory& directory) {
   directory.lookedAt = clock_();
   if (::fstatat(directory.fd, directory.Reach("").c_str(), &directory.status, 0) != 0) return false;
   if (directory.fd != AT_FDCWD) {
-    if (const auto found = looks_.find(HostFileIdentity{directory.status.st_dev, directory.status.st_ino});
+    if (const auto found = looks_.find(IdentityOf(directory.status));
         found != looks_.end()) {
       ++found->second;
       NoteLook(directory);
@@ -80,7 +81,7 @@ bool HeldDirectories::LookAgain(HostDirectory& directory) {
 }
 
 void HeldDirectories::NoteLook(const HostDirectory& directory) {
-  const HostFileIdentity identity{directory.status.st_dev, directory.status.st_ino};
+  const HostFileIdentity identity = IdentityOf(directory.status);
   for (auto& [key, held] : held_) {
     if (held.identity != identity) continue;
     held.latest = directory.status;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/dos/journal_services.h"
+#include "platform/host/entry.h"
 
 namespace kovalix {
 
@@ -20,7 +21,7 @@ namespace kovalix {
                                                    std::vector<std::pair<std::string, std::string>> userAttributes) {
   return JournaledFile{.path = std::move(path),
                        .exists = true,
-                       .identity = HostFileIdentity{status.st_dev, status.st_ino},
+                       .identity = IdentityOf(status),
                        .size = static_cast<std::uint64_t>(status.st_size),
                        .mode = status.st_mode,
                        .owner = status.st_uid,

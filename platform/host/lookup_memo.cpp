@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/host/change_times.h"
+#include "platform/host/entry.h"
 
 namespace kovalix {
 namespace {
@@ -14,17 +15,13 @@ namespace {
 // forgotten at once, and the paths of the entry under way stay among the newer.
 constexpr std::size_t kKnownPaths = 32;
 
-[[nodiscard]] HostFileIdentity DirectoryIdentity(const HostDirectory& directory) {
-  return {directory.status.st_dev, directory.status.st_ino};
-}
-
 }  // namespace
 
 void LookupMemo::NoteFile(std::string_view key, const HostEntry& entry, const HeldDirectories& held, bool settled) {
-  if (!settled || !held.LatestLook(DirectoryIdentity(entry.directory))) return;
+  if (!settled || !held.LatestLook(IdentityOf(entry.directory.status))) return;
   std::optional<HostFileIdentity> file;
-  if (entry.status) file = HostFileIdentity{entry.status->st_dev, entry.status->st_ino};
-  const KnownEntry known{DirectoryIdentity(entry.directory), entry.directory.status.st_ctim, file};
+  if (entry.status) file = IdentityOf(*entry.status);
+  const KnownEntry known{IdentityOf(entry.directory.status), entry.directory.status.st_ctim, file};
   if (const auto found = known_.find(key); found != known_.end()) {
     found->second = known;
     return;
@@ -35,7 +32,7 @@ void LookupMemo::NoteFile(std::string_view key, const HostEntry& entry, const He
 }
 
 void LookupMemo::Keep(std::string_view key, HostEntry&& entry, const HeldDirectories& held, bool settled) {
-  const std::optional<std::uint64_t> look = held.LatestLook(DirectoryIdentity(entry.directory));
+  const std::optional<std::uint64_t> look = held.LatestLook(IdentityOf(entry.directory.status));
   NoteFile(key, entry, held, settled);
   last_.key.assign(key);
   last_.look = look.value_or(0);
@@ -45,7 +42,7 @@ void LookupMemo::Keep(std::string_view key, HostEntry&& entry, const HeldDirecto
 
 std::optional<HostEntry> LookupMemo::Take(std::string_view key, const HeldDirectories& held) {
   std::optional<HostEntry> entry = std::exchange(last_.entry, std::nullopt);
-  if (!entry || last_.key != key || held.LatestLook(DirectoryIdentity(entry->directory)) != last_.look) return std::nullopt;
+  if (!entry || last_.key != key || held.LatestLook(IdentityOf(entry->directory.status)) != last_.look) return std::nullopt;
   return entry;
 }
 
@@ -59,7 +56,7 @@ std::optional<std::optional<HostFileIdentity>> LookupMemo::KnownIdentity(std::st
   }
   if (kept == nullptr) return std::nullopt;
   const KnownEntry& known = *kept;
-  if (known.directory != DirectoryIdentity(directory) || !SameTime(known.directoryChange, directory.status.st_ctim)) {
+  if (known.directory != IdentityOf(directory.status) || !SameTime(known.directoryChange, directory.status.st_ctim)) {
     return std::nullopt;
   }
   return known.file;

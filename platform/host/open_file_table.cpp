@@ -4,7 +4,6 @@
 
 #include <unistd.h>
 
-
 namespace kovalix {
 
 int CloseDescriptor(OpenedFile& file) {
@@ -37,7 +36,7 @@ bool OpenFileTable::WritesTo(HostFileIdentity file, HostActions& actions) {
     if (!opened.identity) {
       struct stat status{};
       if (actions.StatusOf(opened.fd, status) != 0) return false;
-      opened.identity = HostFileIdentity{status.st_dev, status.st_ino};
+      opened.identity = IdentityOf(status);
     }
     return *opened.identity == file;
   });

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/dos/device_error.h"
+#include "platform/host/entry.h"
 #include "platform/host/file_refusals.h"
 #include "platform/host/files.h"
 #include "platform/host/path_resolution.h"
@@ -59,7 +60,7 @@ SourceHold HostFiles::HoldSource(std::string_view text, const FileSnapshot& snap
   std::optional<HostDirectory> directory = index_.Held().WithIdentity(snapshot.directory);
   if (!directory) {
     auto resolved = ResolveDirectories(index_, *path);
-    if (!resolved || HostFileIdentity{resolved->status.st_dev, resolved->status.st_ino} != snapshot.directory) return {};
+    if (!resolved || IdentityOf(resolved->status) != snapshot.directory) return {};
     directory = std::move(*resolved);
   }
   struct stat seen{};

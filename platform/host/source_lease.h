@@ -11,6 +11,7 @@
 
 #include "platform/dos/dos_types.h"
 #include "platform/dos/source_hold.h"
+#include "platform/host/entry.h"
 
 namespace kovalix {
 
@@ -56,7 +57,7 @@ class SourceLease {
   SourceLease(const SourceLease&) = delete;
   SourceLease& operator=(const SourceLease&) = delete;
 
-  [[nodiscard]] HostFileIdentity File() const { return {status_.st_dev, status_.st_ino}; }
+  [[nodiscard]] HostFileIdentity File() const { return IdentityOf(status_); }
   // The file's status as it was when the lease was taken, as fstat gave it for fd.
   [[nodiscard]] const struct stat& Status() const { return status_; }
   // The descriptor the lease is on, through which the file's data are read, while the lease is
