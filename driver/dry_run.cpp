@@ -81,7 +81,7 @@ std::string PlanThePasses(ImportRun& run, PlanningDosServices& planning, bool ma
 DryRun DryRunPlan(HostDosServices& host, std::string_view commandTail, RunChoices choices) {
   PlanningDosServices planning(host);
   // A stopped undo that the journal shows is finished in the dry run's own files.
-  HostUndo undo(planning.actions, host.clock, WaitLimits{}.briefHold);
+  HostUndo undo(planning.actions, host.clock, planning.files.Limits().briefHold);
   choices.undo = choices.journal != nullptr ? &undo : nullptr;
   choices.log = nullptr;
   const bool exitStatus = choices.exitStatus;

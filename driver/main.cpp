@@ -268,6 +268,7 @@ int main(int argc, char** argv) {
                                                            : std::nullopt,
                               .findUnlisted = options.dryRun || log,
                               .arguments = kovalix::BuildCommandTail(argc, argv)};
+  host.files.SetWaitLimits(waits);
   if (options.dryRun) {
     const kovalix::DryRun dryRun = kovalix::DryRunPlan(host, commandTail, std::move(choices));
     if (dryRun.logRefused) {
@@ -276,7 +277,6 @@ int main(int argc, char** argv) {
     return WriteToolText(stdout, dryRun.plan, dryRun.exitStatus);
   }
   host.files.SetMoveDurability(durability);
-  host.files.SetWaitLimits(waits);
   const kovalix::RunResult result = kovalix::RunImport(host.Services(), commandTail, std::move(choices));
   if (result.logRefused) WriteToolText(stderr, kovalix::LogRefusalText(*options.logFile, kListedFile), 0);
   if (result.logFailure) {

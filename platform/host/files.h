@@ -91,6 +91,7 @@ class HostFiles final : public FileServices {
   [[nodiscard]] std::expected<void, int> PayOwedJournalSync();
   // The defaults until set; main sets them once, from --wait, before the run.
   void SetWaitLimits(WaitLimits limits) { waitLimits_ = limits; }
+  [[nodiscard]] const WaitLimits& Limits() const { return waitLimits_; }
 
  private:
   [[nodiscard]] DosError HostError(int error, HostCall call) { return ReportHostError(deviceErrors_, error, call); }

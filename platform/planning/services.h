@@ -33,7 +33,10 @@ class PlanningDosServices {
       : index(host.deviceErrors, DirectoryIndex::HostRealTime, actions),
         files(index, host.deviceErrors, host.clock),
         search(index),
-        host_(host) {}
+        host_(host) {
+    // The plan's run waits for what another program holds as long as the run would.
+    files.SetWaitLimits(host.files.Limits());
+  }
   PlanningDosServices(const PlanningDosServices&) = delete;
   PlanningDosServices& operator=(const PlanningDosServices&) = delete;
 

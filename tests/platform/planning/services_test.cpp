@@ -1,11 +1,13 @@
 // The services of a dry run: the host's files and search over the planning actions, each call
 // answering as the host's would after the run's earlier calls, which the host never sees.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -13,6 +15,7 @@
 #include "platform/planning/services.h"
 #include "tests/support/drive_c.h"
 #include "tests/support/named_delete.h"
+#include "tests/support/stepped_clock.h"
 #include "tests/support/tree_snapshot.h"
 
 namespace kovalix {
@@ -186,6 +189,38 @@ TEST_F(PlanningServices, RefusesWhatTheHostRefuses) {
     const DosStatus done = c.call(host_.files);
     ASSERT_FALSE(done.has_value());
     EXPECT_EQ(planned.error(), done.error());
+  }
+}
+
+// The plan's run waits for a writer of a file it watches as long as the run would: five seconds,
+// or --wait's where that is longer.
+TEST(PlanningWaits, AWriterIsWaitedForAsLongAsTheRunWould) {
+  using namespace std::chrono_literals;
+  const struct {
+    const char* what;
+    std::optional<WaitTime> wait;
+    WaitTime waited;
+  } kCases[] = {{"no --wait", std::nullopt, 5s}, {"--wait 9", 9s, 9s}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    DriveC drive;
+    drive.Put("FILES.BBS", "A.ZIP  a\r\n");
+    testing::SteppedClock clock;
+    HostDosServices host(&clock);
+    host.files.SetWaitLimits(WaitLimitsFor(c.wait));
+    PlanningDosServices planning(host);
+    const auto listing = planning.files.OpenFile("C:\\FILES.BBS", OpenAccess::Read);
+    ASSERT_TRUE(listing.has_value());
+    const int writer = ::open((drive.path() / "FILES.BBS").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    const auto watched = planning.files.WatchForWriters(*listing, WriterWait::Bounded);
+    ::close(writer);
+    ASSERT_TRUE(watched.has_value());
+    // Where the host offers no lease, nothing is waited for.
+    if (*watched == WriterWatch::NotOffered) GTEST_SKIP() << "no read lease offered on this file system";
+    EXPECT_EQ(*watched, WriterWatch::WriterOpen);
+    EXPECT_EQ(clock.now, c.waited);
+    (void)planning.files.CloseFile(*listing);
   }
 }
 
